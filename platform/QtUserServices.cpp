@@ -1,0 +1,148 @@
+#include "platform/QtUserServices.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+
+#include "platform/FileFilter.h"
+
+namespace calden {
+
+namespace {
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QMessageBox::StandardButtons buttonsFor(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return QMessageBox::Ok;
+    case MessageButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    case MessageButtons::AbortRetryIgnore:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon iconFor(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::None:
+        return QMessageBox::NoIcon;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+MessageResult resultFor(int button) {
+    switch (button) {
+    case QMessageBox::Cancel:
+        return MessageResult::Cancel;
+    case QMessageBox::Yes:
+        return MessageResult::Yes;
+    case QMessageBox::No:
+        return MessageResult::No;
+    case QMessageBox::Retry:
+        return MessageResult::Retry;
+    case QMessageBox::Abort:
+        return MessageResult::Abort;
+    case QMessageBox::Ignore:
+        return MessageResult::Ignore;
+    default:
+        return MessageResult::Ok;
+    }
+}
+
+// A dialog set up from the request; the caller chooses open or save mode.
+void prepareDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+    dialog.setNameFilter(QString::fromStdString(ToQtFileFilter(ParseFileFilter(request.filter))));
+    dialog.setDefaultSuffix(toQString(request.defaultExtension));
+    // A name made only of wildcards is a filter hint; Qt shows filters on their own.
+    if (!request.initialName.empty() && request.initialName.find('*') == std::string::npos)
+        dialog.selectFile(toQString(request.initialName));
+}
+
+} // namespace
+
+MessageResult QtUserServices::showMessage(const MessageRequest& request) {
+    QMessageBox box(iconFor(request.icon), toQString(request.caption), toQString(request.text),
+                    buttonsFor(request.buttons), request.owner);
+    return resultFor(box.exec());
+}
+
+std::optional<std::string> QtUserServices::chooseFileToOpen(const FileDialogRequest& request) {
+    QFileDialog dialog(request.owner);
+    prepareDialog(dialog, request);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
+std::optional<std::string> QtUserServices::chooseFileToSave(const FileDialogRequest& request) {
+    QFileDialog dialog(request.owner);
+    prepareDialog(dialog, request);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.promptOverwrite);
+    while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        const QString chosen = dialog.selectedFiles().constFirst();
+        const QFileInfo info(chosen);
+        if (request.rejectReadOnly && info.exists() && !info.isWritable()) {
+            QMessageBox::warning(&dialog, dialog.windowTitle(),
+                                 QFileDialog::tr("%1 is write-protected.").arg(chosen));
+            continue;
+        }
+        return chosen.toStdString();
+    }
+    return std::nullopt;
+}
+
+void QtUserServices::setCursor(CursorShape shape) {
+    if (shape == CursorShape::Wait) {
+        if (QApplication::overrideCursor() != nullptr)
+            QApplication::changeOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        return;
+    }
+    while (QApplication::overrideCursor() != nullptr)
+        QApplication::restoreOverrideCursor();
+}
+
+void QtUserServices::pause(std::chrono::milliseconds duration) {
+    // The window keeps painting and events of the plug-in frame keep arriving; the user's
+    // input waits until the pause is over.
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool QtUserServices::openHelpFile(std::string_view path) {
+    const QFileInfo file(toQString(path));
+    if (path.empty() || !file.isFile())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+}
+
+} // namespace calden

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+namespace calden {
+
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class MessageIcon { None, Information, Warning, Error, Question };
+enum class MessageResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+struct MessageRequest {
+    QWidget* owner = nullptr; // none: a box of its own
+    std::string caption;
+    std::string text;
+    MessageButtons buttons = MessageButtons::Ok;
+    MessageIcon icon = MessageIcon::None;
+};
+
+struct FileDialogRequest {
+    QWidget* owner = nullptr;
+    // Pairs of a description and a pattern, each followed by "|", the list ended by a second
+    // "|": "Projects (*.qmx)|*.qmx|All Files (*.*)|*.*||".
+    std::string filter;
+    // Added to a typed name without extension ("qmx", no dot).
+    std::string defaultExtension;
+    std::string initialName;
+    bool fileMustExist = false;   // open: only an existing file can be chosen
+    bool promptOverwrite = false; // save: ask before replacing an existing file
+    bool rejectReadOnly = false;  // save: a read-only file cannot be chosen
+};
+
+enum class CursorShape { Arrow, Wait };
+
+// What the program shows or asks of the user, and the waits it makes. The window and the core
+// reach the desktop only through this, so that tests can answer in its place.
+class UserServices {
+public:
+    virtual ~UserServices() = default;
+
+    virtual MessageResult showMessage(const MessageRequest& request) = 0;
+    // The chosen path, or nothing when the user cancels.
+    virtual std::optional<std::string> chooseFileToOpen(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::string> chooseFileToSave(const FileDialogRequest& request) = 0;
+    virtual void setCursor(CursorShape shape) = 0;
+    virtual void pause(std::chrono::milliseconds duration) = 0;
+    // Shows a help file in the desktop's viewer; false when it does not exist or no viewer
+    // starts.
+    virtual bool openHelpFile(std::string_view path) = 0;
+};
+
+} // namespace calden

@@ -1,0 +1,36 @@
+#include "platform/QtUserServices.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include "support/TemporaryDirectory.h"
+
+namespace calden {
+namespace {
+
+TEST(QtUserServices, WaitCursorIsUndoneByOneArrow) {
+    QtUserServices services;
+    services.setCursor(CursorShape::Wait);
+    services.setCursor(CursorShape::Wait);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    services.setCursor(CursorShape::Arrow);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(QtUserServices, HelpFileThatDoesNotExistIsNotOpened) {
+    QtUserServices services;
+    const test::TemporaryDirectory directory;
+    EXPECT_FALSE(services.openHelpFile(directory.file("missing.html")));
+    EXPECT_FALSE(services.openHelpFile(directory.path())) << "a directory is no help file";
+    EXPECT_FALSE(services.openHelpFile(""));
+}
+
+TEST(QtUserServices, PauseOfZeroReturns) {
+    QtUserServices services;
+    services.pause(std::chrono::milliseconds(0));
+}
+
+} // namespace
+} // namespace calden

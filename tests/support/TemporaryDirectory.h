@@ -1,0 +1,45 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include <QTemporaryDir>
+
+namespace calden::test {
+
+// A directory removed with everything in it at the end of the test.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    const std::string& path() const { return path_; }
+    // path() + "/" + relative
+    std::string file(const std::string& relative) const;
+    // Writes `content` to the relative path, creating its directories.
+    std::string write(const std::string& relative, const std::string& content) const;
+
+private:
+    QTemporaryDir directory_;
+    std::string path_;
+};
+
+// Points the XDG variables (XDG_CONFIG_HOME, XDG_CONFIG_DIRS, XDG_DATA_HOME) at a temporary
+// directory for the lifetime of the object, so that no test touches a real user's settings.
+class IsolatedSettings {
+public:
+    IsolatedSettings();
+    ~IsolatedSettings();
+    IsolatedSettings(const IsolatedSettings&) = delete;
+    IsolatedSettings& operator=(const IsolatedSettings&) = delete;
+
+    const TemporaryDirectory& root() const { return root_; }
+    std::string machineHive() const; // <root>/etc/xdg/calden/machine.reg
+    std::string userHive() const;    // <root>/config/calden/user.reg
+    std::string classesHive() const; // <root>/data/calden/classes.reg
+
+private:
+    TemporaryDirectory root_;
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+} // namespace calden::test

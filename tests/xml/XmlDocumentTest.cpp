@@ -1,0 +1,444 @@
+#include "xml/XmlDocument.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include <libxml/xmlerror.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/TemporaryDirectory.h"
+
+namespace calden {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+const std::string kFixtures = std::string(CALDEN_SOURCE_DIR) + "/tests/data/xml/";
+constexpr const char* kSecretMarker = "CALDEN-SECRET-7F3A";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+XmlDocument parsed(std::string_view text) {
+    XmlDocument document;
+    EXPECT_TRUE(document.loadXml(text)) << text;
+    return document;
+}
+
+XmlNode select(const XmlNode& context, std::string_view xpath) {
+    XmlNode node;
+    EXPECT_EQ(context.selectSingleNode(xpath, &node), S_OK) << xpath;
+    return node;
+}
+
+XmlParseError parseErrorOf(const XmlDocument& document) {
+    XmlParseError error;
+    EXPECT_EQ(document.getParseError(&error), S_OK);
+    return error;
+}
+
+// --- Loading -------------------------------------------------------------------------------------
+
+struct BrokenText {
+    std::string text;
+    int code;
+    long line;
+};
+
+TEST(XmlDocumentLoad, ReportsWhereAndWhyTheTextStopsParsing) {
+    const BrokenText cases[] = {
+        {"", XML_ERR_DOCUMENT_EMPTY, 1},
+        {"<a>\n<b></a>", XML_ERR_TAG_NAME_MISMATCH, 2},
+        {"<a/>\n\n<b/>", XML_ERR_DOCUMENT_END, 3},
+        {"<a>\x80</a>", XML_ERR_INVALID_CHAR, 1},
+    };
+    for (const BrokenText& broken : cases) {
+        SCOPED_TRACE(broken.text);
+        XmlDocument document;
+        EXPECT_FALSE(document.loadXml(broken.text));
+        const XmlParseError error = parseErrorOf(document);
+        EXPECT_EQ(error.code, broken.code);
+        EXPECT_EQ(error.line, broken.line);
+        EXPECT_GE(error.column, 1);
+        ASSERT_FALSE(error.reason.empty());
+        EXPECT_NE(error.reason.back(), '\n');
+        // A failed load leaves an empty document, not the part that parsed.
+        EXPECT_TRUE(document.documentElement().isNull());
+    }
+}
+
+TEST(XmlDocumentLoad, SuccessClearsThePreviousErrorAndReplacesTheContent) {
+    XmlDocument document = parsed("<first/>");
+    EXPECT_FALSE(document.loadXml("<broken"));
+    EXPECT_NE(parseErrorOf(document).code, 0);
+
+    EXPECT_TRUE(document.loadXml("<second/>"));
+    const XmlParseError error = parseErrorOf(document);
+    EXPECT_EQ(error.code, 0);
+    EXPECT_EQ(error.line, 0);
+    EXPECT_EQ(error.column, 0);
+    EXPECT_EQ(error.reason, "");
+    EXPECT_EQ(document.documentElement().nodeName(), "second");
+    EXPECT_EQ(document.getParseError(nullptr), E_POINTER);
+}
+
+TEST(XmlDocumentLoad, MissingFileIsAnIoError) {
+    test::TemporaryDirectory directory;
+    XmlDocument document;
+    EXPECT_FALSE(document.load(directory.file("missing.xml")));
+    EXPECT_EQ(parseErrorOf(document).code, XML_IO_LOAD_ERROR);
+    EXPECT_FALSE(document.load(directory.path())); // a directory cannot be read as a file
+}
+
+// --- XPath ---------------------------------------------------------------------------------------
+
+TEST(XmlDocumentXPath, SelectsRelativeToTheNodeInDocumentOrder) {
+    const XmlDocument document = parsed("<r><a id='1'><b><c/></b></a><a id='2'/></r>");
+
+    // The document is the context of relative paths.
+    EXPECT_EQ(select(document.node(), "r/a").text(), "");
+    const XmlNode second = select(document.node(), "r/a[@id='2']");
+    EXPECT_EQ(select(second, "@id").text(), "2");
+    EXPECT_EQ(select(second, "..").nodeName(), "r");
+
+    // A reverse axis still gives the first node in document order.
+    const XmlNode c = select(document.node(), "//c");
+    EXPECT_EQ(select(c, "ancestor::*").nodeName(), "r");
+    XmlNodeList ancestors;
+    ASSERT_EQ(c.selectNodes("ancestor::*", &ancestors), S_OK);
+    ASSERT_EQ(ancestors.length(), 3u);
+    EXPECT_EQ(ancestors.item(0).nodeName(), "r");
+    EXPECT_EQ(ancestors.item(1).nodeName(), "a");
+    EXPECT_EQ(ancestors.item(2).nodeName(), "b");
+    EXPECT_TRUE(ancestors.item(3).isNull());
+}
+
+TEST(XmlDocumentXPath, ResultCodes) {
+    const XmlDocument document = parsed("<r><a/></r>");
+    XmlNode node = document.documentElement();
+    EXPECT_EQ(document.selectSingleNode("r/missing", &node), S_FALSE);
+    EXPECT_TRUE(node.isNull());
+
+    for (const char* notANodeSet : {"r/[", "count(r)", "string(r)", ""}) {
+        SCOPED_TRACE(notANodeSet);
+        EXPECT_EQ(document.selectSingleNode(notANodeSet, &node), E_FAIL);
+        XmlNodeList list;
+        EXPECT_EQ(document.selectNodes(notANodeSet, &list), E_FAIL);
+    }
+    EXPECT_EQ(XmlNode().selectSingleNode("r", &node), E_POINTER);
+    XmlNodeList list;
+    EXPECT_EQ(XmlNode().selectNodes("r", &list), E_POINTER);
+    EXPECT_EQ(document.selectNodes("//nothing", &list), S_OK);
+    EXPECT_EQ(list.length(), 0u);
+    // Namespace nodes exist only inside an XPath result; they are not handed out.
+    EXPECT_EQ(document.selectSingleNode("r/namespace::*", &node), S_FALSE);
+}
+
+// --- Node properties -----------------------------------------------------------------------------
+
+struct NodeExpectation {
+    const char* xpath;
+    const char* name;
+    Variant value; // the null variant for elements and the document
+};
+
+TEST(XmlDocumentNode, NamesValuesAndParents) {
+    const XmlDocument document =
+        parsed("<p:root xmlns:p='urn:x' p:q='Q' a='1'><!--note--><![CDATA[<d>]]>text"
+               "<?target data?><child>inner</child></p:root>");
+    const NodeExpectation cases[] = {
+        {"/", "#document", Variant::null()},
+        {"/*", "p:root", Variant::null()},
+        {"/*/@a", "a", Variant("1")},
+        {"/*/@*[local-name() = 'q']", "p:q", Variant("Q")},
+        {"/*/comment()", "#comment", Variant("note")},
+        {"/*/text()[1]", "#cdata-section", Variant("<d>")},
+        {"/*/text()[2]", "#text", Variant("text")},
+        {"/*/processing-instruction()", "target", Variant("data")},
+        {"/*/child", "child", Variant::null()},
+    };
+    for (const NodeExpectation& expected : cases) {
+        SCOPED_TRACE(expected.xpath);
+        const XmlNode node = select(document.node(), expected.xpath);
+        EXPECT_EQ(node.nodeName(), expected.name);
+        EXPECT_EQ(node.nodeValue(), expected.value);
+        EXPECT_EQ(node.nodeTypedValue(), Variant(node.text()));
+    }
+
+    const XmlNode root = document.documentElement();
+    EXPECT_EQ(root.text(), "<d>textinner"); // comments and instructions are no text
+    EXPECT_EQ(select(root, "@a").parentNode(), root);
+    EXPECT_EQ(root.parentNode(), document.node());
+    EXPECT_TRUE(document.node().parentNode().isNull());
+    EXPECT_TRUE(XmlNode().parentNode().isNull());
+    EXPECT_EQ(XmlNode().text(), "");
+}
+
+TEST(XmlDocumentNode, OutlivesItsDocument) {
+    XmlNode kept;
+    XmlNodeList list;
+    {
+        XmlDocument document = parsed("<r><item>one</item><item>two</item></r>");
+        kept = select(document.node(), "r/item[2]");
+        ASSERT_EQ(document.selectNodes("r/item", &list), S_OK);
+        ASSERT_TRUE(document.loadXml("<other/>")); // the first tree is now held by nodes only
+    }
+    EXPECT_EQ(kept.text(), "two");
+    EXPECT_EQ(kept.parentNode().nodeName(), "r");
+    EXPECT_EQ(kept.xml(), "<item>two</item>");
+    EXPECT_EQ(list.item(0).text(), "one");
+    EXPECT_EQ(kept.appendElement("added").nodeName(), "added");
+}
+
+// --- Building ------------------------------------------------------------------------------------
+
+TEST(XmlDocumentBuild, ElementXmlHasNoDeclarationTheDocumentHasOne) {
+    XmlDocument document;
+    XmlNode root = document.createDocumentElement("root");
+    XmlNode item = root.appendElement("item");
+    const std::string value = "a<b & \"c\"";
+    ASSERT_EQ(item.setAttribute("name", "first"), S_OK);
+    ASSERT_EQ(item.setAttribute("name", value), S_OK); // replaces
+
+    EXPECT_EQ(item.xml(), "<item name=\"a&lt;b &amp; &quot;c&quot;\"/>");
+    EXPECT_EQ(document.xml(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>" + item.xml() + "</root>\n");
+    EXPECT_EQ(select(parsed(document.xml()).node(), "root/item/@name").text(), value);
+}
+
+TEST(XmlDocumentBuild, AppendChildCopiesANodeOfAnotherDocument) {
+    const XmlDocument source = parsed("<s><part kind='x'>text<sub/></part></s>");
+    const std::string sourceXml = source.xml();
+    XmlDocument target = parsed("<t/>");
+
+    const XmlNode part = select(source.node(), "s/part");
+    XmlNode appended = target.documentElement().appendChild(part);
+    ASSERT_FALSE(appended.isNull());
+    EXPECT_NE(appended, part);
+    EXPECT_EQ(appended.parentNode(), target.documentElement());
+    EXPECT_EQ(target.documentElement().xml(), "<t><part kind=\"x\">text<sub/></part></t>");
+
+    // The copy is the target's own: changing it leaves the source as it was.
+    ASSERT_EQ(appended.setAttribute("kind", "y"), S_OK);
+    appended.appendElement("more");
+    EXPECT_EQ(source.xml(), sourceXml);
+}
+
+TEST(XmlDocumentBuild, AppendChildMovesANodeOfTheSameDocument) {
+    XmlDocument document = parsed("<r><a>x</a><b>y</b></r>");
+    XmlNode b = select(document.node(), "r/b");
+    const XmlNode x = select(document.node(), "r/a/text()");
+
+    // Next to another text node the moved text stays a node of its own (and alive).
+    EXPECT_EQ(b.appendChild(x), x);
+    EXPECT_EQ(x.text(), "x");
+    EXPECT_EQ(x.parentNode(), b);
+    EXPECT_EQ(document.documentElement().xml(), "<r><a/><b>yx</b></r>");
+
+    // A node never goes below itself.
+    const XmlNode root = document.documentElement();
+    EXPECT_TRUE(b.appendChild(root).isNull());
+    EXPECT_TRUE(b.appendChild(b).isNull());
+    // Only elements, text, comments and instructions are children; a document has one element.
+    EXPECT_TRUE(b.appendChild(select(root, "/")).isNull());
+    EXPECT_TRUE(document.node().appendElement("second").isNull());
+    EXPECT_TRUE(document.node().appendChild(x).isNull());
+    EXPECT_TRUE(XmlNode().appendChild(b).isNull());
+    EXPECT_EQ(document.documentElement().xml(), "<r><a/><b>yx</b></r>");
+}
+
+TEST(XmlDocumentBuild, ReplacedDocumentElementStaysUsable) {
+    XmlDocument document = parsed("<old><keep>k</keep></old>");
+    const XmlNode old = document.documentElement();
+    const XmlNode keep = select(old, "keep");
+
+    const XmlNode fresh = document.createDocumentElement("new");
+    EXPECT_EQ(document.documentElement(), fresh);
+    EXPECT_EQ(keep.text(), "k");
+    EXPECT_EQ(old.xml(), "<old><keep>k</keep></old>");
+
+    // It can come back into the tree without being freed twice.
+    EXPECT_EQ(document.documentElement().appendChild(old), old);
+    EXPECT_EQ(document.documentElement().xml(), "<new><old><keep>k</keep></old></new>");
+}
+
+TEST(XmlDocumentBuild, RejectsBadNamesAndNonElements) {
+    XmlDocument document;
+    EXPECT_TRUE(document.createDocumentElement("1bad").isNull());
+    EXPECT_TRUE(document.createDocumentElement("").isNull());
+    XmlNode root = document.createDocumentElement("root");
+    EXPECT_TRUE(root.appendElement("a b").isNull());
+    EXPECT_TRUE(root.appendElement("\xff\xfe").isNull());
+    EXPECT_EQ(root.setAttribute("", "v"), E_INVALIDARG);
+    EXPECT_EQ(document.node().setAttribute("a", "v"), E_FAIL);
+    EXPECT_EQ(XmlNode().setAttribute("a", "v"), E_POINTER);
+    EXPECT_EQ(document.xml(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root/>\n");
+}
+
+TEST(XmlDocumentBuild, NonUtf8ValuesDoNotCrash) {
+    XmlDocument document;
+    XmlNode root = document.createDocumentElement("root");
+    EXPECT_EQ(root.setAttribute("a", "\xff\xfe\xc3"), S_OK);
+    (void)root.xml();
+    (void)document.xml();
+    test::TemporaryDirectory directory;
+    (void)document.save(directory.file("odd.xml"));
+}
+
+// --- Saving --------------------------------------------------------------------------------------
+
+TEST(XmlDocumentSave, RoundTripInUtf8) {
+    test::TemporaryDirectory directory;
+    const std::string path = directory.file("settings.xml");
+    const XmlDocument latin1 =
+        parsed("<?xml version='1.0' encoding='ISO-8859-1'?><r v='\xe4'>Gr\xfc\xdf"
+               "e</r>");
+    ASSERT_EQ(latin1.save(path), S_OK);
+
+    EXPECT_THAT(readFile(path), StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    XmlDocument loaded;
+    ASSERT_TRUE(loaded.load(path));
+    EXPECT_EQ(loaded.documentElement().text(), "Gr\xc3\xbc\xc3\x9f"
+                                               "e");
+    EXPECT_EQ(select(loaded.node(), "r/@v").text(), "\xc3\xa4");
+    // Nothing left beside the file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// Limits the size of files this process writes, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(XmlDocumentSave, FailedSaveLeavesThePreviousFile) {
+    test::TemporaryDirectory directory;
+    const std::string path = directory.write("settings.xml", "<previous/>");
+
+    XmlDocument big;
+    XmlNode root = big.createDocumentElement("big");
+    for (int i = 0; i < 200; ++i)
+        root.appendElement("item").setAttribute("text", std::string(1000, 'x'));
+    {
+        const FileSizeLimit limit(16 * 1024);
+        EXPECT_EQ(big.save(path), E_FAIL);
+    }
+    EXPECT_EQ(readFile(path), "<previous/>");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    EXPECT_EQ(big.save(directory.file("no/such/directory/settings.xml")), E_FAIL);
+    EXPECT_EQ(big.save(""), E_FAIL);
+}
+
+// --- Hostile input -------------------------------------------------------------------------------
+
+TEST(XmlDocumentSafety, NothingOutsideTheDocumentIsRead) {
+    const std::string path = kFixtures + "external-entities.xml";
+    ASSERT_THAT(readFile(kFixtures + "secret.txt"), HasSubstr(kSecretMarker));
+
+    XmlDocument fromFile;
+    XmlDocument fromText;
+    ASSERT_TRUE(fromFile.load(path));
+    ASSERT_TRUE(fromText.loadXml(readFile(path)));
+    for (const XmlDocument* document : {&fromFile, &fromText}) {
+        for (const std::string& text :
+             {document->node().text(), document->xml(), select(document->node(), "//local").text(),
+              select(document->node(), "//system").text(),
+              select(document->node(), "//declared").text()}) {
+            EXPECT_THAT(text, Not(HasSubstr(kSecretMarker)));
+            EXPECT_THAT(text, Not(HasSubstr("root:x:0")));
+        }
+        XmlNode attribute;
+        EXPECT_EQ(document->selectSingleNode("settings/@leak", &attribute), S_FALSE);
+    }
+}
+
+std::string repeat(const std::string& text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+std::string entityDeclarations(std::size_t leafLength, int width) {
+    return "<!DOCTYPE r [<!ENTITY leaf \"" + std::string(leafLength, 'x') + "\"><!ENTITY wide \"" +
+           repeat("&leaf;", width) + "\">]>";
+}
+
+// Entities nested two levels deep, `references` uses of the outer one: libxml2 accepts such
+// documents, yet reading their text expands every reference.
+std::string nestedEntityDocument(std::size_t leafLength, int width, int references) {
+    return entityDeclarations(leafLength, width) + "<r>" + repeat("<e>&wide;</e>", references) +
+           "</r>";
+}
+
+TEST(XmlDocumentSafety, EntityBombsDoNotLoad) {
+    const struct {
+        const char* name;
+        std::string text;
+    } bombs[] = {
+        {"billion laughs", readFile(kFixtures + "billion-laughs.xml")},
+        // 18 KB expanding to 5 GB of text.
+        {"wide entities", nestedEntityDocument(5000, 1000, 1000)},
+        // No text at all, but 20 million references to walk.
+        {"empty entities", nestedEntityDocument(0, 10000, 2000)},
+        // 30 KB giving 20 MB of attribute values.
+        {"in attributes",
+         entityDeclarations(100, 100) + "<r>" + repeat("<e a='&wide;'/>", 2000) + "</r>"},
+    };
+    for (const auto& bomb : bombs) {
+        SCOPED_TRACE(bomb.name);
+        XmlDocument document;
+        EXPECT_FALSE(document.loadXml(bomb.text));
+        EXPECT_EQ(parseErrorOf(document).code, XML_ERR_ENTITY_LOOP);
+        EXPECT_TRUE(document.documentElement().isNull());
+    }
+}
+
+TEST(XmlDocumentSafety, ModestEntitiesStillExpand) {
+    const XmlDocument document =
+        parsed("<!DOCTYPE r [<!ENTITY name \"Calden\"><!ENTITY both \"&name; &name;\">]>"
+               "<r title='&both;'><a>&both;!</a><b>&amp;&lt;</b></r>");
+    EXPECT_EQ(select(document.node(), "r/a").text(), "Calden Calden!");
+    EXPECT_EQ(select(document.node(), "r/@title").nodeValue(), Variant("Calden Calden"));
+    EXPECT_EQ(select(document.node(), "r/b").text(), "&<");
+
+    // Up to about a megabyte more text than the document itself is allowed.
+    XmlDocument accepted;
+    ASSERT_TRUE(accepted.loadXml(nestedEntityDocument(100, 100, 80)));
+    EXPECT_EQ(accepted.documentElement().text().size(), 800000u);
+}
+
+} // namespace
+} // namespace calden

@@ -1,0 +1,733 @@
+#include "xml/XmlDocument.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+namespace calden {
+
+namespace {
+
+// --- Handles for libxml2 resources ---------------------------------------------------------------
+
+template <auto Free>
+struct FreeWith {
+    template <typename T>
+    void operator()(T* resource) const {
+        Free(resource);
+    }
+};
+
+using ParserContextPtr = std::unique_ptr<xmlParserCtxt, FreeWith<xmlFreeParserCtxt>>;
+using DocPtr = std::unique_ptr<xmlDoc, FreeWith<xmlFreeDoc>>;
+using XPathContextPtr = std::unique_ptr<xmlXPathContext, FreeWith<xmlXPathFreeContext>>;
+using XPathObjectPtr = std::unique_ptr<xmlXPathObject, FreeWith<xmlXPathFreeObject>>;
+using BufferPtr = std::unique_ptr<xmlBuffer, FreeWith<xmlBufferFree>>;
+using SaveContextPtr = std::unique_ptr<xmlSaveCtxt, FreeWith<xmlSaveClose>>;
+
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now, so that a failing close (a late write error) can be seen.
+    bool close() {
+        const int fd = std::exchange(fd_, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+const xmlChar* toXml(const std::string& text) {
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
+std::string fromXml(const xmlChar* text) {
+    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+// --- Set-up --------------------------------------------------------------------------------------
+
+// Nothing outside the document is ever read: no external entity, no external DTD, no file or
+// network URL, whatever the parser options say.
+xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
+    return nullptr;
+}
+
+void prepareLibxml() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(refuseExternalEntity);
+    });
+}
+
+// --- The tree's owner ----------------------------------------------------------------------------
+
+// Frees the tree together with the document elements createDocumentElement replaced: nodes the
+// caller still holds may point into those, so they live as long as the tree.
+struct DocumentDeleter {
+    std::vector<xmlNode*> detached;
+
+    void operator()(xmlDoc* doc) const {
+        // Before the document: detached nodes may use its dictionary.
+        for (xmlNode* node : detached)
+            xmlFreeNode(node);
+        xmlFreeDoc(doc);
+    }
+};
+
+std::shared_ptr<xmlDoc> adoptDocument(DocPtr doc) {
+    std::shared_ptr<xmlDoc> shared(doc.get(), DocumentDeleter{});
+    doc.release();
+    return shared;
+}
+
+std::shared_ptr<xmlDoc> newEmptyDocument() {
+    prepareLibxml();
+    DocPtr doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+    if (!doc)
+        throw std::bad_alloc();
+    return adoptDocument(std::move(doc));
+}
+
+// --- Errors --------------------------------------------------------------------------------------
+
+void ignoreStructuredError(void*, xmlErrorPtr) {}
+void ignoreGenericError(void*, const char*, ...) {}
+
+// libxml2 reports some errors (encoding conversion, serialisation) without a context, through its
+// per-thread generic handler, which prints to stderr. Silenced while we parse or serialise; our
+// callers learn about failures through the results.
+class QuietGenericErrors {
+public:
+    QuietGenericErrors() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
+    }
+    ~QuietGenericErrors() { xmlSetGenericErrorFunc(context_, handler_); }
+    QuietGenericErrors(const QuietGenericErrors&) = delete;
+    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc handler_;
+    void* context_;
+};
+
+// --- Safe parsing --------------------------------------------------------------------------------
+
+// Without entity substitution libxml2 keeps entity references in the tree and expands them
+// whenever text is read, and its own checks let a small document expand to gigabytes that way
+// (a few kilobytes of nested entities referenced a thousand times). So a document is measured at
+// load: the text its whole tree yields with every reference expanded, each reference charged a
+// fixed cost so that references to empty entities count as well. Beyond an allowance plus a
+// multiple of the input's size, the document is refused.
+constexpr std::size_t kExpansionAllowance = std::size_t{1} << 20;
+constexpr std::size_t kExpansionFactor = 10;
+constexpr std::size_t kReferenceCost = 16;
+
+class ExpansionMeter {
+public:
+    ExpansionMeter(const xmlDoc* doc, std::size_t budget) : doc_(doc), limit_(budget + 1) {}
+
+    // False when the document's text would exceed the budget; `line` tells where.
+    bool withinBudget(long* line) {
+        const std::size_t total = listCost(doc_->children);
+        if (total < limit_)
+            return true;
+        *line = overflowAt_ ? xmlGetLineNo(overflowAt_) : 0;
+        return false;
+    }
+
+private:
+    std::size_t add(std::size_t a, std::size_t b) const { return std::min(a + b, limit_); }
+
+    // The text of a list of siblings and all their descendants and attributes, walked without
+    // recursion into elements (documents may nest deeply); recursion only follows entity
+    // references, whose depth the parser limits.
+    std::size_t listCost(const xmlNode* first) {
+        std::size_t total = 0;
+        const xmlNode* const stop = first ? first->parent : nullptr;
+        const xmlNode* node = first;
+        while (node != nullptr) {
+            switch (node->type) {
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                total = add(total, static_cast<std::size_t>(xmlStrlen(node->content)));
+                break;
+            case XML_ENTITY_REF_NODE:
+                total = add(total, add(kReferenceCost, entityCost(node)));
+                break;
+            case XML_ELEMENT_NODE:
+                for (const xmlAttr* attribute = node->properties; attribute != nullptr;
+                     attribute = attribute->next)
+                    total = add(total, listCost(attribute->children));
+                break;
+            default:
+                break;
+            }
+            if (total >= limit_) {
+                overflowAt_ = node; // the outermost caller's node is what is left
+                return total;
+            }
+            // Next in document order; never into entity references (their child is the
+            // declaration) or the DTD.
+            if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+                node = node->children;
+                continue;
+            }
+            while (node->next == nullptr) {
+                node = node->parent;
+                if (node == stop || node == nullptr)
+                    return total;
+            }
+            node = node->next;
+        }
+        return total;
+    }
+
+    std::size_t entityCost(const xmlNode* reference) {
+        const xmlEntity* entity = xmlGetDocEntity(doc_, reference->name);
+        if (entity == nullptr)
+            return 0;
+        if (entity->etype == XML_INTERNAL_PREDEFINED_ENTITY)
+            return static_cast<std::size_t>(xmlStrlen(entity->content));
+        const auto known = sizes_.find(entity);
+        if (known != sizes_.end())
+            return known->second;
+        // While measured, an entity counts as over budget: a loop refuses the document.
+        sizes_.emplace(entity, limit_);
+        const std::size_t size = listCost(entity->children);
+        sizes_[entity] = size;
+        return size;
+    }
+
+    const xmlDoc* doc_;
+    std::size_t limit_;
+    std::unordered_map<const xmlEntity*, std::size_t> sizes_;
+    const xmlNode* overflowAt_ = nullptr;
+};
+
+bool declaresEntities(const xmlDoc* doc) {
+    return (doc->intSubset != nullptr && doc->intSubset->entities != nullptr) ||
+           (doc->extSubset != nullptr && doc->extSubset->entities != nullptr);
+}
+
+XmlParseError toParseError(const xmlError& error) {
+    std::string reason = error.message ? error.message : "";
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
+    return {error.code, error.line, error.int2, std::move(reason)};
+}
+
+// The parser goes on after the first fatal error and reports what follows from it; the first
+// one is the cause. Kept through the context's _private, which the parser leaves to us.
+struct FirstFatalError {
+    std::optional<XmlParseError> error;
+};
+
+void recordFirstFatalError(void* userData, xmlErrorPtr error) {
+    const auto* context = static_cast<const xmlParserCtxt*>(userData);
+    auto* first = context ? static_cast<FirstFatalError*>(context->_private) : nullptr;
+    if (first != nullptr && error != nullptr && error->level == XML_ERR_FATAL && !first->error)
+        first->error = toParseError(*error);
+}
+
+XmlParseError parseErrorOf(xmlParserCtxt* context, const FirstFatalError& first) {
+    if (first.error)
+        return *first.error;
+    const xmlError* last = xmlCtxtGetLastError(context);
+    if (last != nullptr && last->code != XML_ERR_OK)
+        return toParseError(*last);
+    return {XML_ERR_INTERNAL_ERROR, 0, 0, "The document could not be parsed"};
+}
+
+struct Parsed {
+    std::shared_ptr<xmlDoc> document; // none when the text did not parse
+    XmlParseError error;
+};
+
+Parsed parseSafely(std::string_view text, const char* url) {
+    prepareLibxml();
+    if (text.size() > static_cast<std::size_t>(INT_MAX))
+        return {nullptr, {XML_ERR_INTERNAL_ERROR, 0, 0, "The document is too large"}};
+    ParserContextPtr context(xmlNewParserCtxt());
+    if (!context)
+        throw std::bad_alloc();
+    // Errors are reported through getParseError, not printed.
+    FirstFatalError first;
+    context->_private = &first;
+    if (context->sax != nullptr)
+        context->sax->serror = recordFirstFatalError;
+    QuietGenericErrors quiet;
+    // NONET only: no entity substitution, no DTD loading or defaults, no XInclude, and libxml2's
+    // size and depth limits stay on.
+    DocPtr doc(xmlCtxtReadMemory(context.get(), text.empty() ? "" : text.data(),
+                                 static_cast<int>(text.size()), url, nullptr, XML_PARSE_NONET));
+    if (!doc || !context->wellFormed)
+        return {nullptr, parseErrorOf(context.get(), first)};
+    if (declaresEntities(doc.get())) {
+        ExpansionMeter meter(doc.get(), kExpansionAllowance + kExpansionFactor * text.size());
+        long line = 0;
+        if (!meter.withinBudget(&line))
+            return {nullptr,
+                    {XML_ERR_ENTITY_LOOP, line, 0,
+                     "Entity references expand to more text than is allowed"}};
+    }
+    return {adoptDocument(std::move(doc)), {}};
+}
+
+// A failed load leaves an empty document.
+bool takeParsed(Parsed parsed, std::shared_ptr<xmlDoc>* document, XmlParseError* error) {
+    const bool loaded = parsed.document != nullptr;
+    *document = loaded ? std::move(parsed.document) : newEmptyDocument();
+    *error = std::move(parsed.error);
+    return loaded;
+}
+
+// Reads the whole file. The parser is not let open it: libxml2 opens documents through the
+// external entity loader, which refuses everything here.
+bool readFile(const std::string& path, std::string* content) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return false;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), chunk, sizeof chunk);
+        if (count == 0)
+            return true;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        content->append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
+// --- Serialising ---------------------------------------------------------------------------------
+
+// UTF-8 whatever the document declared; the document node with its declaration, any other node
+// as its markup alone.
+bool serialize(xmlDoc* doc, xmlNode* node, std::string* out) {
+    QuietGenericErrors quiet;
+    BufferPtr buffer(xmlBufferCreate());
+    if (!buffer)
+        return false;
+    SaveContextPtr save(xmlSaveToBuffer(buffer.get(), "UTF-8", 0));
+    if (!save)
+        return false;
+    const long written = node->type == XML_DOCUMENT_NODE ? xmlSaveDoc(save.get(), doc)
+                                                         : xmlSaveTree(save.get(), node);
+    if (written < 0 || xmlSaveClose(save.release()) < 0)
+        return false;
+    out->assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+    return true;
+}
+
+bool writeAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t count = ::write(fd, data, left);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += count;
+        left -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// A new file next to the target, created exclusively under a name no one else uses; -1 when
+// none can be made.
+int createSibling(const std::string& target, std::string* name) {
+    const std::size_t slash = target.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        *name = directory + "." + base + ".tmp" + std::to_string(random());
+        const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool replaceFile(const std::string& target, const std::string& text) {
+    std::string temporary;
+    UniqueFd fd(createSibling(target, &temporary));
+    if (fd.get() < 0)
+        return false;
+    // A replaced file keeps its permissions.
+    struct stat previous {};
+    if (::stat(target.c_str(), &previous) == 0)
+        ::fchmod(fd.get(), previous.st_mode & 07777);
+    const bool written = writeAll(fd.get(), text) && ::fsync(fd.get()) == 0 && fd.close();
+    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// --- Tree editing --------------------------------------------------------------------------------
+
+bool isValidName(const std::string& name) {
+    QuietGenericErrors quiet;
+    return !name.empty() && xmlValidateName(toXml(name), 0) == 0;
+}
+
+// Whether a node of the type may go at the end of the parent's children; `moving` is the node
+// about to be placed (it may already be the document element).
+bool acceptsChild(xmlNode* parent, xmlElementType type, const xmlNode* moving) {
+    switch (parent->type) {
+    case XML_ELEMENT_NODE:
+        return type == XML_ELEMENT_NODE || type == XML_TEXT_NODE ||
+               type == XML_CDATA_SECTION_NODE || type == XML_COMMENT_NODE || type == XML_PI_NODE;
+    case XML_DOCUMENT_NODE:
+        if (type == XML_ELEMENT_NODE) {
+            const xmlNode* root = xmlDocGetRootElement(reinterpret_cast<xmlDoc*>(parent));
+            return root == nullptr || root == moving;
+        }
+        return type == XML_COMMENT_NODE || type == XML_PI_NODE;
+    default:
+        return false;
+    }
+}
+
+// Links an unlinked node as the last child. Done by hand because xmlAddChild merges adjacent
+// text nodes and frees the one appended, which a caller may still hold.
+void linkLastChild(xmlNode* parent, xmlNode* child) {
+    child->parent = parent;
+    child->next = nullptr;
+    child->prev = parent->last;
+    if (parent->last != nullptr)
+        parent->last->next = child;
+    else
+        parent->children = child;
+    parent->last = child;
+}
+
+} // namespace
+
+// --- XmlNode -------------------------------------------------------------------------------------
+
+namespace {
+
+XPathObjectPtr evaluate(xmlDoc* doc, xmlNode* node, std::string_view xpath) {
+    if (xpath.find('\0') != std::string_view::npos)
+        return nullptr;
+    const std::string expression(xpath);
+    XPathContextPtr context(xmlXPathNewContext(doc));
+    if (!context)
+        throw std::bad_alloc();
+    // A new context has no context node; relative paths start at this node.
+    context->node = node;
+    context->error = ignoreStructuredError;
+    return XPathObjectPtr(xmlXPathEval(toXml(expression), context.get()));
+}
+
+// The selected tree nodes in document order. Namespace nodes are left out: libxml2 makes them
+// for the result only and frees them with it.
+HRESULT selectTreeNodes(xmlDoc* doc, xmlNode* node, std::string_view xpath,
+                        std::vector<xmlNode*>* nodes) {
+    const XPathObjectPtr result = evaluate(doc, node, xpath);
+    if (!result || result->type != XPATH_NODESET)
+        return E_FAIL;
+    xmlNodeSet* set = result->nodesetval;
+    if (set == nullptr || set->nodeNr == 0)
+        return S_OK;
+    xmlXPathNodeSetSort(set);
+    nodes->reserve(static_cast<std::size_t>(set->nodeNr));
+    for (int i = 0; i < set->nodeNr; ++i) {
+        if (set->nodeTab[i]->type != XML_NAMESPACE_DECL)
+            nodes->push_back(set->nodeTab[i]);
+    }
+    return S_OK;
+}
+
+} // namespace
+
+struct XmlNodeList::Nodes {
+    std::shared_ptr<_xmlDoc> document;
+    std::vector<_xmlNode*> items;
+};
+
+HRESULT XmlNode::selectSingleNode(std::string_view xpath, XmlNode* out) const {
+    if (out == nullptr || node_ == nullptr)
+        return E_POINTER;
+    std::vector<xmlNode*> nodes;
+    const HRESULT hr = selectTreeNodes(document_.get(), node_, xpath, &nodes);
+    if (Failed(hr))
+        return hr;
+    if (nodes.empty()) {
+        *out = XmlNode();
+        return S_FALSE;
+    }
+    *out = XmlNode(document_, nodes.front());
+    return S_OK;
+}
+
+HRESULT XmlNode::selectNodes(std::string_view xpath, XmlNodeList* out) const {
+    if (out == nullptr || node_ == nullptr)
+        return E_POINTER;
+    auto nodes = std::make_shared<XmlNodeList::Nodes>();
+    const HRESULT hr = selectTreeNodes(document_.get(), node_, xpath, &nodes->items);
+    if (Failed(hr))
+        return hr;
+    nodes->document = document_;
+    out->nodes_ = std::move(nodes);
+    return S_OK;
+}
+
+std::string XmlNode::text() const {
+    if (node_ == nullptr)
+        return {};
+    // Into a buffer that doubles as it grows: xmlNodeGetContent grows its own by exactly what each
+    // piece needs, which copies the whole text again for every entity reference expanded.
+    BufferPtr buffer(xmlBufferCreate());
+    if (!buffer)
+        throw std::bad_alloc();
+    xmlBufferSetAllocationScheme(buffer.get(), XML_BUFFER_ALLOC_DOUBLEIT);
+    if (xmlNodeBufGetContent(buffer.get(), node_) != 0)
+        return {};
+    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                       static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+}
+
+Variant XmlNode::nodeValue() const {
+    if (node_ == nullptr)
+        return {};
+    switch (node_->type) {
+    case XML_ATTRIBUTE_NODE:
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+        return Variant(text());
+    default:
+        return Variant::null();
+    }
+}
+
+Variant XmlNode::nodeTypedValue() const {
+    if (node_ == nullptr)
+        return {};
+    return Variant(text());
+}
+
+std::string XmlNode::nodeName() const {
+    if (node_ == nullptr)
+        return {};
+    const xmlNs* ns = nullptr;
+    switch (node_->type) {
+    case XML_DOCUMENT_NODE:
+        return "#document";
+    case XML_TEXT_NODE:
+        return "#text";
+    case XML_COMMENT_NODE:
+        return "#comment";
+    case XML_CDATA_SECTION_NODE:
+        return "#cdata-section";
+    case XML_DOCUMENT_FRAG_NODE:
+        return "#document-fragment";
+    case XML_ELEMENT_NODE:
+        ns = node_->ns;
+        break;
+    case XML_ATTRIBUTE_NODE:
+        ns = reinterpret_cast<const xmlAttr*>(node_)->ns;
+        break;
+    default:
+        break;
+    }
+    std::string name = fromXml(node_->name);
+    if (ns != nullptr && ns->prefix != nullptr)
+        name = fromXml(ns->prefix) + ":" + name;
+    return name;
+}
+
+XmlNode XmlNode::parentNode() const {
+    if (node_ == nullptr || node_->type == XML_DOCUMENT_NODE)
+        return {};
+    xmlNode* parent = node_->type == XML_ATTRIBUTE_NODE ? reinterpret_cast<xmlAttr*>(node_)->parent
+                                                        : node_->parent;
+    if (parent == nullptr)
+        return {};
+    return XmlNode(document_, parent);
+}
+
+std::string XmlNode::xml() const {
+    std::string text;
+    if (node_ != nullptr && !serialize(document_.get(), node_, &text))
+        text.clear();
+    return text;
+}
+
+XmlNode XmlNode::appendChild(const XmlNode& child) {
+    if (node_ == nullptr || child.node_ == nullptr)
+        return {};
+    xmlNode* source = child.node_;
+    if (!acceptsChild(node_, source->type, source))
+        return {};
+    xmlDoc* doc = document_.get();
+    if (child.document_ != document_) {
+        xmlNode* copy = xmlDocCopyNode(source, doc, 1);
+        if (copy == nullptr)
+            return {};
+        linkLastChild(node_, copy);
+        if (copy->type == XML_ELEMENT_NODE)
+            xmlReconciliateNs(doc, copy);
+        return XmlNode(document_, copy);
+    }
+    // A move within the tree: never under the node itself or its own descendants.
+    for (const xmlNode* ancestor = node_; ancestor != nullptr; ancestor = ancestor->parent) {
+        if (ancestor == source)
+            return {};
+    }
+    // A document element replaced earlier comes back into the tree: no longer freed apart.
+    if (source->parent == nullptr) {
+        auto* deleter = std::get_deleter<DocumentDeleter>(document_);
+        if (deleter != nullptr)
+            std::erase(deleter->detached, source);
+    }
+    xmlUnlinkNode(source);
+    linkLastChild(node_, source);
+    if (source->type == XML_ELEMENT_NODE)
+        xmlReconciliateNs(doc, source);
+    return XmlNode(document_, source);
+}
+
+XmlNode XmlNode::appendElement(std::string_view name) {
+    if (node_ == nullptr || !acceptsChild(node_, XML_ELEMENT_NODE, nullptr))
+        return {};
+    const std::string elementName(name);
+    if (!isValidName(elementName))
+        return {};
+    xmlNode* element = xmlNewDocNode(document_.get(), nullptr, toXml(elementName), nullptr);
+    if (element == nullptr)
+        return {};
+    linkLastChild(node_, element);
+    return XmlNode(document_, element);
+}
+
+HRESULT XmlNode::setAttribute(std::string_view name, std::string_view value) {
+    if (node_ == nullptr)
+        return E_POINTER;
+    if (node_->type != XML_ELEMENT_NODE)
+        return E_FAIL;
+    const std::string attributeName(name);
+    if (!isValidName(attributeName))
+        return E_INVALIDARG;
+    // The value is stored as text; serialising escapes it.
+    const std::string attributeValue(value);
+    return xmlSetProp(node_, toXml(attributeName), toXml(attributeValue)) ? S_OK : E_FAIL;
+}
+
+// --- XmlNodeList ---------------------------------------------------------------------------------
+
+std::size_t XmlNodeList::length() const {
+    return nodes_ ? nodes_->items.size() : 0;
+}
+
+XmlNode XmlNodeList::item(std::size_t index) const {
+    if (!nodes_ || index >= nodes_->items.size())
+        return {};
+    return XmlNode(nodes_->document, nodes_->items[index]);
+}
+
+// --- XmlDocument ---------------------------------------------------------------------------------
+
+XmlDocument::XmlDocument() : document_(newEmptyDocument()) {}
+
+bool XmlDocument::load(const std::string& path) {
+    std::string content;
+    if (!readFile(path, &content)) {
+        document_ = newEmptyDocument();
+        parseError_ = {XML_IO_LOAD_ERROR, 0, 0, "Cannot read the file \"" + path + "\""};
+        return false;
+    }
+    return takeParsed(parseSafely(content, path.c_str()), &document_, &parseError_);
+}
+
+bool XmlDocument::loadXml(std::string_view text) {
+    return takeParsed(parseSafely(text, nullptr), &document_, &parseError_);
+}
+
+HRESULT XmlDocument::getParseError(XmlParseError* error) const {
+    if (error == nullptr)
+        return E_POINTER;
+    *error = parseError_;
+    return S_OK;
+}
+
+XmlNode XmlDocument::node() const {
+    if (!document_)
+        return {};
+    return XmlNode(document_, reinterpret_cast<xmlNode*>(document_.get()));
+}
+
+XmlNode XmlDocument::documentElement() const {
+    xmlNode* root = document_ ? xmlDocGetRootElement(document_.get()) : nullptr;
+    if (root == nullptr)
+        return {};
+    return XmlNode(document_, root);
+}
+
+XmlNode XmlDocument::createDocumentElement(std::string_view name) {
+    if (!document_)
+        return {};
+    const std::string elementName(name);
+    if (!isValidName(elementName))
+        return {};
+    auto* deleter = std::get_deleter<DocumentDeleter>(document_);
+    if (deleter == nullptr)
+        return {};
+    // Room first, so that keeping the replaced element cannot fail once it is unlinked.
+    deleter->detached.reserve(deleter->detached.size() + 1);
+    xmlNode* element = xmlNewDocNode(document_.get(), nullptr, toXml(elementName), nullptr);
+    if (element == nullptr)
+        return {};
+    if (xmlNode* previous = xmlDocSetRootElement(document_.get(), element))
+        deleter->detached.push_back(previous);
+    return XmlNode(document_, element);
+}
+
+HRESULT XmlDocument::save(const std::string& path) const {
+    std::string text;
+    if (!document_ || path.empty() ||
+        !serialize(document_.get(), reinterpret_cast<xmlNode*>(document_.get()), &text))
+        return E_FAIL;
+    return replaceFile(path, text) ? S_OK : E_FAIL;
+}
+
+} // namespace calden

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Guid.h"
+#include "platform/Result.h"
+#include "platform/Variant.h"
+
+// libxml2's tree types, named here so that users of the DOM need not include libxml2.
+struct _xmlDoc;
+struct _xmlNode;
+
+namespace calden {
+
+// The two document classes callers ask for; both are the same DOM here.
+inline constexpr Guid CLSID_DOMDocument30 = MakeGuid("{F5078F32-C551-11D3-89B9-0000F81FE221}");
+inline constexpr Guid CLSID_DOMDocument = MakeGuid("{F6D90F11-9C73-11D3-B32E-00C04F990BB4}");
+
+// Why the last load of a document failed: all zero and empty after a successful load.
+struct XmlParseError {
+    long code = 0;
+    long line = 0;   // 1-based
+    long column = 0; // 1-based
+    std::string reason;
+};
+
+class XmlNodeList;
+
+// A node of a document, or the null node. A node keeps its document's tree alive, so nodes can
+// be kept after the document object is gone.
+class XmlNode {
+public:
+    XmlNode() = default;
+    bool isNull() const { return node_ == nullptr; }
+    explicit operator bool() const { return node_ != nullptr; }
+
+    // XPath 1.0 with this node as context. S_OK and the first node in document order, S_FALSE
+    // and a null node when nothing is selected, E_FAIL for an XPath that does not evaluate to
+    // a node set, E_POINTER on the null node.
+    HRESULT selectSingleNode(std::string_view xpath, XmlNode* out) const;
+    // All selected nodes in document order (possibly none).
+    HRESULT selectNodes(std::string_view xpath, XmlNodeList* out) const;
+
+    // The concatenated text content.
+    std::string text() const;
+    // An attribute, text, comment or processing instruction gives its value as a string; an
+    // element or document gives the null variant.
+    Variant nodeValue() const;
+    // Nodes carry no schema types: the text as a string.
+    Variant nodeTypedValue() const;
+    // The qualified name; "#document", "#text", "#comment", "#cdata-section" for those nodes.
+    std::string nodeName() const;
+    // The parent; an attribute's element; none for the document node.
+    XmlNode parentNode() const;
+    // The element's markup as text, without XML declaration (for the document node, the
+    // whole document with its declaration).
+    std::string xml() const;
+
+    // Element building. `appendChild` takes a node of this or any other document (the other
+    // document is left as it was) and returns the node as it now stands in this document.
+    XmlNode appendChild(const XmlNode& child);
+    XmlNode appendElement(std::string_view name);
+    HRESULT setAttribute(std::string_view name, std::string_view value);
+
+    friend bool operator==(const XmlNode& a, const XmlNode& b) { return a.node_ == b.node_; }
+
+private:
+    friend class XmlDocument;
+    friend class XmlNodeList;
+    XmlNode(std::shared_ptr<_xmlDoc> document, _xmlNode* node)
+        : document_(std::move(document)), node_(node) {}
+
+    std::shared_ptr<_xmlDoc> document_;
+    _xmlNode* node_ = nullptr;
+};
+
+// The nodes an XPath selected, in document order.
+class XmlNodeList {
+public:
+    XmlNodeList() = default;
+    std::size_t length() const;
+    // The null node past the end.
+    XmlNode item(std::size_t index) const;
+
+private:
+    friend class XmlNode;
+    struct Nodes;
+    std::shared_ptr<const Nodes> nodes_;
+};
+
+// A DOM document. Loading is safe against hostile input: no network, no external entities or
+// DTDs are fetched, the parser's limits on entity expansion and depth stay on, and a document
+// whose entity references would expand to far more text than it holds is refused.
+class XmlDocument {
+public:
+    XmlDocument();
+    // Copies share the tree. Polymorphic only so that tests can make getParseError fail.
+    virtual ~XmlDocument() = default;
+    XmlDocument(const XmlDocument&) = default;
+    XmlDocument(XmlDocument&&) = default;
+    XmlDocument& operator=(const XmlDocument&) = default;
+    XmlDocument& operator=(XmlDocument&&) = default;
+
+    // Replaces the content with the parsed file or text; true only when all of it parsed. On
+    // failure the document is empty and getParseError tells why.
+    bool load(const std::string& path);
+    bool loadXml(std::string_view text);
+    // The first fatal error the parser met (what followed from it is left out). E_POINTER for a
+    // null address.
+    virtual HRESULT getParseError(XmlParseError* error) const;
+
+    // The document node: the context of relative XPaths.
+    XmlNode node() const;
+    XmlNode documentElement() const;
+    // Makes a new element the document element (replacing any previous one).
+    XmlNode createDocumentElement(std::string_view name);
+
+    HRESULT selectSingleNode(std::string_view xpath, XmlNode* out) const {
+        return node().selectSingleNode(xpath, out);
+    }
+    HRESULT selectNodes(std::string_view xpath, XmlNodeList* out) const {
+        return node().selectNodes(xpath, out);
+    }
+
+    // The whole document as text, with declaration.
+    std::string xml() const { return node().xml(); }
+    // Writes the document to the file atomically: a failed save leaves the previous file in
+    // place. E_FAIL when it cannot be written.
+    HRESULT save(const std::string& path) const;
+
+private:
+    std::shared_ptr<_xmlDoc> document_;
+    XmlParseError parseError_;
+};
+
+} // namespace calden
