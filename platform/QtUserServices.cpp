@@ -84,7 +84,10 @@ void prepareDialog(QFileDialog& dialog, const FileDialogRequest& request) {
 } // namespace
 
 MessageResult QtUserServices::showMessage(const MessageRequest& request) {
-    QMessageBox box(iconFor(request.icon), toQString(request.caption), toQString(request.text),
+    // Messages may break lines the way text files of other systems do.
+    QString text = toQString(request.text);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(iconFor(request.icon), toQString(request.caption), text,
                     buttonsFor(request.buttons), request.owner);
     return resultFor(box.exec());
 }

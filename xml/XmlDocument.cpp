@@ -640,6 +640,16 @@ XmlNode XmlNode::appendElement(std::string_view name) {
     return XmlNode(document_, element);
 }
 
+std::optional<std::string> XmlNode::attribute(std::string_view name) const {
+    if (node_ == nullptr || node_->type != XML_ELEMENT_NODE)
+        return std::nullopt;
+    const std::string attributeName(name);
+    xmlAttr* found = xmlHasNsProp(node_, toXml(attributeName), nullptr);
+    if (found == nullptr || found->type != XML_ATTRIBUTE_NODE)
+        return std::nullopt;
+    return XmlNode(document_, reinterpret_cast<xmlNode*>(found)).text();
+}
+
 HRESULT XmlNode::setAttribute(std::string_view name, std::string_view value) {
     if (node_ == nullptr)
         return E_POINTER;

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Guid.h"
 #include "platform/Result.h"
@@ -28,6 +30,7 @@ struct XmlParseError {
 };
 
 class XmlNodeList;
+class XmlDocument;
 
 // A node of a document, or the null node. A node keeps its document's tree alive, so nodes can
 // be kept after the document object is gone.
@@ -64,12 +67,18 @@ public:
     XmlNode appendChild(const XmlNode& child);
     XmlNode appendElement(std::string_view name);
     HRESULT setAttribute(std::string_view name, std::string_view value);
+    // The value of the element's attribute `name` outside any namespace, when it has one.
+    std::optional<std::string> attribute(std::string_view name) const;
 
     friend bool operator==(const XmlNode& a, const XmlNode& b) { return a.node_ == b.node_; }
 
 private:
     friend class XmlDocument;
     friend class XmlNodeList;
+    friend class ElementPathIndex;
+    friend std::vector<XmlNode> SelectElementsWithAttribute(const XmlNode& from,
+                                                            std::string_view attribute,
+                                                            std::string_view value);
     XmlNode(std::shared_ptr<_xmlDoc> document, _xmlNode* node)
         : document_(std::move(document)), node_(node) {}
 

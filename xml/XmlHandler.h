@@ -1,9 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "platform/Registry.h"
 #include "platform/Result.h"
 #include "platform/UserServices.h"
+#include "xml/SchemaCollection.h"
 #include "xml/XmlDocument.h"
 
 namespace calden {
@@ -18,6 +21,15 @@ public:
     // The parse error of a failed load as text. Shows nothing; E_POINTER for a null document or
     // out address.
     HRESULT GetParseError(const XmlDocument* document, std::string* text) const;
+
+    // Loads the FDT data types schema from the directory that the "SchemaPaths" setting names
+    // and remembers that directory. A schema that does not load is reported in a "Warning"
+    // box; the program goes on without it. The result is that of the last schema added.
+    HRESULT InitSchemaCache(SettingsStore& settings, UserServices& services);
+
+    std::optional<SchemaCollection> schemaCache;
+    // Set by InitSchemaCache, also when the setting is missing (then empty).
+    std::optional<std::string> schemaDirectory;
 };
 
 // XML support of the translation service: parse errors, reported to the user when even the

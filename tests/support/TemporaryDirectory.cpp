@@ -28,6 +28,14 @@ std::string TemporaryDirectory::write(const std::string& relative,
     return target.string();
 }
 
+HiveLocations HivesIn(const TemporaryDirectory& root) {
+    HiveLocations locations;
+    locations.machineCandidates = {root.file("etc/calden/machine.reg")};
+    locations.userFile = root.file("config/calden/user.reg");
+    locations.classesFile = root.file("data/calden/classes.reg");
+    return locations;
+}
+
 namespace {
 const char* const kVariables[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"};
 }

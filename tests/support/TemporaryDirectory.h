@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include "platform/Registry.h"
+
 namespace calden::test {
 
 // A directory removed with everything in it at the end of the test.
@@ -22,6 +24,10 @@ private:
     QTemporaryDir directory_;
     std::string path_;
 };
+
+// Hive files inside `root` (etc/calden/machine.reg, config/calden/user.reg,
+// data/calden/classes.reg), for a settings store of the test's own.
+HiveLocations HivesIn(const TemporaryDirectory& root);
 
 // Points the XDG variables (XDG_CONFIG_HOME, XDG_CONFIG_DIRS, XDG_DATA_HOME) at a temporary
 // directory for the lifetime of the object, so that no test touches a real user's settings.

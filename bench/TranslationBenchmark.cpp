@@ -1,0 +1,249 @@
+// Loading, merging and looking up a generated translation set the size of a large product: a
+// master with 20,000 items and ten language files. Prints the ratios the translation service
+// is held to: LoadAndMerge against ParseOnly, GetTranslatedText against HashMapBaseline.
+
+#include "localization/CTranslateObj.h"
+#include "localization/TranslationMerge.h"
+#include "localization/TranslationPath.h"
+#include "xml/XmlHelpers.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using namespace calden;
+
+constexpr int kItems = 20000;
+constexpr int kLanguageFiles = 10;
+constexpr int kLookedUpItems = 200;
+
+const char* const kCodes[kLanguageFiles] = {"de", "fr", "es", "it", "nl",
+                                            "pt", "sv", "pl", "cs", "fi"};
+
+std::string itemPath(int item) {
+    return "localization/StringList/Item[@id=\"" + std::to_string(item) + "\"]";
+}
+
+std::string translationFile(const char* code, std::uint32_t lcid) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<localization>\n"
+                       "<general><languages><language lcid=\"" +
+                       std::to_string(lcid) + "\" code=\"" + code + "\">Language " + code +
+                       "</language></languages></general>\n<StringList>\n";
+    for (int i = 0; i < kItems; ++i) {
+        const std::string id = std::to_string(i);
+        text += "<Item id=\"" + id + "\" resId=\"" + id + "\"><locale code=\"" + code +
+                "\">Text " + id + " in " + code + "</locale></Item>\n";
+    }
+    return text + "</StringList>\n</localization>\n";
+}
+
+class NoUserServices : public UserServices {
+public:
+    MessageResult showMessage(const MessageRequest& request) override {
+        std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
+        return MessageResult::Ok;
+    }
+    std::optional<std::string> chooseFileToOpen(const FileDialogRequest&) override { return {}; }
+    std::optional<std::string> chooseFileToSave(const FileDialogRequest&) override { return {}; }
+    void setCursor(CursorShape) override {}
+    void pause(std::chrono::milliseconds) override {}
+    bool openHelpFile(std::string_view) override { return false; }
+};
+
+// The generated files and what an object needs to load them.
+class TranslationSet {
+public:
+    TranslationSet() : settings_(locations()) {
+        if (!directory_.isValid())
+            throw std::runtime_error("no temporary directory");
+        path_ = directory_.path().toStdString() + "/Translation/";
+        std::filesystem::create_directories(path_);
+        write(kMasterTranslationFile, translationFile("en", 1033));
+        for (int i = 0; i < kLanguageFiles; ++i)
+            write("TranslationFile_" + std::string(kCodes[i]) + ".xml",
+                  translationFile(kCodes[i], 2000u + static_cast<std::uint32_t>(i)));
+        RegistryKey key;
+        settings_.createKey(HKEY_LOCAL_MACHINE, kFilesKey, &key);
+        key.setString(kTranslationPathValue, path_);
+    }
+
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.push_back(entry.path().string());
+        return names;
+    }
+    TranslationContext context() { return {settings_, services_, lock_, path_}; }
+
+private:
+    HiveLocations locations() const {
+        const std::string root = directory_.path().toStdString();
+        return {{root + "/machine.reg"}, root + "/user.reg", root + "/classes.reg"};
+    }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path_ + name, std::ios::binary) << text;
+    }
+
+    QTemporaryDir directory_;
+    std::string path_;
+    SettingsStore settings_;
+    NoUserServices services_;
+    ApplicationLock lock_;
+};
+
+TranslationSet& translationSet() {
+    static TranslationSet set;
+    return set;
+}
+
+void ParseOnly(benchmark::State& state) {
+    const std::vector<std::string> files = translationSet().files();
+    for (auto _ : state) {
+        for (const std::string& file : files) {
+            XmlDocument document;
+            benchmark::DoNotOptimize(document.load(file));
+        }
+    }
+}
+BENCHMARK(ParseOnly)->Unit(benchmark::kMillisecond);
+
+void LoadAndMerge(benchmark::State& state) {
+    auto object = CTranslateObj::Create(translationSet().context());
+    for (auto _ : state) {
+        bool loaded = false;
+        object->LoadTranslationFiles(&loaded);
+        if (!loaded)
+            state.SkipWithError("translation files did not load");
+    }
+}
+BENCHMARK(LoadAndMerge)->Unit(benchmark::kMillisecond);
+
+// Query strings as the object builds them for German.
+std::vector<std::string> germanQueries() {
+    std::vector<std::string> queries;
+    for (int i = 0; i < kLookedUpItems; ++i)
+        queries.push_back(itemPath(i * (kItems / kLookedUpItems)) + "/locale[@code = \"de\"]");
+    return queries;
+}
+
+void HashMapBaseline(benchmark::State& state) {
+    std::unordered_map<std::string, std::string> texts;
+    const std::vector<std::string> queries = germanQueries();
+    for (const std::string& query : queries)
+        texts.emplace(query, "Text in de");
+    std::size_t next = 0;
+    for (auto _ : state) {
+        auto found = texts.find(queries[next]);
+        benchmark::DoNotOptimize(found);
+        next = (next + 1) % queries.size();
+    }
+}
+BENCHMARK(HashMapBaseline);
+
+// An object with German current and every looked-up item asked once.
+std::shared_ptr<CTranslateObj> germanObject(const std::vector<std::string>& paths) {
+    auto object = CTranslateObj::Create(translationSet().context());
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    object->SetCurrentLanguage(2000, &ok);
+    std::string text;
+    for (const std::string& path : paths) {
+        object->GetTranslatedText(path, &text, &ok);
+        object->HasEntry(path, &ok);
+    }
+    return object;
+}
+
+std::vector<std::string> lookedUpPaths() {
+    std::vector<std::string> paths;
+    for (int i = 0; i < kLookedUpItems; ++i)
+        paths.push_back(itemPath(i * (kItems / kLookedUpItems)));
+    return paths;
+}
+
+void GetTranslatedText(benchmark::State& state) {
+    const std::vector<std::string> paths = lookedUpPaths();
+    auto object = germanObject(paths);
+    IZetFdtTranslation& translation = *object;
+    std::string text;
+    VARIANT_BOOL found = VARIANT_FALSE;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        translation.GetTranslatedText(paths[next], &text, &found);
+        benchmark::DoNotOptimize(text);
+        next = (next + 1) % paths.size();
+    }
+    if (found == VARIANT_FALSE)
+        state.SkipWithError("item not found");
+}
+BENCHMARK(GetTranslatedText);
+
+void HasEntry(benchmark::State& state) {
+    const std::vector<std::string> paths = lookedUpPaths();
+    auto object = germanObject(paths);
+    IZetFdtTranslation& translation = *object;
+    VARIANT_BOOL exists = VARIANT_FALSE;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        translation.HasEntry(paths[next], &exists);
+        benchmark::DoNotOptimize(exists);
+        next = (next + 1) % paths.size();
+    }
+    if (exists == VARIANT_FALSE)
+        state.SkipWithError("item not found");
+}
+BENCHMARK(HasEntry);
+
+// Keeps the time per iteration of every run, for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.iterations > 0)
+                seconds[run.benchmark_name()] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+        }
+    }
+    std::map<std::string, double> seconds;
+};
+
+void printRatio(const RatioReporter& reporter, const char* measured, const char* baseline,
+                double goal) {
+    const auto a = reporter.seconds.find(measured);
+    const auto b = reporter.seconds.find(baseline);
+    if (a == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0)
+        return;
+    const double ratio = a->second / b->second;
+    std::printf("%s / %s = %.2f (goal at most %.0f: %s)\n", measured, baseline, ratio, goal,
+                ratio <= goal ? "met" : "NOT met");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    printRatio(reporter, "LoadAndMerge", "ParseOnly", 2);
+    printRatio(reporter, "GetTranslatedText", "HashMapBaseline", 3);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}

@@ -1,0 +1,333 @@
+#include "localization/CTranslateObj.h"
+
+#include "localization/TranslationMerge.h"
+#include "localization/TranslationPath.h"
+#include "xml/XmlHelpers.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace calden {
+
+namespace {
+
+constexpr const char* kInvalidTranslationFile = "Invalid translation file:\r\n%s";
+constexpr const char* kAboutFileItem = "localization/StringList/AboutFile";
+constexpr const char* kDefaultAboutFile = "AboutFile.htm";
+
+// Many different paths asked by clients must not grow a cache without end.
+constexpr std::size_t kMaxCachedPaths = 65536;
+
+// The names of the files in `directory` (not of its sub-directories), sorted.
+std::vector<std::string> listFiles(const std::string& directory) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code typeError;
+        if (!entry->is_directory(typeError))
+            names.push_back(entry->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+std::shared_ptr<CTranslateObj> CTranslateObj::Create(const TranslationContext& context,
+                                                     ComObject* outer) {
+    auto object = std::make_shared<CTranslateObj>(ConstructionKey(), context, outer);
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    object->Initialize(&ok);
+    return object;
+}
+
+CTranslateObj::CTranslateObj(ConstructionKey, const TranslationContext& context, ComObject* outer)
+    : CZetFDTXMLHandlerImpl(context.services), context_(context), lockHold_(context.lock),
+      outer_(outer) {}
+
+CTranslateObj::~CTranslateObj() = default;
+
+void* CTranslateObj::findInterface(const Guid& iid) {
+    if (iid == ITranslateObj::kIid)
+        return static_cast<ITranslateObj*>(this);
+    if (iid == IZetFdtTranslation::kIid)
+        return static_cast<IZetFdtTranslation*>(this);
+    return nullptr;
+}
+
+ComObject& CTranslateObj::controllingObject() { return outer_ != nullptr ? *outer_ : *this; }
+
+IZetFdtTranslation* CTranslateObj::controllingTranslation() {
+    return static_cast<IZetFdtTranslation*>(
+        controllingObject().findInterface(IZetFdtTranslation::kIid));
+}
+
+void CTranslateObj::replaceDocument(XmlDocument document) {
+    translationDocument_ = std::move(document);
+    textCache_.clear();
+    entryCache_.clear();
+}
+
+HRESULT CTranslateObj::LoadTranslationFiles(bool* loaded) {
+    if (loaded == nullptr)
+        return E_POINTER;
+    *loaded = false;
+    const std::string directory = GetTranslationPath(context_.settings, context_.defaultDirectory);
+    const std::string masterPath = directory + kMasterTranslationFile;
+
+    std::optional<XmlDocument> master = CreateDomDocument(CLSID_DOMDocument);
+    if (!master)
+        return E_FAIL;
+    if (!master->load(masterPath)) {
+        std::string error;
+        GetParseError(&*master, &error);
+        ShowTranslationError(services_, kInvalidTranslationFile, error.c_str());
+        return E_FAIL;
+    }
+    LanguageMerger merger(*master);
+    for (const std::string& name : listFiles(directory)) {
+        const std::string path = directory + name;
+        if (path != masterPath)
+            merger.mergeFile(path);
+    }
+
+    IZetFdtTranslation* controlling = controllingTranslation();
+    if (controlling == nullptr) {
+        *loaded = true;
+        return S_OK;
+    }
+    if (controlling == static_cast<IZetFdtTranslation*>(this)) {
+        // Parsing the merged text again would give this very document: take it as it is.
+        replaceDocument(std::move(*master));
+        *loaded = true;
+        return S_OK;
+    }
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    const HRESULT hr = controlling->LoadTranslationXml(master->documentElement().xml(), &ok);
+    if (Failed(hr) || ok == VARIANT_FALSE)
+        return hr;
+    *loaded = true;
+    return S_OK;
+}
+
+HRESULT CTranslateObj::GetTranslatedText(std::string_view path, std::string* text,
+                                         VARIANT_BOOL* found) {
+    if (text == nullptr || found == nullptr)
+        return E_INVALIDARG;
+    *found = VARIANT_FALSE;
+    if (!translationDocument_)
+        return E_FAIL;
+
+    auto cached = textCache_.find(path);
+    if (cached == textCache_.end()) {
+        CachedText entry;
+        std::string query;
+        if (Succeeded(FormatString(&query, "%s/locale[%s = \"%s\"]", std::string(path),
+                                   codeAttribute_, languageCode_)))
+            entry.found =
+                Succeeded(SelectNodeText(translationDocument_->node(), query, &entry.text));
+        if (textCache_.size() >= kMaxCachedPaths)
+            textCache_.clear();
+        cached = textCache_.emplace(std::string(path), std::move(entry)).first;
+    }
+    if (!cached->second.found)
+        return S_FALSE;
+    *text = cached->second.text;
+    *found = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT CTranslateObj::GetLanguageCount(std::int32_t* count) {
+    if (count == nullptr)
+        return E_POINTER;
+    *count = 0;
+    if (!translationDocument_)
+        return S_FALSE;
+    std::string query;
+    FormatString(&query, "%s[%s]", languageListPath_, lcidAttribute_);
+    XmlNodeList languages;
+    const HRESULT hr = translationDocument_->selectNodes(query, &languages);
+    if (Failed(hr))
+        return hr;
+    *count = static_cast<std::int32_t>(languages.length());
+    return S_OK;
+}
+
+HRESULT CTranslateObj::GetLanguageLcid(std::int32_t index, std::uint32_t* lcid) {
+    if (lcid == nullptr)
+        return E_POINTER;
+    if (!translationDocument_)
+        return S_FALSE;
+    std::string query;
+    FormatString(&query, "%s[%s]", languageListPath_, lcidAttribute_);
+    XmlNodeList languages;
+    HRESULT hr = translationDocument_->selectNodes(query, &languages);
+    if (Failed(hr))
+        return hr;
+    if (index < 0 || static_cast<std::size_t>(index) >= languages.length())
+        return E_FAIL;
+    XmlNode attribute;
+    hr = languages.item(static_cast<std::size_t>(index)).selectSingleNode(lcidAttribute_, &attribute);
+    if (Failed(hr))
+        return hr;
+    if (attribute.isNull())
+        return E_FAIL;
+    Variant value = attribute.nodeTypedValue();
+    hr = value.changeType(VariantType::UInt32);
+    if (Failed(hr))
+        return hr;
+    *lcid = value.toUInt32();
+    return S_OK;
+}
+
+HRESULT CTranslateObj::SetCurrentLanguage(std::uint32_t lcid, VARIANT_BOOL* ok) {
+    if (ok == nullptr)
+        return E_POINTER;
+    *ok = VARIANT_FALSE;
+    if (!translationDocument_)
+        return E_FAIL;
+    std::string query;
+    FormatString(&query, "%s[%s = \"%d\"]", languageListPath_, lcidAttribute_,
+                 static_cast<std::int32_t>(lcid));
+    XmlNode language;
+    HRESULT hr = translationDocument_->selectSingleNode(query, &language);
+    if (Failed(hr))
+        return hr;
+    if (language.isNull())
+        return S_FALSE;
+    XmlNode code;
+    hr = language.selectSingleNode(codeAttribute_, &code);
+    if (Failed(hr))
+        return hr;
+    if (code.isNull())
+        return S_FALSE;
+    const Variant value = code.nodeValue();
+    if (value.type() != VariantType::String)
+        return E_FAIL;
+    if (languageCode_ != value.toString()) {
+        languageCode_ = value.toString();
+        textCache_.clear();
+    }
+    currentLcid_ = lcid;
+    *ok = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT CTranslateObj::LoadTranslationXml(std::string_view xml, VARIANT_BOOL* ok) {
+    if (ok == nullptr)
+        return E_POINTER;
+    *ok = VARIANT_FALSE;
+    std::optional<XmlDocument> document = CreateDomDocument(CLSID_DOMDocument);
+    if (!document)
+        return E_FAIL;
+    if (!document->loadXml(xml)) {
+        std::string error;
+        GetParseError(&*document, &error);
+        ShowTranslationError(services_, kInvalidTranslationFile, error.c_str());
+        return E_FAIL;
+    }
+    replaceDocument(std::move(*document));
+    *ok = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT CTranslateObj::HasEntry(std::string_view path, VARIANT_BOOL* exists) {
+    if (exists == nullptr)
+        return E_POINTER;
+    *exists = VARIANT_FALSE;
+    if (!translationDocument_)
+        return E_FAIL;
+    auto cached = entryCache_.find(path);
+    if (cached == entryCache_.end()) {
+        XmlNode node;
+        HRESULT hr = translationDocument_->selectSingleNode(path, &node);
+        if (Succeeded(hr))
+            hr = node.isNull() ? S_FALSE : S_OK;
+        if (entryCache_.size() >= kMaxCachedPaths)
+            entryCache_.clear();
+        cached = entryCache_.emplace(std::string(path), hr).first;
+    }
+    if (cached->second == S_OK)
+        *exists = VARIANT_TRUE;
+    return cached->second;
+}
+
+HRESULT CTranslateObj::Initialize(VARIANT_BOOL* ok) {
+    if (ok == nullptr)
+        return E_POINTER;
+    bool loaded = false;
+    const HRESULT hr = LoadTranslationFiles(&loaded);
+    if (Failed(hr) || !loaded)
+        return hr;
+    VARIANT_BOOL english = VARIANT_FALSE;
+    SetCurrentLanguage(kLcidEnglish, &english);
+    OnLanguageChanged(kLcidEnglish);
+    *ok = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT CTranslateObj::IsAvailable(VARIANT_BOOL* ok) {
+    if (ok == nullptr)
+        return E_POINTER;
+    *ok = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT CTranslateObj::SelectLanguage(std::uint32_t lcid, VARIANT_BOOL* ok) {
+    if (ok == nullptr)
+        return E_POINTER;
+    *ok = VARIANT_FALSE;
+    IZetFdtTranslation& translation = *this;
+    std::int32_t count = 0;
+    HRESULT hr = translation.GetLanguageCount(&count);
+    if (Failed(hr))
+        return hr;
+    if (count == 0)
+        return S_FALSE;
+    bool listed = false;
+    for (std::int32_t index = 0; index < count && !listed; ++index) {
+        std::uint32_t listedLcid = 0;
+        hr = translation.GetLanguageLcid(index, &listedLcid);
+        if (Failed(hr))
+            return hr;
+        listed = listedLcid == lcid;
+    }
+    if (!listed)
+        return S_FALSE;
+    if (lcid != currentLcid_) {
+        VARIANT_BOOL set = VARIANT_FALSE;
+        hr = translation.SetCurrentLanguage(lcid, &set);
+        if (Failed(hr) || set == VARIANT_FALSE)
+            return hr;
+    }
+    *ok = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT CTranslateObj::OnLanguageChanged(std::uint32_t) { return S_OK; }
+
+HRESULT CTranslateObj::GetAboutFile(std::string* path) {
+    if (path == nullptr)
+        return E_POINTER;
+    std::string name;
+    if (IZetFdtTranslation* translation = controllingTranslation()) {
+        std::string text;
+        VARIANT_BOOL found = VARIANT_FALSE;
+        if (Succeeded(translation->GetTranslatedText(kAboutFileItem, &text, &found)) &&
+            found != VARIANT_FALSE)
+            name = std::move(text);
+    }
+    if (name.empty())
+        name = kDefaultAboutFile;
+    *path = GetTranslationPath(context_.settings, context_.defaultDirectory) + name;
+    return S_OK;
+}
+
+void RegisterTranslateObjClass(ClassObjectTable& table, const TranslationContext& context) {
+    table.registerClass(CLSID_TranslateObj,
+                        [context]() -> std::shared_ptr<ComObject> { return CTranslateObj::Create(context); });
+}
+
+} // namespace calden

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "localization/TranslationInterfaces.h"
+#include "platform/ClassObjects.h"
+#include "platform/ComObject.h"
+#include "platform/Registry.h"
+#include "platform/UserServices.h"
+#include "xml/XmlDocument.h"
+#include "xml/XmlHandler.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace calden {
+
+// What every translation object needs from the application that serves it. The application
+// owns all three and outlives every object.
+struct TranslationContext {
+    SettingsStore& settings;
+    UserServices& services;
+    ApplicationLock& lock;
+    // The translation directory when the settings name none (ends with "/").
+    std::string defaultDirectory;
+};
+
+// The translation service: loads the translation files when created, makes English current
+// and answers text and language queries on its own merged document.
+//
+// Callers outside the object reach ITranslateObj and IZetFdtTranslation only; the DTM, event
+// and about interfaces serve the object itself.
+class CTranslateObj : public ComObject,
+                      public ITranslateObj,
+                      public IZetFdtTranslation,
+                      public IZetFdtDtmTranslation,
+                      public IZetFdtTranslationEvent,
+                      public IZetFDT_AboutInformations,
+                      protected CZetFDTXMLHandlerImpl {
+public:
+    // Creates an object and runs Initialize (its result does not matter: an object without
+    // translation files answers every query with a failure). `outer`, when given, is the
+    // aggregating object, which must outlive this one.
+    static std::shared_ptr<CTranslateObj> Create(const TranslationContext& context,
+                                                 ComObject* outer = nullptr);
+    // Objects are made by Create only; the key keeps the constructor out of other hands.
+    class ConstructionKey {
+        friend class CTranslateObj;
+        ConstructionKey() = default;
+    };
+    CTranslateObj(ConstructionKey, const TranslationContext& context, ComObject* outer);
+    ~CTranslateObj() override;
+
+    void* findInterface(const Guid& iid) override;
+
+    // IZetFdtTranslation
+    HRESULT GetTranslatedText(std::string_view path, std::string* text,
+                              VARIANT_BOOL* found) override;
+    HRESULT GetLanguageCount(std::int32_t* count) override;
+    HRESULT GetLanguageLcid(std::int32_t index, std::uint32_t* lcid) override;
+    HRESULT SetCurrentLanguage(std::uint32_t lcid, VARIANT_BOOL* ok) override;
+    HRESULT LoadTranslationXml(std::string_view xml, VARIANT_BOOL* ok) override;
+    HRESULT HasEntry(std::string_view path, VARIANT_BOOL* exists) override;
+
+    // IZetFdtDtmTranslation
+    HRESULT Initialize(VARIANT_BOOL* ok) override;
+    HRESULT IsAvailable(VARIANT_BOOL* ok) override;
+    HRESULT SelectLanguage(std::uint32_t lcid, VARIANT_BOOL* ok) override;
+
+    // IZetFdtTranslationEvent: the object's own implementation changes nothing.
+    HRESULT OnLanguageChanged(std::uint32_t lcid) override;
+
+    // IZetFDT_AboutInformations
+    HRESULT GetAboutFile(std::string* path) override;
+
+    // Loads the master file and merges every other file of the translation directory into it,
+    // then hands the result to the controlling object. `loaded` is set false first.
+    HRESULT LoadTranslationFiles(bool* loaded);
+
+    // The outer object when aggregated, else this object.
+    ComObject& controllingObject();
+    // The locale identifier last made current, 0 before any.
+    std::uint32_t currentLcid() const { return currentLcid_; }
+    const std::string& languageCode() const { return languageCode_; }
+
+private:
+    IZetFdtTranslation* controllingTranslation();
+    void replaceDocument(XmlDocument document);
+
+    TranslationContext context_;
+    ApplicationLock::Holder lockHold_;
+    ComObject* outer_;
+
+    const std::string lcidAttribute_ = "@lcid";
+    const std::string codeAttribute_ = "@code";
+    const std::string languageListPath_ = "localization/general/languages/language";
+
+    std::string languageCode_;
+    std::uint32_t currentLcid_ = 0;
+    std::optional<XmlDocument> translationDocument_;
+
+    // Look-up results are exact only for the document and language they were made with:
+    // both caches are emptied when either changes.
+    struct CachedText {
+        bool found = false;
+        std::string text;
+    };
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const {
+            return std::hash<std::string_view>()(path);
+        }
+    };
+    template <typename Value>
+    using PathMap = std::unordered_map<std::string, Value, PathHash, std::equal_to<>>;
+    PathMap<CachedText> textCache_;
+    PathMap<HRESULT> entryCache_;
+};
+
+// Registers the translation class in the class object table.
+void RegisterTranslateObjClass(ClassObjectTable& table, const TranslationContext& context);
+
+} // namespace calden

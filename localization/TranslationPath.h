@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Registry.h"
+
+#include <string>
+
+namespace calden {
+
+// The settings key that names the translation directory, and its value.
+inline constexpr const char* kFilesKey = "Software\\Tolvik\\Varnel Sendaro\\Files";
+inline constexpr const char* kTranslationPathValue = "TranslationPath";
+
+// The translation directory, always ending with "/": the "TranslationPath" setting when it is
+// a plain string that fits 260 bytes with its terminator, else `defaultDirectory`.
+std::string GetTranslationPath(SettingsStore& settings, const std::string& defaultDirectory);
+
+// The directory the program ships its translation files in: the checkout's `Translation/`
+// for a program run from its build tree, the installed data directory otherwise.
+std::string DefaultTranslationDirectory();
+
+} // namespace calden

@@ -1,0 +1,327 @@
+#include "xml/ElementPathIndex.h"
+
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+namespace calden {
+
+namespace {
+
+// Parents with no more element children than this are scanned; larger ones are indexed.
+constexpr std::size_t kScanLimit = 16;
+
+constexpr std::array<const char*, 3> kKeyAttributes = {"id", "name", "parId"};
+
+std::string_view view(const xmlChar* text) {
+    return text == nullptr ? std::string_view()
+                           : std::string_view(reinterpret_cast<const char*>(text));
+}
+
+// The string value of an attribute, without copying in the usual case of one text node.
+class AttributeValue {
+public:
+    explicit AttributeValue(const xmlAttr* attribute) {
+        const xmlNode* content = attribute->children;
+        if (content == nullptr)
+            return;
+        if (content->next == nullptr && content->type == XML_TEXT_NODE) {
+            view_ = view(content->content);
+            return;
+        }
+        // Entity references: their expanded text.
+        xmlChar* text = xmlNodeListGetString(attribute->doc, content, 1);
+        owned_.emplace(text == nullptr ? "" : reinterpret_cast<const char*>(text));
+        xmlFree(text);
+    }
+    std::string_view get() const { return owned_ ? std::string_view(*owned_) : view_; }
+
+private:
+    std::optional<std::string> owned_;
+    std::string_view view_;
+};
+
+// An attribute outside any namespace, as "@name" selects it.
+const xmlAttr* plainAttribute(const xmlNode* element, const char* name) {
+    for (const xmlAttr* attribute = element->properties; attribute != nullptr;
+         attribute = attribute->next) {
+        if (attribute->ns == nullptr && xmlStrEqual(attribute->name, BAD_CAST name))
+            return attribute;
+    }
+    return nullptr;
+}
+
+// A name test without prefix selects elements outside any namespace.
+bool isPlainElement(const xmlNode* node) {
+    return node->type == XML_ELEMENT_NODE && node->ns == nullptr;
+}
+
+void mix(std::size_t& hash, std::size_t value) {
+    hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+}
+
+bool hasMoreElementChildrenThan(const xmlNode* parent, std::size_t limit) {
+    std::size_t count = 0;
+    for (const xmlNode* child = parent->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && ++count > limit)
+            return true;
+    }
+    return false;
+}
+
+// The hash a step with the same name and values has, for an element with the attributes of
+// `mask`; nothing when the element lacks one of them.
+std::optional<std::size_t> hashOfElement(const xmlNode* element, std::uint8_t mask) {
+    std::size_t hash = std::hash<std::string_view>()(view(element->name));
+    for (std::size_t i = 0; i < kKeyAttributes.size(); ++i) {
+        if ((mask & (1u << i)) == 0)
+            continue;
+        const xmlAttr* attribute = plainAttribute(element, kKeyAttributes[i]);
+        if (attribute == nullptr)
+            return std::nullopt;
+        mix(hash, std::hash<std::string_view>()(AttributeValue(attribute).get()));
+    }
+    return hash;
+}
+
+} // namespace
+
+// One step of an identifying path: a name and the values some key attributes must have.
+struct ElementPathIndex::Step {
+    std::string_view name;
+    std::array<std::optional<AttributeValue>, 3> values;
+
+    std::uint8_t mask() const {
+        std::uint8_t bits = 0;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (values[i])
+                bits |= static_cast<std::uint8_t>(1u << i);
+        }
+        return bits;
+    }
+    std::size_t hash() const {
+        std::size_t result = std::hash<std::string_view>()(name);
+        for (const auto& value : values) {
+            if (value)
+                mix(result, std::hash<std::string_view>()(value->get()));
+        }
+        return result;
+    }
+    bool matches(const xmlNode* child) const {
+        if (!isPlainElement(child) || view(child->name) != name)
+            return false;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!values[i])
+                continue;
+            const xmlAttr* attribute = plainAttribute(child, kKeyAttributes[i]);
+            if (attribute == nullptr || AttributeValue(attribute).get() != values[i]->get())
+                return false;
+        }
+        return true;
+    }
+};
+
+namespace {
+
+// The identifying path of an element, root first; nothing when an XPath would not take a step
+// literally (a prefixed name, a value with an apostrophe).
+std::optional<std::vector<ElementPathIndex::Step>> stepsOf(const xmlNode* element) {
+    std::vector<ElementPathIndex::Step> steps;
+    for (const xmlNode* node = element; node != nullptr && node->type == XML_ELEMENT_NODE;
+         node = node->parent) {
+        if (node->ns != nullptr && node->ns->prefix != nullptr)
+            return std::nullopt;
+        ElementPathIndex::Step step{view(node->name), {}};
+        for (std::size_t i = 0; i < kKeyAttributes.size(); ++i) {
+            if (const xmlAttr* attribute = plainAttribute(node, kKeyAttributes[i])) {
+                step.values[i].emplace(attribute);
+                if (step.values[i]->get().find('\'') != std::string_view::npos)
+                    return std::nullopt;
+            }
+        }
+        steps.push_back(std::move(step));
+    }
+    std::reverse(steps.begin(), steps.end());
+    return steps;
+}
+
+} // namespace
+
+// The children of one parent that have the attributes of one mask, by the hash of their name
+// and those values; equal hashes keep document order.
+struct ElementPathIndex::ChildIndex {
+    std::vector<std::pair<std::size_t, xmlNode*>> entries;
+};
+
+ElementPathIndex::ElementPathIndex(const XmlDocument& document)
+    : document_(document.node().document_) {}
+
+ElementPathIndex::~ElementPathIndex() = default;
+
+const ElementPathIndex::ChildIndex& ElementPathIndex::indexOf(xmlNode* parent,
+                                                              std::uint8_t mask) const {
+    const auto key = std::make_pair(static_cast<const xmlNode*>(parent), mask);
+    if (auto found = indexes_.find(key); found != indexes_.end())
+        return found->second;
+    ChildIndex index;
+    for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
+        if (!isPlainElement(child))
+            continue;
+        if (const std::optional<std::size_t> hash = hashOfElement(child, mask))
+            index.entries.emplace_back(*hash, child);
+    }
+    std::stable_sort(index.entries.begin(), index.entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return indexes_.emplace(key, std::move(index)).first->second;
+}
+
+xmlNode* ElementPathIndex::findFrom(xmlNode* parent, const std::vector<Step>& path,
+                                    std::size_t step) const {
+    const Step& wanted = path[step];
+    const bool last = step + 1 == path.size();
+    // Document order: the first child that leads to a match at the last step wins.
+    const auto tryChild = [&](xmlNode* child) -> xmlNode* {
+        if (!wanted.matches(child))
+            return nullptr;
+        return last ? child : findFrom(child, path, step + 1);
+    };
+
+    if (!hasMoreElementChildrenThan(parent, kScanLimit)) {
+        for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
+            if (xmlNode* found = tryChild(child))
+                return found;
+        }
+        return nullptr;
+    }
+    const ChildIndex& index = indexOf(parent, wanted.mask());
+    const std::size_t hash = wanted.hash();
+    auto candidate =
+        std::lower_bound(index.entries.begin(), index.entries.end(), hash,
+                         [](const auto& entry, std::size_t value) { return entry.first < value; });
+    for (; candidate != index.entries.end() && candidate->first == hash; ++candidate) {
+        // A child moved away since the index was made is no longer here.
+        if (candidate->second->parent != parent)
+            continue;
+        if (xmlNode* found = tryChild(candidate->second))
+            return found;
+    }
+    return nullptr;
+}
+
+ElementPathIndex::Result ElementPathIndex::resolve(const XmlNode& like, xmlNode** found) const {
+    *found = nullptr;
+    if (like.node_ == nullptr || like.node_->type != XML_ELEMENT_NODE)
+        return Result::NotIndexable;
+    const std::optional<std::vector<Step>> path = stepsOf(like.node_);
+    if (!path)
+        return Result::NotIndexable;
+    *found = findFrom(reinterpret_cast<xmlNode*>(document_.get()), *path, 0);
+    return *found != nullptr ? Result::Found : Result::NotFound;
+}
+
+ElementPathIndex::Result ElementPathIndex::find(const XmlNode& like, XmlNode* found) const {
+    *found = XmlNode();
+    xmlNode* node = nullptr;
+    const Result result = resolve(like, &node);
+    if (node != nullptr)
+        *found = XmlNode(document_, node);
+    return result;
+}
+
+std::vector<XmlNode> ElementPathIndex::appendConsuming(const std::vector<Placement>& placements) {
+    xmlDoc* const own = document_.get();
+    // A node inside another placed node must stay where it is: moving it out would take it
+    // from the copy of its ancestor.
+    std::unordered_set<const xmlNode*> placed;
+    for (const Placement& placement : placements) {
+        if (placement.node.node_ != nullptr)
+            placed.insert(placement.node.node_);
+    }
+    const auto insidePlaced = [&placed](const xmlNode* node) {
+        for (const xmlNode* up = node->parent; up != nullptr; up = up->parent) {
+            if (placed.contains(up))
+                return true;
+        }
+        return false;
+    };
+
+    std::vector<XmlNode> appended;
+    appended.reserve(placements.size());
+    for (const Placement& placement : placements) {
+        xmlNode* node = placement.node.node_;
+        xmlNode* target = placement.entry.node_ != nullptr ? placement.entry.node_->parent : nullptr;
+        if (node == nullptr || target == nullptr || target->type != XML_ELEMENT_NODE ||
+            target->doc == own) {
+            appended.emplace_back();
+            continue;
+        }
+        xmlNode* added = nullptr;
+        if (node->doc == own && !insidePlaced(node)) {
+            // First use: names, texts and namespaces pass into the other document's keeping.
+            if (xmlDOMWrapAdoptNode(nullptr, own, node, target->doc, target, 0) == 0) {
+                xmlUnlinkNode(node);
+                added = node;
+            }
+        } else {
+            // Used before (it now lives in the other document) or part of a placed node.
+            added = xmlDocCopyNode(node, target->doc, 1);
+        }
+        if (added == nullptr) {
+            appended.emplace_back();
+            continue;
+        }
+        added->parent = target;
+        added->next = nullptr;
+        added->prev = target->last;
+        if (target->last != nullptr)
+            target->last->next = added;
+        else
+            target->children = added;
+        target->last = added;
+        if (added != node && added->type == XML_ELEMENT_NODE)
+            xmlReconciliateNs(target->doc, added);
+        appended.push_back(XmlNode(placement.entry.document_, added));
+    }
+    return appended;
+}
+
+std::vector<XmlNode> SelectElementsWithAttribute(const XmlNode& from, std::string_view attribute,
+                                                 std::string_view value) {
+    std::vector<XmlNode> selected;
+    xmlNode* const start = from.node_;
+    if (start == nullptr)
+        return selected;
+    const std::string name(attribute);
+    const auto consider = [&](xmlNode* node) {
+        if (node->type != XML_ELEMENT_NODE)
+            return;
+        const xmlAttr* found = plainAttribute(node, name.c_str());
+        if (found != nullptr && AttributeValue(found).get() == value)
+            selected.push_back(XmlNode(from.document_, node));
+    };
+    consider(start);
+    if (start->type != XML_ELEMENT_NODE && start->type != XML_DOCUMENT_NODE)
+        return selected;
+    // Pre-order walk over the elements below `start`: document order.
+    xmlNode* node = start->children;
+    while (node != nullptr) {
+        consider(node);
+        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+            node = node->children;
+            continue;
+        }
+        while (node != nullptr && node != start && node->next == nullptr)
+            node = node->parent;
+        if (node == nullptr || node == start)
+            break;
+        node = node->next;
+    }
+    return selected;
+}
+
+} // namespace calden

@@ -1,0 +1,41 @@
+#include "xml/XmlHandler.h"
+
+#include <array>
+
+namespace calden {
+
+namespace {
+
+constexpr const char* kSchemaPathsKey = "Software\\Tolvik\\Varnel Sendaro\\SchemaPaths";
+constexpr const char* kSchemaDirectoryValue = "value0";
+constexpr std::size_t kSchemaDirectoryBytes = 512;
+constexpr std::array<const char*, 1> kSchemaFiles = {"FDTDataTypesSchema.xml"};
+
+} // namespace
+
+HRESULT CXMLHandlerImpl::InitSchemaCache(SettingsStore& settings, UserServices& services) {
+    if (!schemaCache)
+        schemaCache.emplace();
+
+    std::string directory;
+    RegistryKey key;
+    if (settings.openKey(HKEY_LOCAL_MACHINE, kSchemaPathsKey, KeyAccess::Read, &key) ==
+        RegStatus::Ok)
+        directory = key.readString(kSchemaDirectoryValue, kSchemaDirectoryBytes).value_or("");
+    schemaDirectory = directory;
+
+    HRESULT hr = S_OK;
+    for (const char* name : kSchemaFiles) {
+        hr = schemaCache->add(std::string("x-schema:") + name, directory + "/" + name);
+        if (Failed(hr)) {
+            services.showMessage({.owner = nullptr,
+                                  .caption = "Warning",
+                                  .text = std::string("Problems while loading schema: ") + name,
+                                  .buttons = MessageButtons::Ok,
+                                  .icon = MessageIcon::None});
+        }
+    }
+    return hr;
+}
+
+} // namespace calden
