@@ -2,15 +2,6 @@
 // master with 20,000 items and ten language files. Prints the ratios the translation service
 // is held to: LoadAndMerge against ParseOnly, GetTranslatedText against HashMapBaseline.
 
-#include "localization/CTranslateObj.h"
-#include "localization/TranslationMerge.h"
-#include "localization/TranslationPath.h"
-#include "xml/XmlHelpers.h"
-
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +11,15 @@
 #include <sys/resource.h>
 #include <unordered_map>
 #include <vector>
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "localization/CTranslateObj.h"
+#include "localization/TranslationMerge.h"
+#include "localization/TranslationPath.h"
+#include "xml/XmlHelpers.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ std::string translationFile(const char* code, std::uint32_t lcid) {
                        "</language></languages></general>\n<StringList>\n";
     for (int i = 0; i < kItems; ++i) {
         const std::string id = std::to_string(i);
-        text += "<Item id=\"" + id + "\" resId=\"" + id + "\"><locale code=\"" + code +
-                "\">Text " + id + " in " + code + "</locale></Item>\n";
+        text += "<Item id=\"" + id + "\" resId=\"" + id + "\"><locale code=\"" + code + "\">Text " +
+                id + " in " + code + "</locale></Item>\n";
     }
     return text + "</StringList>\n</localization>\n";
 }
@@ -108,27 +108,33 @@ TranslationSet& translationSet() {
     return set;
 }
 
+// Both load benchmarks release what they made outside the measured time: the parsed documents
+// here, the merged document of the object there.
 void ParseOnly(benchmark::State& state) {
     const std::vector<std::string> files = translationSet().files();
     for (auto _ : state) {
-        for (const std::string& file : files) {
-            XmlDocument document;
-            benchmark::DoNotOptimize(document.load(file));
-        }
+        std::vector<XmlDocument> documents(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i)
+            benchmark::DoNotOptimize(documents[i].load(files[i]));
+        state.PauseTiming();
+        documents.clear();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void LoadAndMerge(benchmark::State& state) {
-    auto object = CTranslateObj::Create(translationSet().context());
+    // Creating the object runs LoadTranslationFiles, then makes English current.
     for (auto _ : state) {
-        bool loaded = false;
-        object->LoadTranslationFiles(&loaded);
-        if (!loaded)
+        auto object = CTranslateObj::Create(translationSet().context());
+        state.PauseTiming();
+        if (object->languageCode() != "en")
             state.SkipWithError("translation files did not load");
+        object.reset();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(LoadAndMerge)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadAndMerge)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Query strings as the object builds them for German.
 std::vector<std::string> germanQueries() {
@@ -212,7 +218,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.iterations > 0)
-                seconds[run.benchmark_name()] =
+                seconds[run.run_name.function_name] =
                     run.real_accumulated_time / static_cast<double>(run.iterations);
         }
     }

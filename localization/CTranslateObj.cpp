@@ -1,12 +1,12 @@
 #include "localization/CTranslateObj.h"
 
-#include "localization/TranslationMerge.h"
-#include "localization/TranslationPath.h"
-#include "xml/XmlHelpers.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+
+#include "localization/TranslationMerge.h"
+#include "localization/TranslationPath.h"
+#include "xml/XmlHelpers.h"
 
 namespace calden {
 
@@ -57,7 +57,9 @@ void* CTranslateObj::findInterface(const Guid& iid) {
     return nullptr;
 }
 
-ComObject& CTranslateObj::controllingObject() { return outer_ != nullptr ? *outer_ : *this; }
+ComObject& CTranslateObj::controllingObject() {
+    return outer_ != nullptr ? *outer_ : *this;
+}
 
 IZetFdtTranslation* CTranslateObj::controllingTranslation() {
     return static_cast<IZetFdtTranslation*>(
@@ -86,12 +88,12 @@ HRESULT CTranslateObj::LoadTranslationFiles(bool* loaded) {
         ShowTranslationError(services_, kInvalidTranslationFile, error.c_str());
         return E_FAIL;
     }
-    LanguageMerger merger(*master);
+    std::vector<std::string> languageFiles;
     for (const std::string& name : listFiles(directory)) {
-        const std::string path = directory + name;
-        if (path != masterPath)
-            merger.mergeFile(path);
+        if (directory + name != masterPath)
+            languageFiles.push_back(directory + name);
     }
+    LanguageMerger(*master).mergeFiles(languageFiles);
 
     IZetFdtTranslation* controlling = controllingTranslation();
     if (controlling == nullptr) {
@@ -169,7 +171,8 @@ HRESULT CTranslateObj::GetLanguageLcid(std::int32_t index, std::uint32_t* lcid) 
     if (index < 0 || static_cast<std::size_t>(index) >= languages.length())
         return E_FAIL;
     XmlNode attribute;
-    hr = languages.item(static_cast<std::size_t>(index)).selectSingleNode(lcidAttribute_, &attribute);
+    hr = languages.item(static_cast<std::size_t>(index))
+             .selectSingleNode(lcidAttribute_, &attribute);
     if (Failed(hr))
         return hr;
     if (attribute.isNull())
@@ -306,7 +309,9 @@ HRESULT CTranslateObj::SelectLanguage(std::uint32_t lcid, VARIANT_BOOL* ok) {
     return S_OK;
 }
 
-HRESULT CTranslateObj::OnLanguageChanged(std::uint32_t) { return S_OK; }
+HRESULT CTranslateObj::OnLanguageChanged(std::uint32_t) {
+    return S_OK;
+}
 
 HRESULT CTranslateObj::GetAboutFile(std::string* path) {
     if (path == nullptr)
@@ -326,8 +331,9 @@ HRESULT CTranslateObj::GetAboutFile(std::string* path) {
 }
 
 void RegisterTranslateObjClass(ClassObjectTable& table, const TranslationContext& context) {
-    table.registerClass(CLSID_TranslateObj,
-                        [context]() -> std::shared_ptr<ComObject> { return CTranslateObj::Create(context); });
+    table.registerClass(CLSID_TranslateObj, [context]() -> std::shared_ptr<ComObject> {
+        return CTranslateObj::Create(context);
+    });
 }
 
 } // namespace calden

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 #include "localization/TranslationInterfaces.h"
 #include "platform/ClassObjects.h"
 #include "platform/ComObject.h"
@@ -7,13 +14,6 @@
 #include "platform/UserServices.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlHandler.h"
-
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 
 namespace calden {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/Guid.h"
-#include "platform/Result.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/Guid.h"
+#include "platform/Result.h"
 
 namespace calden {
 

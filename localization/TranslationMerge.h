@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/Result.h"
-#include "xml/XmlDocument.h"
-
 #include <string>
 #include <vector>
+
+#include "platform/Result.h"
+#include "xml/XmlDocument.h"
 
 namespace calden {
 
@@ -29,6 +29,8 @@ class LanguageMerger {
 public:
     explicit LanguageMerger(XmlDocument& master);
     HRESULT mergeFile(const std::string& path);
+    // Merges the files in the order given; files that do not parse are skipped.
+    void mergeFiles(const std::vector<std::string>& paths);
     // Takes the language file over: its nodes may move into the master.
     HRESULT mergeDocument(XmlDocument language);
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Registry.h"
-
 #include <string>
+
+#include "platform/Registry.h"
 
 namespace calden {
 

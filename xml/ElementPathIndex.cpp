@@ -1,13 +1,14 @@
 #include "xml/ElementPathIndex.h"
 
-#include <libxml/tree.h>
-
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+
+#include <libxml/tree.h>
 
 namespace calden {
 
@@ -89,11 +90,50 @@ std::optional<std::size_t> hashOfElement(const xmlNode* element, std::uint8_t ma
     return hash;
 }
 
+// True when the subtree refers to nothing its document holds apart from the tree: no
+// namespaces, no ID attributes, no entity references. Between documents that share their name
+// table, such a subtree moves by changing its owner alone.
+bool movesAsItIs(const xmlNode* node) {
+    if (node->type == XML_ENTITY_REF_NODE || node->ns != nullptr ||
+        (node->type == XML_ELEMENT_NODE && node->nsDef != nullptr))
+        return false;
+    if (node->type == XML_ELEMENT_NODE) {
+        for (const xmlAttr* attribute = node->properties; attribute != nullptr;
+             attribute = attribute->next) {
+            if (attribute->ns != nullptr || attribute->atype == XML_ATTRIBUTE_ID)
+                return false;
+            for (const xmlNode* text = attribute->children; text != nullptr; text = text->next) {
+                if (text->type != XML_TEXT_NODE)
+                    return false;
+            }
+        }
+    }
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (!movesAsItIs(child))
+            return false;
+    }
+    return true;
+}
+
+void setDocument(xmlNode* node, xmlDoc* document) {
+    node->doc = document;
+    if (node->type == XML_ELEMENT_NODE) {
+        for (xmlAttr* attribute = node->properties; attribute != nullptr;
+             attribute = attribute->next) {
+            attribute->doc = document;
+            for (xmlNode* text = attribute->children; text != nullptr; text = text->next)
+                text->doc = document;
+        }
+    }
+    for (xmlNode* child = node->children; child != nullptr; child = child->next)
+        setDocument(child, document);
+}
+
 } // namespace
 
 // One step of an identifying path: a name and the values some key attributes must have.
 struct ElementPathIndex::Step {
-    std::string_view name;
+    const xmlChar* name = nullptr;
     std::array<std::optional<AttributeValue>, 3> values;
 
     std::uint8_t mask() const {
@@ -105,7 +145,7 @@ struct ElementPathIndex::Step {
         return bits;
     }
     std::size_t hash() const {
-        std::size_t result = std::hash<std::string_view>()(name);
+        std::size_t result = std::hash<std::string_view>()(view(name));
         for (const auto& value : values) {
             if (value)
                 mix(result, std::hash<std::string_view>()(value->get()));
@@ -113,7 +153,8 @@ struct ElementPathIndex::Step {
         return result;
     }
     bool matches(const xmlNode* child) const {
-        if (!isPlainElement(child) || view(child->name) != name)
+        // Documents that share their name table share the very strings.
+        if (!isPlainElement(child) || (child->name != name && !xmlStrEqual(child->name, name)))
             return false;
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (!values[i])
@@ -128,26 +169,26 @@ struct ElementPathIndex::Step {
 
 namespace {
 
-// The identifying path of an element, root first; nothing when an XPath would not take a step
+// The identifying path of an element, root first; false when an XPath would not take a step
 // literally (a prefixed name, a value with an apostrophe).
-std::optional<std::vector<ElementPathIndex::Step>> stepsOf(const xmlNode* element) {
-    std::vector<ElementPathIndex::Step> steps;
+bool stepsOf(const xmlNode* element, std::vector<ElementPathIndex::Step>* steps) {
+    steps->clear();
     for (const xmlNode* node = element; node != nullptr && node->type == XML_ELEMENT_NODE;
          node = node->parent) {
         if (node->ns != nullptr && node->ns->prefix != nullptr)
-            return std::nullopt;
-        ElementPathIndex::Step step{view(node->name), {}};
+            return false;
+        ElementPathIndex::Step& step = steps->emplace_back();
+        step.name = node->name;
         for (std::size_t i = 0; i < kKeyAttributes.size(); ++i) {
             if (const xmlAttr* attribute = plainAttribute(node, kKeyAttributes[i])) {
                 step.values[i].emplace(attribute);
                 if (step.values[i]->get().find('\'') != std::string_view::npos)
-                    return std::nullopt;
+                    return false;
             }
         }
-        steps.push_back(std::move(step));
     }
-    std::reverse(steps.begin(), steps.end());
-    return steps;
+    std::reverse(steps->begin(), steps->end());
+    return true;
 }
 
 } // namespace
@@ -156,6 +197,7 @@ std::optional<std::vector<ElementPathIndex::Step>> stepsOf(const xmlNode* elemen
 // and those values; equal hashes keep document order.
 struct ElementPathIndex::ChildIndex {
     std::vector<std::pair<std::size_t, xmlNode*>> entries;
+    std::unordered_map<std::size_t, std::size_t> firstOfHash;
 };
 
 ElementPathIndex::ElementPathIndex(const XmlDocument& document)
@@ -163,11 +205,19 @@ ElementPathIndex::ElementPathIndex(const XmlDocument& document)
 
 ElementPathIndex::~ElementPathIndex() = default;
 
-const ElementPathIndex::ChildIndex& ElementPathIndex::indexOf(xmlNode* parent,
+const ElementPathIndex::ChildIndex* ElementPathIndex::indexOf(xmlNode* parent,
                                                               std::uint8_t mask) const {
     const auto key = std::make_pair(static_cast<const xmlNode*>(parent), mask);
-    if (auto found = indexes_.find(key); found != indexes_.end())
-        return found->second;
+    // Consecutive look-ups mostly pass through the same large parent.
+    if (lastIndex_ != nullptr && lastKey_ == key)
+        return lastIndex_;
+    if (!hasMoreElementChildrenThan(parent, kScanLimit))
+        return nullptr;
+    if (auto found = indexes_.find(key); found != indexes_.end()) {
+        lastKey_ = key;
+        lastIndex_ = &found->second;
+        return lastIndex_;
+    }
     ChildIndex index;
     for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
         if (!isPlainElement(child))
@@ -177,7 +227,12 @@ const ElementPathIndex::ChildIndex& ElementPathIndex::indexOf(xmlNode* parent,
     }
     std::stable_sort(index.entries.begin(), index.entries.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    return indexes_.emplace(key, std::move(index)).first->second;
+    index.firstOfHash.reserve(index.entries.size());
+    for (std::size_t i = index.entries.size(); i-- > 0;)
+        index.firstOfHash[index.entries[i].first] = i;
+    lastKey_ = key;
+    lastIndex_ = &indexes_.emplace(key, std::move(index)).first->second;
+    return lastIndex_;
 }
 
 xmlNode* ElementPathIndex::findFrom(xmlNode* parent, const std::vector<Step>& path,
@@ -191,19 +246,20 @@ xmlNode* ElementPathIndex::findFrom(xmlNode* parent, const std::vector<Step>& pa
         return last ? child : findFrom(child, path, step + 1);
     };
 
-    if (!hasMoreElementChildrenThan(parent, kScanLimit)) {
+    const ChildIndex* index = indexOf(parent, wanted.mask());
+    if (index == nullptr) {
         for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
             if (xmlNode* found = tryChild(child))
                 return found;
         }
         return nullptr;
     }
-    const ChildIndex& index = indexOf(parent, wanted.mask());
     const std::size_t hash = wanted.hash();
-    auto candidate =
-        std::lower_bound(index.entries.begin(), index.entries.end(), hash,
-                         [](const auto& entry, std::size_t value) { return entry.first < value; });
-    for (; candidate != index.entries.end() && candidate->first == hash; ++candidate) {
+    const auto first = index->firstOfHash.find(hash);
+    if (first == index->firstOfHash.end())
+        return nullptr;
+    for (auto candidate = index->entries.begin() + static_cast<std::ptrdiff_t>(first->second);
+         candidate != index->entries.end() && candidate->first == hash; ++candidate) {
         // A child moved away since the index was made is no longer here.
         if (candidate->second->parent != parent)
             continue;
@@ -217,10 +273,9 @@ ElementPathIndex::Result ElementPathIndex::resolve(const XmlNode& like, xmlNode*
     *found = nullptr;
     if (like.node_ == nullptr || like.node_->type != XML_ELEMENT_NODE)
         return Result::NotIndexable;
-    const std::optional<std::vector<Step>> path = stepsOf(like.node_);
-    if (!path)
+    if (!stepsOf(like.node_, &steps_))
         return Result::NotIndexable;
-    *found = findFrom(reinterpret_cast<xmlNode*>(document_.get()), *path, 0);
+    *found = findFrom(reinterpret_cast<xmlNode*>(document_.get()), steps_, 0);
     return *found != nullptr ? Result::Found : Result::NotFound;
 }
 
@@ -254,7 +309,8 @@ std::vector<XmlNode> ElementPathIndex::appendConsuming(const std::vector<Placeme
     appended.reserve(placements.size());
     for (const Placement& placement : placements) {
         xmlNode* node = placement.node.node_;
-        xmlNode* target = placement.entry.node_ != nullptr ? placement.entry.node_->parent : nullptr;
+        xmlNode* target =
+            placement.entry.node_ != nullptr ? placement.entry.node_->parent : nullptr;
         if (node == nullptr || target == nullptr || target->type != XML_ELEMENT_NODE ||
             target->doc == own) {
             appended.emplace_back();
@@ -262,8 +318,13 @@ std::vector<XmlNode> ElementPathIndex::appendConsuming(const std::vector<Placeme
         }
         xmlNode* added = nullptr;
         if (node->doc == own && !insidePlaced(node)) {
-            // First use: names, texts and namespaces pass into the other document's keeping.
-            if (xmlDOMWrapAdoptNode(nullptr, own, node, target->doc, target, 0) == 0) {
+            // First use: the node itself moves over.
+            if (own->dict == target->doc->dict && movesAsItIs(node)) {
+                xmlUnlinkNode(node);
+                setDocument(node, target->doc);
+                added = node;
+            } else if (xmlDOMWrapAdoptNode(nullptr, own, node, target->doc, target, 0) == 0) {
+                // Names, texts and namespaces pass into the other document's keeping.
                 xmlUnlinkNode(node);
                 added = node;
             }

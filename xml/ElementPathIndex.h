@@ -1,12 +1,12 @@
 #pragma once
 
-#include "xml/XmlDocument.h"
-
 #include <cstdint>
 #include <map>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "xml/XmlDocument.h"
 
 namespace calden {
 
@@ -48,10 +48,15 @@ private:
     struct ChildIndex;
     Result resolve(const XmlNode& like, _xmlNode** found) const;
     _xmlNode* findFrom(_xmlNode* parent, const std::vector<Step>& path, std::size_t step) const;
-    const ChildIndex& indexOf(_xmlNode* parent, std::uint8_t mask) const;
+    // The index of a parent with many children, made on first use; none for small parents.
+    const ChildIndex* indexOf(_xmlNode* parent, std::uint8_t mask) const;
 
+    using IndexKey = std::pair<const _xmlNode*, std::uint8_t>;
     std::shared_ptr<_xmlDoc> document_;
-    mutable std::map<std::pair<const _xmlNode*, std::uint8_t>, ChildIndex> indexes_;
+    mutable std::map<IndexKey, ChildIndex> indexes_;
+    mutable IndexKey lastKey_{};
+    mutable const ChildIndex* lastIndex_ = nullptr;
+    mutable std::vector<Step> steps_; // reused for every look-up
 };
 
 // The elements among `from` and its descendants that carry the attribute `attribute` (outside

@@ -1,6 +1,6 @@
-#include "xml/XmlHandler.h"
-
 #include <array>
+
+#include "xml/XmlHandler.h"
 
 namespace calden {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/Result.h"
-#include "xml/XmlDocument.h"
-
 #include <map>
 #include <string>
+
+#include "platform/Result.h"
+#include "xml/XmlDocument.h"
 
 namespace calden {
 

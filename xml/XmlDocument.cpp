@@ -272,13 +272,27 @@ struct Parsed {
     XmlParseError error;
 };
 
-Parsed parseSafely(std::string_view text, const char* url) {
+// Makes the parser keep names in `names`, the table of another document.
+void shareNames(xmlParserCtxt* context, xmlDict* names) {
+    if (names == nullptr || context->dict == names)
+        return;
+    xmlDictFree(context->dict);
+    context->dict = names;
+    xmlDictReference(names);
+    // The parser's own interned names must come from the table it now uses.
+    context->str_xml = xmlDictLookup(names, BAD_CAST "xml", 3);
+    context->str_xmlns = xmlDictLookup(names, BAD_CAST "xmlns", 5);
+    context->str_xml_ns = xmlDictLookup(names, XML_XML_NAMESPACE, 36);
+}
+
+Parsed parseSafely(std::string_view text, const char* url, xmlDict* names = nullptr) {
     prepareLibxml();
     if (text.size() > static_cast<std::size_t>(INT_MAX))
         return {nullptr, {XML_ERR_INTERNAL_ERROR, 0, 0, "The document is too large"}};
     ParserContextPtr context(xmlNewParserCtxt());
     if (!context)
         throw std::bad_alloc();
+    shareNames(context.get(), names);
     // Errors are reported through getParseError, not printed.
     FirstFatalError first;
     context->_private = &first;
@@ -316,6 +330,9 @@ bool readFile(const std::string& path, std::string* content) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return false;
+    struct stat status {};
+    if (::fstat(fd.get(), &status) == 0 && status.st_size > 0)
+        content->reserve(static_cast<std::size_t>(status.st_size));
     char chunk[65536];
     for (;;) {
         const ssize_t count = ::read(fd.get(), chunk, sizeof chunk);
@@ -680,13 +697,21 @@ XmlNode XmlNodeList::item(std::size_t index) const {
 XmlDocument::XmlDocument() : document_(newEmptyDocument()) {}
 
 bool XmlDocument::load(const std::string& path) {
+    return loadFile(path, nullptr);
+}
+
+bool XmlDocument::loadSharingNames(const std::string& path, const XmlDocument& other) {
+    return loadFile(path, other.document_ ? other.document_->dict : nullptr);
+}
+
+bool XmlDocument::loadFile(const std::string& path, xmlDict* names) {
     std::string content;
     if (!readFile(path, &content)) {
         document_ = newEmptyDocument();
         parseError_ = {XML_IO_LOAD_ERROR, 0, 0, "Cannot read the file \"" + path + "\""};
         return false;
     }
-    return takeParsed(parseSafely(content, path.c_str()), &document_, &parseError_);
+    return takeParsed(parseSafely(content, path.c_str(), names), &document_, &parseError_);
 }
 
 bool XmlDocument::loadXml(std::string_view text) {

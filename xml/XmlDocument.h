@@ -14,6 +14,7 @@
 // libxml2's tree types, named here so that users of the DOM need not include libxml2.
 struct _xmlDoc;
 struct _xmlNode;
+struct _xmlDict;
 
 namespace calden {
 
@@ -116,6 +117,9 @@ public:
     // Replaces the content with the parsed file or text; true only when all of it parsed. On
     // failure the document is empty and getParseError tells why.
     bool load(const std::string& path);
+    // Like load, keeping element and attribute names in the table of `other`: nodes then move
+    // between the two documents without copying their names.
+    bool loadSharingNames(const std::string& path, const XmlDocument& other);
     bool loadXml(std::string_view text);
     // The first fatal error the parser met (what followed from it is left out). E_POINTER for a
     // null address.
@@ -141,6 +145,9 @@ public:
     HRESULT save(const std::string& path) const;
 
 private:
+    friend class ElementPathIndex;
+    bool loadFile(const std::string& path, _xmlDict* names);
+
     std::shared_ptr<_xmlDoc> document_;
     XmlParseError parseError_;
 };

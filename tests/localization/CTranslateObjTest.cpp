@@ -1,17 +1,15 @@
 #include "localization/CTranslateObj.h"
 
-#include "localization/TranslationPath.h"
-#include "support/TranslationSetup.h"
+#include <gtest/gtest.h>
 
 #include "TranslationFixtures.h"
-
-#include <gtest/gtest.h>
+#include "localization/TranslationPath.h"
+#include "support/TranslationSetup.h"
 
 namespace calden {
 namespace {
 
-constexpr const char* kTitle =
-    "localization/ActiveXList/ActiveX[@classname=\"MainWindow\"]/Title";
+constexpr const char* kTitle = "localization/ActiveXList/ActiveX[@classname=\"MainWindow\"]/Title";
 constexpr const char* kOk =
     "localization/ActiveXList/ActiveX[@classname=\"MainWindow\"]/Control[@name = \"IDOK\"]/Text";
 constexpr const char* kEmpty = "localization/ActiveXList/ActiveX[@classname=\"MainWindow\"]/Empty";
@@ -139,8 +137,7 @@ TEST_F(TranslateObjTest, MissingMasterIsReportedAsAnInvalidFile) {
     setup.setTranslationPath(setup.root.file("nowhere"));
     setup.create();
     ASSERT_EQ(setup.services.messages.size(), 1u);
-    EXPECT_NE(setup.services.messages[0].text.find("Invalid translation file:"),
-              std::string::npos);
+    EXPECT_NE(setup.services.messages[0].text.find("Invalid translation file:"), std::string::npos);
 }
 
 TEST_F(TranslateObjTest, LoadTranslationXmlReplacesTheDocumentOrKeepsItOnError) {
@@ -289,9 +286,9 @@ TEST(TranslationPath, SettingOrDefaultAlwaysEndingWithASeparator) {
     };
     const std::string fits(259, 'a');
     const std::string tooLong(260, 'a');
-    for (const Case& c : {Case{"/opt/t", "/opt/t/"}, Case{"/opt/t/", "/opt/t/"},
-                          Case{"", setup.defaultDirectory}, Case{fits, fits + "/"},
-                          Case{tooLong, setup.defaultDirectory}}) {
+    for (const Case& c :
+         {Case{"/opt/t", "/opt/t/"}, Case{"/opt/t/", "/opt/t/"}, Case{"", setup.defaultDirectory},
+          Case{fits, fits + "/"}, Case{tooLong, setup.defaultDirectory}}) {
         setup.setTranslationPath(c.stored);
         EXPECT_EQ(GetTranslationPath(setup.settings, setup.defaultDirectory), c.expected)
             << c.stored;

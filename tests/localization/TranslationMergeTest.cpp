@@ -1,14 +1,13 @@
 #include "localization/TranslationMerge.h"
 
-#include "support/TemporaryDirectory.h"
-#include "xml/ElementPathIndex.h"
-#include "xml/XmlHelpers.h"
-
-#include "TranslationFixtures.h"
+#include <random>
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include "TranslationFixtures.h"
+#include "support/TemporaryDirectory.h"
+#include "xml/ElementPathIndex.h"
+#include "xml/XmlHelpers.h"
 
 namespace calden {
 namespace {
@@ -88,8 +87,7 @@ TEST_F(MergeLanguageFileTest, EachFileSelectsTheEnglishEntriesOfTheMasterAsItSta
 }
 
 TEST_F(MergeLanguageFileTest, ApostropheInAnIdentifyingValueLeavesTheItemUnmerged) {
-    XmlDocument master =
-        parse(R"(<localization><A name="it's"><locale code="en">x</locale></A>
+    XmlDocument master = parse(R"(<localization><A name="it's"><locale code="en">x</locale></A>
                  <B name="plain"><locale code="en">y</locale></B></localization>)");
     const std::string language =
         R"(<localization><A name="it's"><locale code="de">X</locale></A>
@@ -233,31 +231,39 @@ TEST(LanguageMerger, NestedAndRepeatedMatchesAreCopiesOfTheLanguageFile) {
     const std::string language = R"(<localization><A>
         <B code="de">B1<C code="de">C1</C></B>
         <D code="de"><E code="de">E1</E></D></A></localization>)";
-    XmlDocument fast = parse(masterText);
-    LanguageMerger(fast).mergeDocument(parse(language));
     XmlDocument plain = parse(masterText);
     mergeWithXPath(plain, parse(language));
-    EXPECT_EQ(fast.xml(), plain.xml());
-    EXPECT_EQ(SelectElementsWithAttribute(fast.node(), "code", "de").size(), 8u);
+    EXPECT_EQ(SelectElementsWithAttribute(plain.node(), "code", "de").size(), 8u);
+
+    // Read from a file, the language file shares the master's names; parsed apart, it does not.
+    test::TemporaryDirectory directory;
+    XmlDocument fromFile = parse(masterText);
+    LanguageMerger(fromFile).mergeFiles({directory.write("de.xml", language)});
+    EXPECT_EQ(fromFile.xml(), plain.xml());
+    XmlDocument fromText = parse(masterText);
+    LanguageMerger(fromText).mergeDocument(parse(language));
+    EXPECT_EQ(fromText.xml(), plain.xml());
 }
 
 TEST(LanguageMerger, GivesWhatThePlainXPathMergeGives) {
     std::mt19937 random(99);
+    test::TemporaryDirectory directory;
     for (int round = 0; round < 30; ++round) {
         const std::string masterText = randomFile(random, "en", 25);
         // Some language files carry English entries too, which later files must see.
         std::vector<std::string> languages;
-        for (const char* code : {"de", round % 3 == 0 ? "en" : "fr", "it"})
+        std::vector<std::string> paths;
+        for (const char* code : {"de", round % 3 == 0 ? "en" : "fr", "it"}) {
             languages.push_back(randomFile(random, code, 25));
+            paths.push_back(
+                directory.write(std::to_string(round) + code + ".xml", languages.back()));
+        }
 
         XmlDocument fast = parse(masterText);
-        LanguageMerger merger(fast);
+        LanguageMerger(fast).mergeFiles(paths);
         XmlDocument plain = parse(masterText);
-        for (const std::string& text : languages) {
-            ASSERT_EQ(merger.mergeDocument(parse(text)), S_OK);
-            XmlDocument language = parse(text);
-            mergeWithXPath(plain, language);
-        }
+        for (const std::string& text : languages)
+            mergeWithXPath(plain, parse(text));
         ASSERT_EQ(fast.xml(), plain.xml()) << "round " << round;
     }
 }

@@ -1,9 +1,9 @@
 #include "support/TranslationSetup.h"
 
-#include "localization/TranslationPath.h"
-
 #include <filesystem>
 #include <stdexcept>
+
+#include "localization/TranslationPath.h"
 
 namespace calden::test {
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <string>
+
 #include "localization/CTranslateObj.h"
 #include "platform/ClassObjects.h"
 #include "platform/Registry.h"
 #include "support/RecordingUserServices.h"
 #include "support/TemporaryDirectory.h"
-
-#include <string>
 
 namespace calden::test {
 

@@ -1,9 +1,8 @@
-#include "xml/XmlHandler.h"
+#include <gtest/gtest.h>
 
 #include "support/RecordingUserServices.h"
 #include "support/TemporaryDirectory.h"
-
-#include <gtest/gtest.h>
+#include "xml/XmlHandler.h"
 
 namespace calden {
 namespace {
@@ -40,9 +39,9 @@ TEST_F(SchemaCacheTest, SchemaThatDoesNotLoadIsReportedOnceAndTheDirectoryStillS
         std::optional<std::string> content; // none: no schema file
         bool configured;
     };
-    for (const Case& c : {Case{"no setting", std::nullopt, false},
-                          Case{"missing file", std::nullopt, true},
-                          Case{"not XML", std::string("<schema"), true}}) {
+    for (const Case& c :
+         {Case{"no setting", std::nullopt, false}, Case{"missing file", std::nullopt, true},
+          Case{"not XML", std::string("<schema"), true}}) {
         SCOPED_TRACE(c.name);
         test::TemporaryDirectory own;
         SettingsStore store(test::HivesIn(own));
