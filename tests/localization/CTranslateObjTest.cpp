@@ -102,6 +102,27 @@ TEST_F(TranslateObjTest, LanguageWithoutCodeIsNotMadeCurrent) {
     EXPECT_EQ(lcid, 5u);
 }
 
+TEST_F(TranslateObjTest, EveryOtherFileOfTheDirectoryIsTriedInNameOrder) {
+    // A sub-directory is passed over, a text file fails to parse and is skipped silently, and a
+    // name that differs from the master's only in case is a language file like any other.
+    std::filesystem::create_directories(setup.translationDirectory + "TranslationFile_it.xml");
+    setup.writeFile("notes.txt", "not XML at all");
+    std::string spanish = test::kFrenchFile;
+    spanish.replace(spanish.find("lcid=\"1036\" code=\"fr\""), 21, "lcid=\"1034\" code=\"es\"");
+    setup.writeFile("TranslationFile_EN.xml", spanish);
+    auto object = setup.create();
+    EXPECT_TRUE(setup.services.messages.empty());
+    std::vector<std::uint32_t> lcids;
+    std::int32_t count = 0;
+    object->GetLanguageCount(&count);
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint32_t lcid = 0;
+        object->GetLanguageLcid(i, &lcid);
+        lcids.push_back(lcid);
+    }
+    EXPECT_EQ(lcids, (std::vector<std::uint32_t>{1033, 1034, 1031, 1036}));
+}
+
 TEST_F(TranslateObjTest, MasterWithoutEnglishLeavesNoLanguageCurrent) {
     setup.writeFile("TranslationFile_en.xml",
                     R"(<localization><general><languages>
