@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -121,7 +122,9 @@ void ParseOnly(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Loading takes long and the timings of a shared machine wander: the ratios use the median of
+// several repetitions.
+BENCHMARK(ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(5);
 
 void LoadAndMerge(benchmark::State& state) {
     // Creating the object runs LoadTranslationFiles, then makes English current.
@@ -134,7 +137,7 @@ void LoadAndMerge(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(LoadAndMerge)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(LoadAndMerge)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(5);
 
 // Query strings as the object builds them for German.
 std::vector<std::string> germanQueries() {
@@ -156,7 +159,7 @@ void HashMapBaseline(benchmark::State& state) {
         next = (next + 1) % queries.size();
     }
 }
-BENCHMARK(HashMapBaseline);
+BENCHMARK(HashMapBaseline)->Repetitions(5);
 
 // An object with German current and every looked-up item asked once.
 std::shared_ptr<CTranslateObj> germanObject(const std::vector<std::string>& paths) {
@@ -193,7 +196,7 @@ void GetTranslatedText(benchmark::State& state) {
     if (found == VARIANT_FALSE)
         state.SkipWithError("item not found");
 }
-BENCHMARK(GetTranslatedText);
+BENCHMARK(GetTranslatedText)->Repetitions(5);
 
 void HasEntry(benchmark::State& state) {
     const std::vector<std::string> paths = lookedUpPaths();
@@ -209,15 +212,16 @@ void HasEntry(benchmark::State& state) {
     if (exists == VARIANT_FALSE)
         state.SkipWithError("item not found");
 }
-BENCHMARK(HasEntry);
+BENCHMARK(HasEntry)->Repetitions(5);
 
-// Keeps the time per iteration of every run, for the ratios.
+// Keeps the median time per iteration of every benchmark, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.iterations > 0)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
+                run.iterations > 0)
                 seconds[run.run_name.function_name] =
                     run.real_accumulated_time / static_cast<double>(run.iterations);
         }
@@ -239,6 +243,10 @@ void printRatio(const RatioReporter& reporter, const char* measured, const char*
 } // namespace
 
 int main(int argc, char** argv) {
+    // Memory that the C library hands back to the system between repetitions comes back with
+    // page faults, which on a virtual machine cost more than the parsing: keep it for both.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -133,25 +133,28 @@ void setDocument(xmlNode* node, xmlDoc* document) {
 
 // One step of an identifying path: a name and the values some key attributes must have.
 struct ElementPathIndex::Step {
+    const xmlNode* element = nullptr; // the element of the other document it stands for
     const xmlChar* name = nullptr;
     std::array<std::optional<AttributeValue>, 3> values;
+    std::uint8_t mask = 0;
+    std::size_t hash = 0;
+    bool literal = true; // an XPath takes it as it is
 
-    std::uint8_t mask() const {
-        std::uint8_t bits = 0;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (values[i])
-                bits |= static_cast<std::uint8_t>(1u << i);
+    explicit Step(const xmlNode* node) : element(node), name(node->name) {
+        literal = node->ns == nullptr || node->ns->prefix == nullptr;
+        hash = std::hash<std::string_view>()(view(name));
+        for (std::size_t i = 0; i < kKeyAttributes.size(); ++i) {
+            const xmlAttr* attribute = plainAttribute(node, kKeyAttributes[i]);
+            if (attribute == nullptr)
+                continue;
+            const AttributeValue& value = values[i].emplace(attribute);
+            if (value.get().find('\'') != std::string_view::npos)
+                literal = false;
+            mask |= static_cast<std::uint8_t>(1u << i);
+            mix(hash, std::hash<std::string_view>()(value.get()));
         }
-        return bits;
     }
-    std::size_t hash() const {
-        std::size_t result = std::hash<std::string_view>()(view(name));
-        for (const auto& value : values) {
-            if (value)
-                mix(result, std::hash<std::string_view>()(value->get()));
-        }
-        return result;
-    }
+
     bool matches(const xmlNode* child) const {
         // Documents that share their name table share the very strings.
         if (!isPlainElement(child) || (child->name != name && !xmlStrEqual(child->name, name)))
@@ -169,26 +172,26 @@ struct ElementPathIndex::Step {
 
 namespace {
 
-// The identifying path of an element, root first; false when an XPath would not take a step
-// literally (a prefixed name, a value with an apostrophe).
-bool stepsOf(const xmlNode* element, std::vector<ElementPathIndex::Step>* steps) {
-    steps->clear();
+// The identifying path of an element, root first, in `steps`, which holds the path of the
+// element asked for before: the steps of the ancestors both share are kept, since entries
+// are mostly asked for in document order. False when an XPath would not take a step literally
+// (a prefixed name, a value with an apostrophe).
+bool stepsOf(const xmlNode* element, std::vector<const xmlNode*>* chain,
+             std::vector<ElementPathIndex::Step>* steps) {
+    chain->clear();
     for (const xmlNode* node = element; node != nullptr && node->type == XML_ELEMENT_NODE;
-         node = node->parent) {
-        if (node->ns != nullptr && node->ns->prefix != nullptr)
-            return false;
-        ElementPathIndex::Step& step = steps->emplace_back();
-        step.name = node->name;
-        for (std::size_t i = 0; i < kKeyAttributes.size(); ++i) {
-            if (const xmlAttr* attribute = plainAttribute(node, kKeyAttributes[i])) {
-                step.values[i].emplace(attribute);
-                if (step.values[i]->get().find('\'') != std::string_view::npos)
-                    return false;
-            }
-        }
-    }
-    std::reverse(steps->begin(), steps->end());
-    return true;
+         node = node->parent)
+        chain->push_back(node);
+    std::reverse(chain->begin(), chain->end());
+    std::size_t shared = 0;
+    while (shared < chain->size() && shared < steps->size() &&
+           (*steps)[shared].element == (*chain)[shared])
+        ++shared;
+    steps->erase(steps->begin() + static_cast<std::ptrdiff_t>(shared), steps->end());
+    for (std::size_t i = shared; i < chain->size(); ++i)
+        steps->emplace_back((*chain)[i]);
+    return std::all_of(steps->begin(), steps->end(),
+                       [](const ElementPathIndex::Step& step) { return step.literal; });
 }
 
 } // namespace
@@ -246,7 +249,7 @@ xmlNode* ElementPathIndex::findFrom(xmlNode* parent, const std::vector<Step>& pa
         return last ? child : findFrom(child, path, step + 1);
     };
 
-    const ChildIndex* index = indexOf(parent, wanted.mask());
+    const ChildIndex* index = indexOf(parent, wanted.mask);
     if (index == nullptr) {
         for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
             if (xmlNode* found = tryChild(child))
@@ -254,7 +257,7 @@ xmlNode* ElementPathIndex::findFrom(xmlNode* parent, const std::vector<Step>& pa
         }
         return nullptr;
     }
-    const std::size_t hash = wanted.hash();
+    const std::size_t hash = wanted.hash;
     const auto first = index->firstOfHash.find(hash);
     if (first == index->firstOfHash.end())
         return nullptr;
@@ -273,7 +276,7 @@ ElementPathIndex::Result ElementPathIndex::resolve(const XmlNode& like, xmlNode*
     *found = nullptr;
     if (like.node_ == nullptr || like.node_->type != XML_ELEMENT_NODE)
         return Result::NotIndexable;
-    if (!stepsOf(like.node_, &steps_))
+    if (!stepsOf(like.node_, &chain_, &steps_))
         return Result::NotIndexable;
     *found = findFrom(reinterpret_cast<xmlNode*>(document_.get()), steps_, 0);
     return *found != nullptr ? Result::Found : Result::NotFound;

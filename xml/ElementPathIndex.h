@@ -56,7 +56,9 @@ private:
     mutable std::map<IndexKey, ChildIndex> indexes_;
     mutable IndexKey lastKey_{};
     mutable const ChildIndex* lastIndex_ = nullptr;
-    mutable std::vector<Step> steps_; // reused for every look-up
+    // The path of the element asked for last, reused for the next.
+    mutable std::vector<const _xmlNode*> chain_;
+    mutable std::vector<Step> steps_;
 };
 
 // The elements among `from` and its descendants that carry the attribute `attribute` (outside
