@@ -1,12 +1,15 @@
 // Entry of the calden program.
 
-#include <cstdio>
-#include <cstdlib>
+#include "app/CCaldenApp.h"
+#include "platform/QtUserServices.h"
+#include "platform/Registry.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QLabel>
-#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,13 +37,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Calden"));
     QApplication::setApplicationVersion(QStringLiteral(CALDEN_VERSION));
 
-    QDialog window;
-    window.setWindowTitle(QStringLiteral("Calden"));
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(
-        new QLabel(QStringLiteral("Calden %1").arg(QApplication::applicationVersion()), &window));
-    window.resize(480, 200);
-    window.show();
-    window.exec();
-    return EXIT_SUCCESS;
+    calden::SettingsStore settings(calden::HiveLocations::fromEnvironment());
+    calden::QtUserServices services;
+    calden::CCaldenApp app(settings, services);
+    return app.InitInstance(std::vector<std::string>(argv + 1, argv + argc));
 }

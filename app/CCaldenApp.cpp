@@ -1,0 +1,46 @@
+#include "app/CCaldenApp.h"
+
+#include "app/CCaldenModule.h"
+#include "localization/TranslationPath.h"
+#include "mainwindow/CCaldenDlg.h"
+
+namespace calden {
+
+namespace {
+
+constexpr std::size_t kHelpPathBytes = 512;
+
+} // namespace
+
+CCaldenApp::CCaldenApp(SettingsStore& settings, UserServices& services)
+    : settings_(settings), services_(services) {
+    RegistryKey key;
+    if (settings_.openKey(HKEY_LOCAL_MACHINE, kProductKey, KeyAccess::Read, &key) != RegStatus::Ok)
+        return;
+    if (auto path = key.readString("HelpPath", kHelpPathBytes,
+                                   RegistryKey::StringTypes::PlainOrExpandable))
+        helpFilePath_ = std::move(*path);
+}
+
+int CCaldenApp::InitInstance(const std::vector<std::string>& arguments,
+                             PlugInFrameFactory plugInFrameFactory) {
+    commandLine_ = CommandLine::Parse(arguments);
+
+    CCaldenModule module(classes_, TranslationContext{settings_, services_, lock_,
+                                                      DefaultTranslationDirectory()});
+    if (!module.RegisterClassObjects())
+        return 1;
+    // Registering and unregistering for other processes ends the run; the registration itself
+    // belongs to the local server.
+    if (commandLine_.unregisterServer || commandLine_.registerServer)
+        return 0;
+
+    {
+        CCaldenDlg window({settings_, services_, classes_, std::move(plugInFrameFactory)});
+        window.OnInitDialog();
+        window.exec();
+    }
+    return 0;
+}
+
+} // namespace calden

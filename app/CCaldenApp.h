@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/CommandLine.h"
+#include "device/PlugInFrame.h"
+#include "platform/ClassObjects.h"
+#include "platform/Registry.h"
+#include "platform/UserServices.h"
+
+#include <string>
+
+namespace calden {
+
+// The application object: settings, user services, class objects and the application lock,
+// created before anything else, and the start-up steps that run the main window.
+class CCaldenApp {
+public:
+    // Reads the help file setting; the services and settings are the application's for its
+    // whole run.
+    CCaldenApp(SettingsStore& settings, UserServices& services);
+
+    // The start-up steps: command line, class objects, then the main window run until it
+    // closes. Returns the process exit code.
+    int InitInstance(const std::vector<std::string>& arguments,
+                     PlugInFrameFactory plugInFrameFactory = {});
+
+    const std::string& helpFilePath() const { return helpFilePath_; }
+    void setHelpFilePath(std::string path) { helpFilePath_ = std::move(path); }
+    ApplicationLock& lock() { return lock_; }
+    ClassObjectTable& classes() { return classes_; }
+    const CommandLine& commandLine() const { return commandLine_; }
+
+    // The message of a start-up that cannot set up its object system.
+    static constexpr const char* kInitFailedMessage =
+        "OLE-Initialisierungsfehler. Stellen Sie sicher, dass die OLE-Bibliotheken in der "
+        "richtigen Version vorliegen.";
+
+private:
+    SettingsStore& settings_;
+    UserServices& services_;
+    ApplicationLock lock_;
+    ClassObjectTable classes_;
+    CommandLine commandLine_;
+    std::string helpFilePath_ = "PraxMain_en.chm";
+};
+
+// The settings key all values of the program live under.
+inline constexpr const char* kProductKey = "Software\\Tolvik\\Varnel Sendaro";
+
+} // namespace calden

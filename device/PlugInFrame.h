@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QtGlobal>
+
+#include "device/PlugInFrameInterfaces.h"
+#include "platform/ComObject.h"
+
+QT_BEGIN_NAMESPACE
+class QWidget;
+QT_END_NAMESPACE
+
+namespace calden {
+
+// The plug-in frame as the main window embeds it (control 1001): the widget it places in its
+// layout and the control object it asks for the plug-in frame interfaces.
+struct PlugInFrame {
+    QWidget* widget = nullptr;          // owned by its Qt parent
+    std::shared_ptr<ComObject> control; // asked for the interfaces; may answer none
+};
+
+// Makes the plug-in frame inside `parent`, which owns the widget.
+using PlugInFrameFactory = std::function<PlugInFrame(QWidget* parent)>;
+
+// What the window embeds when no working control is at hand: an empty sunken panel and a control
+// that answers no interface at all, so every step that needs the control does nothing.
+PlugInFrame CreatePlaceholderPlugInFrame(QWidget* parent);
+
+// Asks the control of `frame` for interface I anew; nullptr when there is no control or it does
+// not offer I (the caller then skips the step). The result keeps the control alive.
+template <typename I>
+std::shared_ptr<I> PlugInFrameInterface(const PlugInFrame& frame) {
+    std::shared_ptr<I> found;
+    QueryInterface(frame.control, &found);
+    return found;
+}
+
+} // namespace calden

@@ -1,0 +1,298 @@
+#include "mainwindow/CCaldenDlg.h"
+
+#include "mainwindow/CDlgToolBar.h"
+#include "mainwindow/CommandIds.h"
+#include "mainwindow/MainMenu.h"
+#include "projects/ProjectTree.h"
+#include "uitranslation/UserMessages.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPalette>
+#include <QTreeWidget>
+
+namespace calden {
+
+namespace {
+
+// A one-pixel line in one of the palette's frame colours.
+QWidget* makeLine(QWidget* parent, QPalette::ColorRole role, int id) {
+    auto* line = new QWidget(parent);
+    line->setObjectName(QString::number(id));
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, parent->palette().color(role));
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+CCaldenDlg::CCaldenDlg(MainWindowEnvironment environment, QWidget* parent)
+    : QDialog(parent), environment_(std::move(environment)) {
+    setWindowTitle(QStringLiteral("Calden"));
+    setWindowIcon(QIcon(QStringLiteral(":/calden/calden.svg")));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    // 534 x 252 dialog units at 8 points.
+    resize(801, 410);
+
+    InitSchemaCache(environment_.settings, environment_.services);
+    environment_.classes.createInstance(CLSID_TranslateObj, &translator);
+    LoadCatalogue(environment_.settings, &catalogue);
+    createControls();
+}
+
+CCaldenDlg::~CCaldenDlg() {
+    // The plug-in frame closes its project while the window still exists.
+    if (auto project = PlugInFrameInterface<IPlugInFrameProject>(plugInFrame_)) {
+        closingProject = true;
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        project->CloseProject(&ok);
+        closingProject = false;
+    }
+    // Released in this order; the child widgets follow with the window.
+    automationProxy = nullptr;
+    translator.reset();
+    catalogue.projectPath.clear();
+    projectTree_.reset();
+    catalogue.classes.clear();
+    catalogue.projects.clear();
+    schemaCache.reset();
+    schemaDirectory.reset();
+}
+
+void CCaldenDlg::createControls() {
+    menu_ = new MainMenu(this);
+    for (QAction* action : menu_->bar()->findChildren<QAction*>()) {
+        const int command = action->data().toInt();
+        if (command != 0)
+            connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    }
+
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName(QString::number(IDC_PROJECT_TREE));
+    projectTree_ = std::make_unique<ProjectTree>(
+        *tree_, ProjectTree::Context{&catalogue,
+                                     [this](std::int32_t id) { return GetUserMessageText(id); },
+                                     [this] { return currentLcid; },
+                                     [this] { return translator != nullptr; }});
+
+    plugInFrame_ = environment_.plugInFrameFactory ? environment_.plugInFrameFactory(this)
+                                                   : CreatePlaceholderPlugInFrame(this);
+    if (plugInFrame_.widget == nullptr)
+        plugInFrame_ = CreatePlaceholderPlugInFrame(this);
+    plugInFrame_.widget->setObjectName(QString::number(IDC_PLUGINFRAME));
+
+    banner_ = new QLabel(this);
+    banner_->setObjectName(QString::number(IDC_STATIC_BANNER));
+    banner_->setPixmap(QIcon(QStringLiteral(":/calden/banner.svg")).pixmap(kDefaultBannerSize));
+    highlightLine_ = makeLine(this, QPalette::Light, IDC_HIGHLIGHT_LINE);
+    shadowLine_ = makeLine(this, QPalette::Dark, IDC_SHADOW_LINE);
+}
+
+void CCaldenDlg::OnInitDialog() {
+    // The tool bar, and room for it.
+    toolBar_ = new CDlgToolBar(this);
+    for (QAction* button : toolBar_->actions()) {
+        const int command = button->data().toInt();
+        if (command != 0)
+            connect(button, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    }
+    resize(width(), height() + toolBar_->sizeHint().height());
+
+    projectTree_->FillProjectTree();
+    QTreeWidgetItem* currentItem = nullptr;
+    if (catalogue.currentProject >= 0)
+        currentItem = projectTree_->FindChildByData(nullptr, kProjectItemBase +
+                                                                 catalogue.currentProject);
+
+    if (schemaDirectory && !schemaDirectory->empty()) {
+        if (auto view = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
+            view->SetSchemaPath(*schemaDirectory);
+    }
+
+    if (auto view = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
+        view->ShowProjectWindow(VARIANT_FALSE);
+    setChecked(ID_VIEW_PROJECTWINDOW, false);
+
+    leftPaneVisible = true;
+    banner_->setVisible(bannerShown);
+    tree_->show();
+    setChecked(ID_VIEW_DEVICEWINDOW, true);
+    LayoutControls();
+
+    toolBar_->show();
+    setChecked(ID_VIEW_TOOLBAR, true);
+    LayoutControls();
+
+    if (auto view = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
+        view->ShowStatusBar(VARIANT_TRUE);
+    setChecked(ID_VIEW_STATUSBAR, true);
+    LayoutControls();
+
+    tree_->clearSelection();
+    tree_->setCurrentItem(nullptr);
+    projectTree_->RelabelProjectTree();
+    initialised_ = true;
+    showMaximized();
+    LayoutControls();
+
+    if (currentItem != nullptr)
+        tree_->setCurrentItem(currentItem);
+    tree_->setFocus();
+}
+
+void CCaldenDlg::LayoutControls() {
+    const int menuHeight = menu_->bar()->sizeHint().height();
+    menu_->bar()->setGeometry(0, 0, width(), menuHeight);
+    int top = menuHeight;
+    if (toolBar_ != nullptr && !toolBar_->isHidden()) {
+        const int toolBarHeight = toolBar_->sizeHint().height();
+        toolBar_->setGeometry(0, top, width(), toolBarHeight);
+        top += toolBarHeight;
+    }
+    const QRect area(0, top, width(), std::max(0, height() - top));
+
+    const bool redraw = isVisible();
+    if (redraw)
+        setUpdatesEnabled(false);
+    const MainWindowLayout layout = ComputeMainWindowLayout(
+        {area, leftPaneVisible, bannerShown, bannerShown ? banner_->size() : QSize()});
+    if (layout.leftPane) {
+        shadowLine_->setGeometry(layout.shadowLine);
+        highlightLine_->setGeometry(layout.highlightLine);
+        banner_->setGeometry(layout.banner);
+        tree_->setGeometry(layout.tree);
+    }
+    plugInFrame_.widget->setGeometry(layout.plugInFrame);
+    if (redraw) {
+        setUpdatesEnabled(true);
+        update();
+    }
+}
+
+void CCaldenDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LayoutControls();
+}
+
+void CCaldenDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CCaldenDlg::accept() {
+    if (automationProxy != nullptr)
+        hide();
+    else
+        QDialog::accept();
+}
+
+void CCaldenDlg::reject() {
+    if (automationProxy != nullptr)
+        hide();
+    else
+        QDialog::reject();
+}
+
+void CCaldenDlg::OnCommand(int command) {
+    switch (command) {
+    case ID_VIEW_PROJECTWINDOW:
+    case ID_VIEW_DEVICEWINDOW:
+    case ID_VIEW_TOOLBAR:
+    case ID_VIEW_STATUSBAR:
+        toggleViewCommand(command);
+        break;
+    case ID_APP_EXIT:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void CCaldenDlg::toggleViewCommand(int command) {
+    const bool on = !isChecked(command);
+    switch (command) {
+    case ID_VIEW_PROJECTWINDOW:
+        if (auto view = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
+            view->ShowProjectWindow(ToVariantBool(on));
+        break;
+    case ID_VIEW_DEVICEWINDOW:
+        leftPaneVisible = on;
+        tree_->setVisible(on);
+        banner_->setVisible(on && bannerShown);
+        break;
+    case ID_VIEW_TOOLBAR:
+        if (toolBar_ != nullptr)
+            toolBar_->setVisible(on);
+        break;
+    case ID_VIEW_STATUSBAR:
+        if (auto view = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
+            view->ShowStatusBar(ToVariantBool(on));
+        break;
+    default:
+        return;
+    }
+    setChecked(command, on);
+    if (command == ID_VIEW_DEVICEWINDOW || command == ID_VIEW_TOOLBAR)
+        LayoutControls();
+}
+
+void CCaldenDlg::setChecked(int command, bool checked) {
+    if (QAction* item = menu_->action(command))
+        item->setChecked(checked);
+}
+
+bool CCaldenDlg::isChecked(int command) const {
+    const QAction* item = menu_->action(command);
+    return item != nullptr && item->isChecked();
+}
+
+QWidget* CCaldenDlg::control(int id) const {
+    switch (id) {
+    case IDC_PROJECT_TREE:
+        return tree_;
+    case IDC_PLUGINFRAME:
+        return plugInFrame_.widget;
+    case IDC_STATIC_BANNER:
+        return banner_;
+    case IDC_HIGHLIGHT_LINE:
+        return highlightLine_;
+    case IDC_SHADOW_LINE:
+        return shadowLine_;
+    case IDC_TOOLBAR:
+        return toolBar_;
+    default:
+        return nullptr;
+    }
+}
+
+QAction* CCaldenDlg::menuAction(int command) const { return menu_->action(command); }
+
+QAction* CCaldenDlg::toolBarButton(int command) const {
+    return toolBar_ != nullptr ? toolBar_->button(command) : nullptr;
+}
+
+const ProjectEntry& CCaldenDlg::ProjectAt(std::int32_t index) const {
+    return catalogue.projects.at(static_cast<std::size_t>(index));
+}
+
+std::string CCaldenDlg::GetUserMessageText(std::int32_t id) const {
+    // Without a translation service the built-in texts stand, rather than empty labels.
+    std::string text;
+    if (Failed(GetUserMessage(translator.get(), id, &text)))
+        return std::string(BuiltInUserMessage(id));
+    return text;
+}
+
+} // namespace calden

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "device/PlugInFrame.h"
+#include "localization/TranslationInterfaces.h"
+#include "mainwindow/MainWindowLayout.h"
+#include "platform/ClassObjects.h"
+#include "platform/Registry.h"
+#include "platform/UserServices.h"
+#include "projects/Catalogue.h"
+#include "xml/XmlHandler.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace calden {
+
+class CDlgToolBar;
+class MainMenu;
+class ProjectTree;
+class CCaldenDlgAutoProxy;
+
+// What the main window uses of the application; the application owns all of it.
+struct MainWindowEnvironment {
+    SettingsStore& settings;
+    UserServices& services;
+    ClassObjectTable& classes;
+    PlugInFrameFactory plugInFrameFactory;
+};
+
+// The one window of the program: menu, tool bar, the left pane with banner and project tree,
+// and the plug-in frame that hosts the device DTMs. It holds the application's run-time state.
+class CCaldenDlg : public QDialog, public CXMLHandlerImpl {
+    Q_OBJECT
+public:
+    // Loads the schema cache, creates the window's translation service and loads the catalogue.
+    CCaldenDlg(MainWindowEnvironment environment, QWidget* parent = nullptr);
+    ~CCaldenDlg() override;
+
+    // The window's initialisation, before it is run: tool bar, tree, plug-in frame set-up,
+    // maximised display and the current project.
+    void OnInitDialog();
+
+    // The close rule: while an automation client holds the window it is only hidden.
+    void accept() override;
+    void reject() override;
+
+    void OnCommand(int command);
+    void LayoutControls();
+
+    QWidget* control(int id) const;
+    QAction* menuAction(int command) const;
+    QAction* toolBarButton(int command) const;
+    CDlgToolBar* toolBar() const { return toolBar_; }
+    ProjectTree& projectTree() const { return *projectTree_; }
+    const PlugInFrame& plugInFrame() const { return plugInFrame_; }
+
+    // A project of the catalogue by its index, which must be below the count.
+    const ProjectEntry& ProjectAt(std::int32_t index) const;
+    std::string GetUserMessageText(std::int32_t id) const;
+
+    // Run-time state shared by the window's operations.
+    Catalogue catalogue;
+    bool busy = false;
+    bool closingProject = false;
+    bool leftPaneVisible = false;
+    bool bannerShown = false;
+    std::uint32_t currentLcid = kLcidEnglish;
+    std::shared_ptr<IZetFdtTranslation> translator;
+    CCaldenDlgAutoProxy* automationProxy = nullptr; // set while an automation client holds us
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void createControls();
+    void toggleViewCommand(int command);
+    void setChecked(int command, bool checked);
+    bool isChecked(int command) const;
+
+    MainWindowEnvironment environment_;
+    MainMenu* menu_ = nullptr;
+    CDlgToolBar* toolBar_ = nullptr;
+    QTreeWidget* tree_ = nullptr;
+    QLabel* banner_ = nullptr;
+    QWidget* highlightLine_ = nullptr;
+    QWidget* shadowLine_ = nullptr;
+    PlugInFrame plugInFrame_;
+    std::unique_ptr<ProjectTree> projectTree_;
+    bool initialised_ = false;
+};
+
+} // namespace calden

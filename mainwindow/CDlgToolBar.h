@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QToolBar>
+
+#include <map>
+
+namespace calden {
+
+// The main window's tool bar: open, save, print | offline dialog, measuring, load from device,
+// store to device | the last button, with 20 x 20 pixel icons. Buttons are actions of their own,
+// apart from the menu items with the same commands, since the two are enabled separately.
+class CDlgToolBar : public QToolBar {
+    Q_OBJECT
+public:
+    explicit CDlgToolBar(QWidget* parent);
+
+    QAction* button(int command) const;
+    // The commands of the buttons in order; 0 for a separator.
+    static const std::vector<int>& Layout();
+
+private:
+    std::map<int, QAction*> buttons_;
+};
+
+} // namespace calden

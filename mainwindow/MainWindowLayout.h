@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+namespace calden {
+
+// Where the main window's controls go in the area that the menu and tool bar leave free.
+struct MainWindowLayoutInput {
+    QRect area;
+    bool leftPaneVisible = false;
+    bool bannerShown = false;
+    QSize bannerSize; // the size of the loaded banner picture, when bannerShown
+};
+
+struct MainWindowLayout {
+    bool leftPane = false;
+    // The left pane's controls; placed only when the left pane is visible.
+    QRect shadowLine;    // control 1005
+    QRect highlightLine; // control 1004
+    QRect banner;        // control 1003
+    QRect tree;          // control 1000
+    QRect plugInFrame;   // control 1001, always placed
+};
+
+// Without a banner the pane is laid out as for a banner of 170 x 65 pixels.
+inline constexpr QSize kDefaultBannerSize{170, 65};
+
+MainWindowLayout ComputeMainWindowLayout(const MainWindowLayoutInput& input);
+
+} // namespace calden

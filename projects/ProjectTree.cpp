@@ -1,0 +1,288 @@
+#include "projects/ProjectTree.h"
+
+#include <limits>
+#include <utility>
+
+#include <QHelpEvent>
+#include <QPalette>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include "uitranslation/UserMessages.h"
+
+namespace calden {
+
+namespace {
+
+// Every row of the tree is kItemHeight pixels high.
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(),
+                     ProjectTree::kItemHeight);
+    }
+};
+
+// The tooltip wake-up delay is a style hint in Qt; the tree's viewport, where the mouse moves
+// that start a tooltip arrive, gets a style that answers it with the tree's delay.
+class ToolTipTimingStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay)
+            return ProjectTree::kToolTipShowDelayMs;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Sets a flag for its lifetime and restores the previous value.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag), previous_(std::exchange(flag, true)) {}
+    ~FlagScope() { flag_ = previous_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+    bool previous_;
+};
+
+QString toQString(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+ProjectTree::ProjectTree(QTreeWidget& tree, Context context)
+    : tree_(tree), context_(std::move(context)) {
+    tree_.setColumnCount(1);
+    tree_.setHeaderHidden(true);
+    tree_.setRootIsDecorated(true);
+    tree_.setItemsExpandable(true);
+    tree_.setSortingEnabled(false);
+    tree_.setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_.setUniformRowHeights(true);
+    // The selection stays visible while the tree has no focus.
+    QPalette palette = tree_.palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    tree_.setPalette(palette);
+
+    tree_.viewport()->installEventFilter(this);
+    QObject::connect(&tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (!expandingItems_)
+            OnItemExpanded(item);
+    });
+}
+
+ProjectTree::~ProjectTree() = default;
+
+std::string ProjectTree::message(std::int32_t id) const {
+    return context_.userMessage ? context_.userMessage(id) : std::string();
+}
+
+std::uint32_t ProjectTree::lcid() const {
+    return context_.currentLcid ? context_.currentLcid() : kLcidEnglish;
+}
+
+std::int32_t ProjectTree::ItemData(const QTreeWidgetItem* item) {
+    return item != nullptr ? item->data(0, Qt::UserRole).toInt() : 0;
+}
+
+std::string ProjectTree::ItemLabel(const QTreeWidgetItem* item) {
+    return item != nullptr ? item->text(0).toStdString() : std::string();
+}
+
+QTreeWidgetItem* ProjectTree::FillProjectTree() {
+    Catalogue& catalogue = *context_.catalogue;
+    InsertTreeItemByPath(nullptr, message(kMessageNoProject), kNoProjectItem);
+
+    // Any index outside the list (above it, or negative other than "none") names no project.
+    if (!catalogue.HasProject(catalogue.currentProject))
+        catalogue.currentProject = kNoCurrentProject;
+
+    const std::string classPattern = message(kMessageClassLabel);
+    QTreeWidgetItem* current = nullptr;
+    for (std::int32_t index = 0; index < catalogue.ProjectCount(); ++index) {
+        const ProjectEntry& entry = catalogue.ProjectAt(index);
+        const std::int32_t data = kProjectItemBase + index;
+        QTreeWidgetItem* item = nullptr;
+        // Class numbers lie between 1 and 999: a folder's data value must not reach the range
+        // of the projects, so projects of other classes stand at the top level.
+        if (entry.classId < 1 || entry.classId >= kProjectItemBase) {
+            item = InsertTreeItemByPath(nullptr, entry.name, data);
+        } else {
+            const std::string folderLabel = FormatClassLabel(classPattern, entry.classId);
+            QTreeWidgetItem* folder = InsertTreeItemByPath(nullptr, folderLabel, entry.classId);
+            item = InsertTreeItemByPath(nullptr, folderLabel + "\\" + entry.name, data);
+            expand(folder);
+        }
+        if (index == catalogue.currentProject)
+            current = item;
+    }
+    applyItemHeightAndToolTipTiming();
+    return current;
+}
+
+QTreeWidgetItem* ProjectTree::appendItem(QTreeWidgetItem* parent, const std::string& label,
+                                         std::int32_t data) {
+    // Owned by the tree (or by the parent item, which the tree owns).
+    QTreeWidgetItem* item =
+        parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&tree_);
+    item->setText(0, toQString(label));
+    item->setData(0, Qt::UserRole, data);
+    expand(item);
+    return item;
+}
+
+void ProjectTree::expand(QTreeWidgetItem* item) {
+    if (item == nullptr)
+        return;
+    // Qt reports this expansion like the user's; it is no expansion notice.
+    const FlagScope scope(expandingItems_);
+    item->setExpanded(true);
+}
+
+QTreeWidgetItem* ProjectTree::InsertTreeItemByPath(QTreeWidgetItem* parent,
+                                                   const std::string& label, std::int32_t data) {
+    const std::size_t separator = label.find('\\');
+    if (separator == std::string::npos) {
+        QTreeWidgetItem* item = FindChildByLabel(parent, label);
+        if (item == nullptr)
+            return appendItem(parent, label, data);
+        item->setData(0, Qt::UserRole, data);
+        return item;
+    }
+
+    const std::string head = label.substr(0, separator);
+    QTreeWidgetItem* folder = FindChildByLabel(parent, head);
+    if (folder == nullptr)
+        folder = appendItem(parent, head, kNoProjectItem);
+    return InsertTreeItemByPath(folder, label.substr(separator + 1), data);
+}
+
+QTreeWidgetItem* ProjectTree::FindChildByLabel(QTreeWidgetItem* parent,
+                                               const std::string& label) const {
+    const QString wanted = toQString(label).left(kComparedLabelLength);
+    const int count = parent != nullptr ? parent->childCount() : tree_.topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* child = parent != nullptr ? parent->child(i) : tree_.topLevelItem(i);
+        if (QStringView(child->text(0)).left(kComparedLabelLength) == wanted)
+            return child;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* ProjectTree::FindChildByData(QTreeWidgetItem* parent, std::int32_t data) const {
+    const int count = parent != nullptr ? parent->childCount() : tree_.topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* child = parent != nullptr ? parent->child(i) : tree_.topLevelItem(i);
+        if (ItemData(child) == data)
+            return child;
+    }
+    return nullptr;
+}
+
+HRESULT ProjectTree::RelabelProjectTree() {
+    if (!context_.hasTranslator || !context_.hasTranslator())
+        return E_FAIL;
+    const Catalogue& catalogue = *context_.catalogue;
+    const std::uint32_t language = lcid();
+
+    if (QTreeWidgetItem* noProject = FindChildByData(nullptr, kNoProjectItem))
+        noProject->setText(0, toQString(message(kMessageNoProject)));
+
+    for (int i = 0; i < tree_.topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = tree_.topLevelItem(i);
+        const std::int32_t data = ItemData(top);
+        if (data >= 1 && data < kProjectItemBase) {
+            const ProjectClassEntry* entry = catalogue.FindClass(data);
+            std::optional<std::string> label;
+            if (entry != nullptr)
+                label = MultilingualText(entry->nameNode, language);
+            if (!label)
+                label = FormatClassLabel(message(kMessageClassLabel), data);
+            top->setText(0, toQString(*label));
+        }
+        for (int c = 0; c < top->childCount(); ++c) {
+            QTreeWidgetItem* child = top->child(c);
+            const std::int64_t index = std::int64_t{ItemData(child)} - kProjectItemBase;
+            if (!catalogue.HasProject(index))
+                continue;
+            const ProjectEntry& project = catalogue.ProjectAt(static_cast<std::int32_t>(index));
+            child->setText(
+                0, toQString(MultilingualText(project.nameNode, language).value_or(project.name)));
+        }
+    }
+    return S_OK;
+}
+
+std::string ProjectTree::InfoTip(QTreeWidgetItem* item) const {
+    if (item == nullptr)
+        return {};
+    const Catalogue& catalogue = *context_.catalogue;
+    const std::int32_t data = ItemData(item);
+    if (data == kNoProjectItem)
+        return message(kMessageOpenEmptyProject);
+    std::optional<std::string> tip;
+    if (data >= 1 && data < kProjectItemBase) {
+        if (const ProjectClassEntry* entry = catalogue.FindClass(data))
+            tip = MultilingualText(entry->descriptionNode, lcid());
+    } else if (const std::int64_t index = std::int64_t{data} - kProjectItemBase;
+               catalogue.HasProject(index)) {
+        tip = MultilingualText(
+            catalogue.ProjectAt(static_cast<std::int32_t>(index)).descriptionNode, lcid());
+    }
+    return tip.value_or(std::string());
+}
+
+void ProjectTree::OnItemExpanded(QTreeWidgetItem* item) {
+    if (item == nullptr)
+        return;
+    const std::int64_t data = std::int64_t{context_.catalogue->currentProject} + kProjectItemBase;
+    if (data < std::numeric_limits<std::int32_t>::min() ||
+        data > std::numeric_limits<std::int32_t>::max())
+        return;
+    QTreeWidgetItem* current = FindChildByData(item, static_cast<std::int32_t>(data));
+    if (current == nullptr)
+        return;
+    const FlagScope scope(suppressTreeSelection);
+    tree_.setCurrentItem(current);
+}
+
+void ProjectTree::applyItemHeightAndToolTipTiming() {
+    if (timingApplied_)
+        return;
+    timingApplied_ = true;
+    // Both are owned by the tree widget.
+    tree_.setItemDelegate(new FixedHeightDelegate(&tree_));
+    auto* style = new ToolTipTimingStyle(QStyleFactory::create(tree_.style()->name()));
+    style->setParent(&tree_);
+    tree_.viewport()->setStyle(style);
+}
+
+bool ProjectTree::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != tree_.viewport() || event->type() != QEvent::ToolTip)
+        return QObject::eventFilter(watched, event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    QTreeWidgetItem* item = tree_.itemAt(help->pos());
+    const std::string tip = InfoTip(item);
+    if (tip.empty()) {
+        // No tip: nothing is shown.
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), toQString(tip), tree_.viewport(),
+                           tree_.visualItemRect(item), kToolTipStayMs);
+    }
+    return true;
+}
+
+} // namespace calden

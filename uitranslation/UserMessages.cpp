@@ -1,0 +1,67 @@
+#include "uitranslation/UserMessages.h"
+
+#include "xml/XmlHelpers.h"
+
+namespace calden {
+
+std::string_view BuiltInUserMessage(std::int32_t resourceId) {
+    switch (resourceId) {
+    case kMessageNoProject:
+        return "No Project";
+    case kMessageProjectFilter:
+        return "Projects (*.qmx)|*.qmx|All Files (*.*)|*.*||";
+    case kMessageProjectExtension:
+        return "qmx";
+    case kMessageClassLabel:
+        return "Class %d";
+    case kMessageOpenEmptyProject:
+        return "Open an empty project";
+    default:
+        return {};
+    }
+}
+
+HRESULT GetUserMessage(IZetFdtTranslation* translator, std::int32_t resourceId, std::string* text) {
+    if (text == nullptr || translator == nullptr)
+        return E_POINTER;
+    std::string message(BuiltInUserMessage(resourceId));
+
+    std::string path;
+    const HRESULT hr =
+        FormatString(&path, "localization/UserMessages/Message[@resId=\"%d\"]", resourceId);
+    if (Failed(hr))
+        return hr;
+    std::string translated;
+    VARIANT_BOOL found = VARIANT_FALSE;
+    if (Succeeded(translator->GetTranslatedText(path, &translated, &found)) &&
+        found != VARIANT_FALSE)
+        message = std::move(translated);
+
+    *text = std::move(message);
+    return S_OK;
+}
+
+std::string FormatClassLabel(const std::string& pattern, std::int32_t classId) {
+    std::string label;
+    label.reserve(pattern.size() + 11);
+    bool numberPlaced = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size()) {
+            if (pattern[i + 1] == '%') {
+                label += '%';
+                ++i;
+                continue;
+            }
+            if (pattern[i + 1] == 'd' && !numberPlaced) {
+                label += std::to_string(classId);
+                numberPlaced = true;
+                ++i;
+                continue;
+            }
+        }
+        label += pattern[i];
+    }
+    return label;
+}
+
+} // namespace calden

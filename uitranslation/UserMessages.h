@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "localization/TranslationInterfaces.h"
+#include "platform/Result.h"
+
+namespace calden {
+
+// User messages: texts chosen by number, built into the program and overridable by the
+// translation files ("localization/UserMessages/Message[@resId="N"]").
+inline constexpr std::int32_t kMessageNoProject = 102;        // "No Project"
+inline constexpr std::int32_t kMessageProjectFilter = 103;    // file dialog filter
+inline constexpr std::int32_t kMessageProjectExtension = 104; // "qmx"
+inline constexpr std::int32_t kMessageClassLabel = 105;       // "Class %d"
+inline constexpr std::int32_t kMessageOpenEmptyProject = 106; // "Open an empty project"
+
+// The built-in text of a message; empty for a number without one.
+std::string_view BuiltInUserMessage(std::int32_t resourceId);
+
+// The message in the translator's current language when the translation has it (also when its
+// text is empty), else the built-in text (empty for an unknown number). E_POINTER, leaving
+// `*text` alone, when `text` or `translator` is null; S_OK otherwise.
+HRESULT GetUserMessage(IZetFdtTranslation* translator, std::int32_t resourceId, std::string* text);
+
+// The label of a class folder from the pattern of message 105. The pattern comes from a
+// translation file, so it is never used as a printf format: the first "%d" becomes the class
+// number, "%%" becomes "%", and everything else (other "%" sequences too) stays as written.
+std::string FormatClassLabel(const std::string& pattern, std::int32_t classId);
+
+} // namespace calden
