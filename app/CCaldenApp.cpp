@@ -17,8 +17,8 @@ CCaldenApp::CCaldenApp(SettingsStore& settings, UserServices& services)
     RegistryKey key;
     if (settings_.openKey(HKEY_LOCAL_MACHINE, kProductKey, KeyAccess::Read, &key) != RegStatus::Ok)
         return;
-    if (auto path = key.readString("HelpPath", kHelpPathBytes,
-                                   RegistryKey::StringTypes::PlainOrExpandable))
+    if (auto path =
+            key.readString("HelpPath", kHelpPathBytes, RegistryKey::StringTypes::PlainOrExpandable))
         helpFilePath_ = std::move(*path);
 }
 
@@ -26,8 +26,8 @@ int CCaldenApp::InitInstance(const std::vector<std::string>& arguments,
                              PlugInFrameFactory plugInFrameFactory) {
     commandLine_ = CommandLine::Parse(arguments);
 
-    CCaldenModule module(classes_, TranslationContext{settings_, services_, lock_,
-                                                      DefaultTranslationDirectory()});
+    CCaldenModule module(
+        classes_, TranslationContext{settings_, services_, lock_, DefaultTranslationDirectory()});
     if (!module.RegisterClassObjects())
         return 1;
     // Registering and unregistering for other processes ends the run; the registration itself

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <string>
+
 #include "app/CommandLine.h"
 #include "device/PlugInFrame.h"
 #include "platform/ClassObjects.h"
 #include "platform/Registry.h"
 #include "platform/UserServices.h"
-
-#include <string>
 
 namespace calden {
 

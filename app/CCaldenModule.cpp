@@ -5,7 +5,9 @@ namespace calden {
 CCaldenModule::CCaldenModule(ClassObjectTable& classes, const TranslationContext& translation)
     : classes_(classes), translation_(translation) {}
 
-CCaldenModule::~CCaldenModule() { RevokeClassObjects(); }
+CCaldenModule::~CCaldenModule() {
+    RevokeClassObjects();
+}
 
 bool CCaldenModule::RegisterClassObjects() {
     RegisterTranslateObjClass(classes_, translation_);

@@ -1,15 +1,15 @@
 // Entry of the calden program.
 
-#include "app/CCaldenApp.h"
-#include "platform/QtUserServices.h"
-#include "platform/Registry.h"
-
-#include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <QApplication>
+
+#include "app/CCaldenApp.h"
+#include "platform/QtUserServices.h"
+#include "platform/Registry.h"
 
 namespace {
 

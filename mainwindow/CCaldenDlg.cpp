@@ -1,18 +1,19 @@
 #include "mainwindow/CCaldenDlg.h"
 
-#include "mainwindow/CDlgToolBar.h"
-#include "mainwindow/CommandIds.h"
-#include "mainwindow/MainMenu.h"
-#include "projects/ProjectTree.h"
-#include "uitranslation/UserMessages.h"
-
 #include <QAction>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPalette>
+#include <QScreen>
 #include <QTreeWidget>
+
+#include "mainwindow/CDlgToolBar.h"
+#include "mainwindow/CommandIds.h"
+#include "mainwindow/MainMenu.h"
+#include "projects/ProjectTree.h"
+#include "uitranslation/UserMessages.h"
 
 namespace calden {
 
@@ -77,10 +78,9 @@ void CCaldenDlg::createControls() {
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QString::number(IDC_PROJECT_TREE));
     projectTree_ = std::make_unique<ProjectTree>(
-        *tree_, ProjectTree::Context{&catalogue,
-                                     [this](std::int32_t id) { return GetUserMessageText(id); },
-                                     [this] { return currentLcid; },
-                                     [this] { return translator != nullptr; }});
+        *tree_, ProjectTree::Context{
+                    &catalogue, [this](std::int32_t id) { return GetUserMessageText(id); },
+                    [this] { return currentLcid; }, [this] { return translator != nullptr; }});
 
     plugInFrame_ = environment_.plugInFrameFactory ? environment_.plugInFrameFactory(this)
                                                    : CreatePlaceholderPlugInFrame(this);
@@ -108,8 +108,8 @@ void CCaldenDlg::OnInitDialog() {
     projectTree_->FillProjectTree();
     QTreeWidgetItem* currentItem = nullptr;
     if (catalogue.currentProject >= 0)
-        currentItem = projectTree_->FindChildByData(nullptr, kProjectItemBase +
-                                                                 catalogue.currentProject);
+        currentItem =
+            projectTree_->FindChildByData(nullptr, kProjectItemBase + catalogue.currentProject);
 
     if (schemaDirectory && !schemaDirectory->empty()) {
         if (auto view = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
@@ -138,7 +138,9 @@ void CCaldenDlg::OnInitDialog() {
     tree_->clearSelection();
     tree_->setCurrentItem(nullptr);
     projectTree_->RelabelProjectTree();
-    initialised_ = true;
+    // Without a window manager "maximised" means nothing: take the screen's free area first.
+    if (const QScreen* display = screen())
+        setGeometry(display->availableGeometry());
     showMaximized();
     LayoutControls();
 
@@ -277,7 +279,9 @@ QWidget* CCaldenDlg::control(int id) const {
     }
 }
 
-QAction* CCaldenDlg::menuAction(int command) const { return menu_->action(command); }
+QAction* CCaldenDlg::menuAction(int command) const {
+    return menu_->action(command);
+}
 
 QAction* CCaldenDlg::toolBarButton(int command) const {
     return toolBar_ != nullptr ? toolBar_->button(command) : nullptr;

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QDialog>
+
 #include "device/PlugInFrame.h"
 #include "localization/TranslationInterfaces.h"
 #include "mainwindow/MainWindowLayout.h"
@@ -8,13 +15,6 @@
 #include "platform/UserServices.h"
 #include "projects/Catalogue.h"
 #include "xml/XmlHandler.h"
-
-#include <QDialog>
-
-#include <cstdint>
-#include <map>
-#include <memory>
-#include <string>
 
 class QLabel;
 class QTreeWidget;
@@ -96,7 +96,6 @@ private:
     QWidget* shadowLine_ = nullptr;
     PlugInFrame plugInFrame_;
     std::unique_ptr<ProjectTree> projectTree_;
-    bool initialised_ = false;
 };
 
 } // namespace calden

@@ -1,9 +1,9 @@
 #include "mainwindow/CDlgToolBar.h"
 
-#include "mainwindow/CommandIds.h"
-
 #include <QAction>
 #include <QIcon>
+
+#include "mainwindow/CommandIds.h"
 
 namespace calden {
 
@@ -40,8 +40,8 @@ CDlgToolBar::CDlgToolBar(QWidget* parent) : QToolBar(parent) {
             addSeparator();
             continue;
         }
-        QAction* button = addAction(QIcon(QString::fromLatin1(resource.icon)),
-                                    QString::fromUtf8(resource.tip));
+        QAction* button =
+            addAction(QIcon(QString::fromLatin1(resource.icon)), QString::fromUtf8(resource.tip));
         button->setData(resource.command);
         button->setToolTip(QString::fromUtf8(resource.tip));
         buttons_[resource.command] = button;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QToolBar>
-
 #include <map>
+
+#include <QToolBar>
 
 namespace calden {
 

@@ -1,10 +1,10 @@
 #include "mainwindow/MainMenu.h"
 
-#include "mainwindow/CommandIds.h"
-
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+
+#include "mainwindow/CommandIds.h"
 
 namespace calden {
 

@@ -18,11 +18,12 @@ MainWindowLayout ComputeMainWindowLayout(const MainWindowLayoutInput& input) {
         layout.highlightLine = QRect(area.left(), area.top() + 1, width + 4, 1);
         layout.banner = QRect(area.left() + 2, area.top() + 27, width, height);
         const int treeTop = area.top() + height + 32;
-        layout.tree = QRect(area.left(), treeTop, width + 4, std::max(0, area.bottom() + 1 - treeTop));
+        layout.tree =
+            QRect(area.left(), treeTop, width + 4, std::max(0, area.bottom() + 1 - treeTop));
         frameLeft = area.left() + width + 6;
     }
-    layout.plugInFrame = QRect(frameLeft, area.top(), std::max(0, area.right() + 1 - frameLeft),
-                               area.height());
+    layout.plugInFrame =
+        QRect(frameLeft, area.top(), std::max(0, area.right() + 1 - frameLeft), area.height());
     return layout;
 }
 

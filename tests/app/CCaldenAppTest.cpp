@@ -1,9 +1,9 @@
 #include "app/CCaldenApp.h"
 
+#include <gtest/gtest.h>
+
 #include "support/RecordingUserServices.h"
 #include "support/TemporaryDirectory.h"
-
-#include <gtest/gtest.h>
 
 namespace calden {
 namespace {
@@ -38,8 +38,7 @@ TEST_F(CCaldenAppTest, HelpPathIsAStringThatFitsFiveHundredTwelveBytes) {
          [](RegistryKey& k) { k.setExpandString("HelpPath", "$HOME/help.html"); },
          "$HOME/help.html"},
         {"511 bytes", [&](RegistryKey& k) { k.setString("HelpPath", fits); }, fits},
-        {"512 bytes", [&](RegistryKey& k) { k.setString("HelpPath", tooLong); },
-         "PraxMain_en.chm"},
+        {"512 bytes", [&](RegistryKey& k) { k.setString("HelpPath", tooLong); }, "PraxMain_en.chm"},
         {"a number", [](RegistryKey& k) { k.setDWord("HelpPath", 7); }, "PraxMain_en.chm"},
     };
     for (const Case& c : cases) {

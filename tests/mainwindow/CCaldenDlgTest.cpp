@@ -1,19 +1,19 @@
 #include "mainwindow/CCaldenDlg.h"
 
-#include "mainwindow/CDlgToolBar.h"
-#include "mainwindow/CommandIds.h"
-#include "projects/ProjectTree.h"
-#include "support/ScriptedPlugInFrame.h"
-#include "support/TranslationSetup.h"
-
 #include <QAction>
-#include <QMenuBar>
 #include <QApplication>
+#include <QMenuBar>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "mainwindow/CDlgToolBar.h"
+#include "mainwindow/CommandIds.h"
+#include "projects/ProjectTree.h"
+#include "support/ScriptedPlugInFrame.h"
+#include "support/TranslationSetup.h"
 
 namespace calden {
 namespace {

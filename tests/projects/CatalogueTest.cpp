@@ -163,8 +163,7 @@ TEST(CatalogueTest, SettingsDecideWhatIsRead) {
          0},
         // A first start: the catalogue is there, no project is current yet.
         {"no user key",
-         [](Files& f) { f.settings.deleteKeyTree(HKEY_CURRENT_USER, kCatalogueKey); }, true, -1,
-         1},
+         [](Files& f) { f.settings.deleteKeyTree(HKEY_CURRENT_USER, kCatalogueKey); }, true, -1, 1},
         {"no ProjectPath",
          [](Files& f) { openForWriting(f, HKEY_LOCAL_MACHINE).deleteValue(kProjectPathValue); },
          false, 3, 0},
