@@ -68,7 +68,7 @@ CCaldenDlg::~CCaldenDlg() {
 }
 
 void CCaldenDlg::createControls() {
-    menu_ = new MainMenu(this);
+    menu_ = std::make_unique<MainMenu>(this);
     for (QAction* action : menu_->bar()->findChildren<QAction*>()) {
         const int command = action->data().toInt();
         if (command != 0)

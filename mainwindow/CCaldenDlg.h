@@ -88,7 +88,7 @@ private:
     bool isChecked(int command) const;
 
     MainWindowEnvironment environment_;
-    MainMenu* menu_ = nullptr;
+    std::unique_ptr<MainMenu> menu_; // its menu bar is a child of the window
     CDlgToolBar* toolBar_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     QLabel* banner_ = nullptr;
