@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTreeWidget>
 
+#include "device/CCallback.h"
 #include "mainwindow/CDlgToolBar.h"
 #include "mainwindow/CommandIds.h"
 #include "mainwindow/MainMenu.h"
@@ -77,6 +78,8 @@ void CCaldenDlg::createControls() {
 
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QString::number(IDC_PROJECT_TREE));
+    connect(tree_, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { OnTreeSelectionChanged(current); });
     projectTree_ = std::make_unique<ProjectTree>(
         *tree_, ProjectTree::Context{
                     &catalogue, [this](std::int32_t id) { return GetUserMessageText(id); },
@@ -105,11 +108,7 @@ void CCaldenDlg::OnInitDialog() {
     }
     resize(width(), height() + toolBar_->sizeHint().height());
 
-    projectTree_->FillProjectTree();
-    QTreeWidgetItem* currentItem = nullptr;
-    if (catalogue.currentProject >= 0)
-        currentItem =
-            projectTree_->FindChildByData(nullptr, kProjectItemBase + catalogue.currentProject);
+    QTreeWidgetItem* const currentItem = projectTree_->FillProjectTree();
 
     if (schemaDirectory && !schemaDirectory->empty()) {
         if (auto view = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
@@ -135,6 +134,16 @@ void CCaldenDlg::OnInitDialog() {
     setChecked(ID_VIEW_STATUSBAR, true);
     LayoutControls();
 
+    // The event listener, held for the window's life.
+    auto listener = std::make_shared<CCallback>();
+    listener->setWindow([this](std::string_view event) { HandlePluginEvent(event); });
+    eventListener = listener;
+    if (auto events = PlugInFrameInterface<IPlugInFrameEvents>(plugInFrame_))
+        events->RegisterEventListener(eventListener);
+
+    if (catalogue.currentProject >= 0)
+        SetMeasuringState(kMeasuringUnavailable);
+
     tree_->clearSelection();
     tree_->setCurrentItem(nullptr);
     projectTree_->RelabelProjectTree();
@@ -146,6 +155,7 @@ void CCaldenDlg::OnInitDialog() {
 
     if (currentItem != nullptr)
         tree_->setCurrentItem(currentItem);
+    UpdateDeviceCommands();
     tree_->setFocus();
 }
 
@@ -216,6 +226,27 @@ void CCaldenDlg::OnCommand(int command) {
         break;
     case ID_APP_EXIT:
         close();
+        break;
+    case ID_FILE_OPEN:
+        OnFileOpen();
+        break;
+    case ID_FILE_SAVE_AS:
+        OnFileSaveAs();
+        break;
+    case ID_FILE_PRINT:
+        OnFilePrint();
+        break;
+    case ID_DEVICE_UPLOAD:
+        OnLoadFromDevice();
+        break;
+    case ID_DEVICE_DOWNLOAD:
+        OnStoreToDevice();
+        break;
+    case ID_DEVICE_MEASURING:
+        OnMeasuring();
+        break;
+    case ID_DEVICE_OFFLINEDLG:
+        OnOfflineDialog();
         break;
     default:
         break;
@@ -289,6 +320,12 @@ QAction* CCaldenDlg::toolBarButton(int command) const {
 
 const ProjectEntry& CCaldenDlg::ProjectAt(std::int32_t index) const {
     return catalogue.projects.at(static_cast<std::size_t>(index));
+}
+
+HRESULT CCaldenDlg::TranslateMainWindow(std::uint32_t) {
+    // The window keeps its built-in texts until the translation of its menus, controls and
+    // pictures is built.
+    return S_OK;
 }
 
 std::string CCaldenDlg::GetUserMessageText(std::int32_t id) const {

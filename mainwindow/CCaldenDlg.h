@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <QDialog>
 
@@ -67,6 +68,39 @@ public:
     const ProjectEntry& ProjectAt(std::int32_t index) const;
     std::string GetUserMessageText(std::int32_t id) const;
 
+    // Project selection (projects/ProjectSelection.cpp).
+    void OnTreeSelectionChanged(QTreeWidgetItem* item);
+    void UpdateDeviceCommands();
+    // Tells the plug-in frame the language ("SetLanguage").
+    void NotifyLanguage(std::uint32_t lcid);
+
+    // Project files and printing (projects/ProjectFileCommands.cpp, projects/ProjectPrinting.cpp).
+    void OnFileOpen();
+    void OnFileSaveAs();
+    void OnFilePrint();
+
+    // Translates the window's texts into the language (the main window translation).
+    HRESULT TranslateMainWindow(std::uint32_t lcid);
+
+    // Events of the plug-in frame and the device state (device/PluginEvents.cpp).
+    void HandlePluginEvent(std::string_view eventXml);
+    void SetMeasuringState(int state);
+    enum class DeviceDialog { Offline, Online };
+    bool OpenDeviceDialog(DeviceDialog which);
+
+    // Device commands (device/DeviceCommands.cpp).
+    void BeginBusy();
+    void EndBusy();
+    void TransferWithDevice(const char* command);
+    void OnLoadFromDevice();
+    void OnStoreToDevice();
+    void OnMeasuring();
+    void OnOfflineDialog();
+
+    static constexpr int kMeasuringUnavailable = 0;
+    static constexpr int kMeasuringReady = 1;
+    static constexpr int kMeasuringOpen = 2;
+
     // Run-time state shared by the window's operations.
     Catalogue catalogue;
     bool busy = false;
@@ -76,6 +110,14 @@ public:
     std::uint32_t currentLcid = kLcidEnglish;
     std::shared_ptr<IZetFdtTranslation> translator;
     CCaldenDlgAutoProxy* automationProxy = nullptr; // set while an automation client holds us
+    bool dtmAvailable = false;
+    bool dtmOnline = false;
+    int measuringState = kMeasuringUnavailable;
+    std::string onlineDialogInvokeId;
+    std::shared_ptr<ComObject> eventListener; // the CCallback registered with the plug-in frame
+
+    UserServices& services() const { return environment_.services; }
+    SettingsStore& settings() const { return environment_.settings; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -53,6 +53,14 @@ QAction* CDlgToolBar::button(int command) const {
     return found == buttons_.end() ? nullptr : found->second;
 }
 
+QIcon CDlgToolBar::ButtonIcon(int command) {
+    for (const ButtonResource& resource : kButtons) {
+        if (resource.command == command && resource.icon != nullptr)
+            return QIcon(QString::fromLatin1(resource.icon));
+    }
+    return {};
+}
+
 const std::vector<int>& CDlgToolBar::Layout() {
     static const std::vector<int> layout = [] {
         std::vector<int> commands;

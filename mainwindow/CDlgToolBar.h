@@ -17,6 +17,8 @@ public:
     QAction* button(int command) const;
     // The commands of the buttons in order; 0 for a separator.
     static const std::vector<int>& Layout();
+    // The built-in picture of a button.
+    static QIcon ButtonIcon(int command);
 
 private:
     std::map<int, QAction*> buttons_;

@@ -61,8 +61,12 @@ protected:
 
 TEST_F(MainWindowTest, InitialisationSetsUpThePlugInFrameAndTheViewChecks) {
     auto window = makeWindow();
-    EXPECT_THAT(frame->calls, ElementsAre("SetSchemaPath(" + schemaDirectory + ")",
-                                          "ShowProjectWindow(false)", "ShowStatusBar(true)"));
+    EXPECT_THAT(frame->calls,
+                ElementsAre("SetSchemaPath(" + schemaDirectory + ")", "ShowProjectWindow(false)",
+                            "ShowStatusBar(true)", "RegisterEventListener"));
+    // The listener passes events to the window.
+    ASSERT_NE(frame->listener(), nullptr);
+    EXPECT_EQ(frame->sendNow("not even XML"), S_OK);
     EXPECT_FALSE(window->menuAction(ID_VIEW_PROJECTWINDOW)->isChecked());
     EXPECT_TRUE(window->menuAction(ID_VIEW_DEVICEWINDOW)->isChecked());
     EXPECT_TRUE(window->menuAction(ID_VIEW_TOOLBAR)->isChecked());

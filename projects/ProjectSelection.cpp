@@ -1,0 +1,74 @@
+// Selecting a project in the tree opens it in the plug-in frame and connects its device.
+
+#include <QAction>
+
+#include "mainwindow/CCaldenDlg.h"
+#include "mainwindow/CDlgToolBar.h"
+#include "mainwindow/CommandIds.h"
+#include "projects/ProjectTree.h"
+
+namespace calden {
+
+void CCaldenDlg::OnTreeSelectionChanged(QTreeWidgetItem* item) {
+    if (projectTree().suppressTreeSelection || item == nullptr)
+        return;
+    const std::int32_t data = ProjectTree::ItemData(item);
+    if (data == kNoProjectItem || data >= kProjectItemBase) {
+        if (auto project = PlugInFrameInterface<IPlugInFrameProject>(plugInFrame())) {
+            closingProject = true;
+            VARIANT_BOOL ok = VARIANT_FALSE;
+            project->CloseProject(&ok);
+            closingProject = false;
+        }
+        RegistryKey key;
+        if (settings().openKey(HKEY_CURRENT_USER, kCatalogueKey, KeyAccess::Write, &key) ==
+            RegStatus::Ok)
+            key.setDWord(kCurrentProjectValue,
+                         static_cast<std::uint32_t>(data < kProjectItemBase
+                                                        ? kNoCurrentProject
+                                                        : data - kProjectItemBase));
+    }
+    if (data < kProjectItemBase) {
+        // A class folder leaves the open project open.
+        if (data < 0)
+            catalogue.currentProject = kNoCurrentProject;
+        return;
+    }
+    catalogue.currentProject = data - kProjectItemBase;
+
+    BeginBusy();
+    const std::string path = ProjectAt(catalogue.currentProject).path;
+    if (auto project = PlugInFrameInterface<IPlugInFrameProject>(plugInFrame())) {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        project->OpenProject(path, &ok);
+        UpdateDeviceCommands();
+        NotifyLanguage(currentLcid);
+        if (auto dtm = PlugInFrameInterface<IPlugInFrameDtm>(plugInFrame()))
+            dtm->ExecuteFunction("", "Connect", &ok);
+    }
+    EndBusy();
+}
+
+void CCaldenDlg::UpdateDeviceCommands() {
+    if (toolBar() != nullptr) {
+        if (QAction* last = toolBarButton(ID_TB_LAST))
+            last->setVisible(false);
+        for (int command : {ID_DEVICE_DOWNLOAD, ID_DEVICE_UPLOAD, ID_DEVICE_OFFLINEDLG}) {
+            if (QAction* button = toolBarButton(command))
+                button->setEnabled(dtmAvailable);
+        }
+    }
+    for (int command : {ID_DEVICE_DOWNLOAD, ID_DEVICE_UPLOAD}) {
+        if (QAction* item = menuAction(command))
+            item->setEnabled(dtmAvailable);
+    }
+}
+
+void CCaldenDlg::NotifyLanguage(std::uint32_t lcid) {
+    if (auto commands = PlugInFrameInterface<IPlugInFrameCommand>(plugInFrame())) {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        commands->ExecuteCommand("SetLanguage", Variant(lcid), 0, &ok);
+    }
+}
+
+} // namespace calden

@@ -1,0 +1,169 @@
+#include <QAction>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "mainwindow/CommandIds.h"
+#include "support/MainWindowFixture.h"
+
+namespace calden {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A window with the first demo project (PT-101, online dialog "OnlineValues") open.
+class DeviceStateTest : public testing::Test, public test::MainWindowFixture {
+protected:
+    void SetUp() override {
+        window = makeWindow();
+        test::selectItem(*window, kProjectItemBase + 0);
+        frame->calls.clear();
+        setup.services.pauses.clear();
+    }
+    void send(const std::string& event) { EXPECT_EQ(frame->sendNow(event), S_OK); }
+    static std::string opened(const std::string& tag, const std::string& dialog,
+                              const std::string& id) {
+        return "<Event name=\"ACTIVEX_OPENED\">\n  <ActiveX tag=\"" + tag + "\"><Dialog name=\"" +
+               dialog + "\" invokeId=\"" + id + "\"/></ActiveX>\n</Event>";
+    }
+    static std::string closed(const std::string& id) {
+        return "<Event name=\"ACTIVEX_CLOSED\"><ActiveX invokeId=\"" + id + "\"/></Event>";
+    }
+    void openOnlineDialog() {
+        send(test::dtmState("PT-101", "configured"));
+        send(opened("PT-101", "OnlineValues", "7"));
+        frame->calls.clear();
+    }
+    bool enabled(int command) const { return window->toolBarButton(command)->isEnabled(); }
+
+    std::unique_ptr<CCaldenDlg> window;
+};
+
+TEST_F(DeviceStateTest, StatesSetTheDeviceFlagsAndCommands) {
+    struct Case {
+        const char* state;
+        bool available;
+        bool online;
+    };
+    for (const Case& c : {Case{"configured", true, false}, Case{"communicationset", true, false},
+                          Case{"goingonline", true, false}, Case{"online", true, true},
+                          Case{"goingoffline", true, false}, Case{"Online", false, false},
+                          Case{"", false, false}}) {
+        SCOPED_TRACE(c.state);
+        send(test::dtmState("PT-101", c.state));
+        EXPECT_EQ(window->dtmAvailable, c.available);
+        EXPECT_EQ(window->dtmOnline, c.online);
+        for (int command : {ID_DEVICE_UPLOAD, ID_DEVICE_DOWNLOAD, ID_DEVICE_OFFLINEDLG})
+            EXPECT_EQ(enabled(command), c.available) << command;
+        EXPECT_EQ(window->menuAction(ID_DEVICE_UPLOAD)->isEnabled(), c.available);
+    }
+}
+
+TEST_F(DeviceStateTest, ConfiguredMakesMeasuringReadyAndRequestsTheOfflineDialog) {
+    send(test::dtmState("PT-101", "configured"));
+    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringReady);
+    EXPECT_TRUE(enabled(ID_DEVICE_MEASURING));
+    EXPECT_THAT(frame->calls, ElementsAre("ExecuteFunction(PT-101,OfflineParameters)"));
+
+    frame->calls.clear();
+    window->closingProject = true;
+    send(test::dtmState("PT-101", "configured"));
+    window->closingProject = false;
+    EXPECT_TRUE(frame->calls.empty()) << "no dialog while the window closes the project";
+
+    // Another device, a tag in another case, a broken text: nothing changes.
+    send(test::dtmState("pt-101", "online"));
+    send(test::dtmState("PT-102", "online"));
+    send("<Event name=\"DTM_STATE_CHANGED\"><Dtm");
+    EXPECT_FALSE(window->dtmOnline);
+}
+
+TEST_F(DeviceStateTest, ProjectWithoutOnlineDialogHasNoMeasuring) {
+    test::selectItem(*window, kProjectItemBase + 6);
+    send(test::dtmState("PT-001", "configured"));
+    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringUnavailable);
+    EXPECT_FALSE(enabled(ID_DEVICE_MEASURING));
+    EXPECT_FALSE(window->menuAction(ID_DEVICE_MEASURING)->isEnabled());
+}
+
+TEST_F(DeviceStateTest, NoProjectOpenConfiguredChangesNoFlags) {
+    test::selectItem(*window, kNoProjectItem);
+    send(test::dtmState("PT-101", "online"));
+    frame->calls.clear();
+    send(test::dtmState("PT-101", "configured"));
+    EXPECT_FALSE(window->dtmOnline);
+    EXPECT_TRUE(frame->calls.empty());
+}
+
+TEST_F(DeviceStateTest, OnlineDialogOpensAndClosesByItsInvokeId) {
+    send(test::dtmState("PT-101", "configured"));
+    send(opened("PT-101", "OfflineParameters", "5"));
+    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringReady);
+
+    send(opened("PT-101", "OnlineValues", "7"));
+    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringOpen);
+    EXPECT_EQ(window->onlineDialogInvokeId, "7");
+    EXPECT_TRUE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
+    EXPECT_FALSE(enabled(ID_FILE_OPEN));
+    EXPECT_FALSE(window->menuAction(ID_FILE_SAVE_AS)->isEnabled());
+
+    send(closed("8"));
+    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringOpen);
+    send(closed("7"));
+    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringReady);
+    EXPECT_EQ(window->onlineDialogInvokeId, "");
+    EXPECT_FALSE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
+    EXPECT_TRUE(enabled(ID_FILE_OPEN));
+}
+
+TEST_F(DeviceStateTest, TransfersConnectFirstOnlyWhenNotOnline) {
+    window->OnCommand(ID_DEVICE_DOWNLOAD);
+    EXPECT_THAT(frame->calls,
+                ElementsAre("ExecuteFunction(,Connect)", "ExecuteCommand(Download,PT-101\\n)"));
+    EXPECT_THAT(setup.services.pauses, ElementsAre(std::chrono::milliseconds(2000)));
+
+    frame->calls.clear();
+    setup.services.pauses.clear();
+    send(test::dtmState("PT-101", "online"));
+    window->OnCommand(ID_DEVICE_UPLOAD);
+    EXPECT_THAT(frame->calls, ElementsAre("ExecuteCommand(Upload,PT-101\\n)"));
+    EXPECT_TRUE(setup.services.pauses.empty());
+    EXPECT_FALSE(window->busy);
+}
+
+TEST_F(DeviceStateTest, MeasuringRestoresItsStateWhenTheControlRefuses) {
+    openOnlineDialog();
+    frame->script("ExecuteCommand").flag = VARIANT_FALSE;
+    window->OnCommand(ID_DEVICE_MEASURING);
+    EXPECT_THAT(frame->calls,
+                ElementsAre("ExecuteFunction(,Disconnect)", "ExecuteCommand(CloseActiveX,7)"));
+    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringOpen);
+    EXPECT_TRUE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
+    EXPECT_FALSE(window->menuAction(ID_FILE_OPEN)->isEnabled());
+    EXPECT_EQ(window->onlineDialogInvokeId, "7");
+
+    // Opening refused: ready again.
+    send(closed("7"));
+    frame->calls.clear();
+    frame->script("ExecuteFunction").flag = VARIANT_FALSE;
+    window->OnCommand(ID_DEVICE_MEASURING);
+    EXPECT_THAT(frame->calls,
+                ElementsAre("ExecuteFunction(,Connect)", "ExecuteFunction(PT-101,OnlineValues)"));
+    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringReady);
+    EXPECT_TRUE(window->menuAction(ID_DEVICE_MEASURING)->isEnabled());
+    EXPECT_FALSE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
+    EXPECT_TRUE(window->menuAction(ID_FILE_OPEN)->isEnabled());
+}
+
+TEST_F(DeviceStateTest, MeasuringWithoutAProjectStillConnectsAndPauses) {
+    test::selectItem(*window, kNoProjectItem);
+    frame->calls.clear();
+    const int before = window->measuringState;
+    window->OnCommand(ID_DEVICE_MEASURING);
+    EXPECT_THAT(frame->calls, ElementsAre("ExecuteFunction(,Connect)"));
+    EXPECT_THAT(setup.services.pauses, ElementsAre(std::chrono::milliseconds(2000)));
+    EXPECT_EQ(window->measuringState, before);
+}
+
+} // namespace
+} // namespace calden

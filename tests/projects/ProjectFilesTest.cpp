@@ -1,0 +1,161 @@
+#include "projects/ProjectFiles.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <QFileInfo>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/TemporaryDirectory.h"
+#include "xml/XmlDocument.h"
+
+namespace calden {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string ReadText(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ProjectFileNamesTest, ExtensionIsTheLastDotOfTheFileNameNotOfADirectory) {
+    struct Case {
+        const char* path;
+        const char* dataFile; // ReplaceExtension(path, ".pfr")
+        const char* baseName;
+    };
+    const Case cases[] = {
+        {"/tmp/x/Pump.qmx", "/tmp/x/Pump.pfr", "Pump"},
+        {"/data/pump.old.qmx", "/data/pump.old.pfr", "pump.old"},
+        {"/data.d/Pump", "/data.d/Pump.pfr", "Pump"},
+        {"/data.d/v1.2/Pump", "/data.d/v1.2/Pump.pfr", "Pump"},
+        {"/data/Pump.pfr", "/data/Pump.pfr", "Pump"},
+        {"/data/Pump.", "/data/Pump.pfr", "Pump"},
+        {"Pump.qmx", "Pump.pfr", "Pump"},
+        {"Pump", "Pump.pfr", "Pump"},
+        {"/data/Boiler feed pump.qmx", "/data/Boiler feed pump.pfr", "Boiler feed pump"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ReplaceExtension(c.path, ".pfr"), c.dataFile);
+        EXPECT_EQ(BaseName(c.path), c.baseName);
+    }
+    EXPECT_EQ(ReplaceExtension("/data/pump.old.pfr", ".qmx"), "/data/pump.old.qmx");
+}
+
+class ProjectDescriptionTest : public testing::Test {
+protected:
+    test::TemporaryDirectory directory;
+};
+
+TEST_F(ProjectDescriptionTest, WrittenTextHasTheAttributesInOrderWithEmptyFieldsKept) {
+    ProjectEntry entry;
+    entry.name = "Pump";
+    entry.path = "/somewhere/else/Other.pfr"; // not what is written
+    entry.deviceTag = "PT-101";
+    entry.onlineDlg = "OnlineValues";
+    const std::string file = directory.file("Pump.qmx");
+
+    ASSERT_EQ(WriteProjectDescription(entry, file), S_OK);
+
+    EXPECT_THAT(ReadText(file), HasSubstr(R"(<Project path="Pump.pfr" name="Pump" )"
+                                          R"(deviceTag="PT-101" offlineDlg="" )"
+                                          R"(onlineDlg="OnlineValues"/>)"));
+}
+
+TEST_F(ProjectDescriptionTest, ReadingBackWhatWasWrittenGivesTheSameFields) {
+    ProjectEntry written;
+    written.name = "Plant\\Pump & <1> \"Süd\"";
+    written.deviceTag = "PT-101 'a'";
+    written.offlineDlg = "Offline\tParameters";
+    written.onlineDlg = "Online\nValues";
+    written.classId = 4;
+    const std::string file = directory.file("Pump.qmx");
+    ASSERT_EQ(WriteProjectDescription(written, file), S_OK);
+
+    ProjectEntry read;
+    std::string error = "left over";
+    ASSERT_EQ(ReadProjectDescription(file, &read, &error), S_OK);
+    EXPECT_EQ(read.name, written.name);
+    EXPECT_EQ(read.deviceTag, written.deviceTag);
+    EXPECT_EQ(read.offlineDlg, written.offlineDlg);
+    EXPECT_EQ(read.onlineDlg, written.onlineDlg);
+    EXPECT_EQ(read.path, directory.file("Pump.pfr"));
+    EXPECT_EQ(read.classId, -1);
+    EXPECT_TRUE(error.empty());
+}
+
+TEST_F(ProjectDescriptionTest, WritingReplacesAnEarlierFileAndFailsWhereNoFileCanBe) {
+    const std::string file = directory.write("Pump.qmx", "earlier content");
+    ProjectEntry entry;
+    entry.name = "Pump";
+    ASSERT_EQ(WriteProjectDescription(entry, file), S_OK);
+    EXPECT_THAT(ReadText(file), HasSubstr(R"(name="Pump")"));
+
+    EXPECT_TRUE(Failed(WriteProjectDescription(entry, directory.file("missing/Pump.qmx"))));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(directory.file("missing"))));
+    // A directory in the way is left as it was.
+    const std::string inTheWay = directory.file("Taken.qmx");
+    directory.write("Taken.qmx/keep", "x");
+    EXPECT_TRUE(Failed(WriteProjectDescription(entry, inTheWay)));
+    EXPECT_EQ(ReadText(directory.file("Taken.qmx/keep")), "x");
+}
+
+TEST_F(ProjectDescriptionTest, ReadingTakesTheDataFileFromItsOwnNameAndOnlyTheRootAttributes) {
+    const std::string file = directory.write("Old/Pump.qmx", R"(<?xml version="1.0"?>
+<Anything path="/elsewhere/Other.pfr" name="Pump" deviceTag="PT-7">
+  <Project name="Inner" deviceTag="inner" offlineDlg="inner" onlineDlg="inner"/>
+</Anything>
+)");
+    ProjectEntry read;
+    read.nameNode = XmlDocument().createDocumentElement("Stale");
+    std::string error;
+    ASSERT_EQ(ReadProjectDescription(file, &read, &error), S_OK);
+    EXPECT_EQ(read.path, directory.file("Old/Pump.pfr"));
+    EXPECT_EQ(read.name, "Pump");
+    EXPECT_EQ(read.deviceTag, "PT-7");
+    EXPECT_EQ(read.offlineDlg, "");
+    EXPECT_EQ(read.onlineDlg, "");
+    EXPECT_EQ(read.classId, -1);
+    EXPECT_TRUE(read.nameNode.isNull());
+    EXPECT_TRUE(read.descriptionNode.isNull());
+}
+
+TEST_F(ProjectDescriptionTest, AFileThatIsNotXmlGivesAnErrorNamingItAndTheParsersReason) {
+    const char* contents[] = {"Projects (*.qmx)", "<Project name=\"Pump\">", "",
+                              "<Project name=\"Pump\"/><Project/>"};
+    for (const char* content : contents) {
+        SCOPED_TRACE(content);
+        const std::string file = directory.write("Broken.qmx", content);
+        XmlDocument parsed;
+        ASSERT_FALSE(parsed.load(file));
+        XmlParseError parseError;
+        parsed.getParseError(&parseError);
+
+        ProjectEntry entry;
+        entry.name = "unchanged";
+        std::string error;
+        EXPECT_TRUE(Failed(ReadProjectDescription(file, &entry, &error)));
+        EXPECT_THAT(error, HasSubstr("\"" + file + "\""));
+        const std::string reason = parseError.reason.substr(0, parseError.reason.find('\n'));
+        ASSERT_FALSE(reason.empty());
+        EXPECT_THAT(error, HasSubstr(reason.substr(0, reason.size() - 1)));
+        EXPECT_THAT(error, HasSubstr("line " + std::to_string(parseError.line)));
+        EXPECT_EQ(entry.name, "unchanged");
+    }
+
+    ProjectEntry entry;
+    std::string error;
+    const std::string missing = directory.file("Missing.qmx");
+    EXPECT_TRUE(Failed(ReadProjectDescription(missing, &entry, &error)));
+    EXPECT_THAT(error, HasSubstr(missing));
+}
+
+} // namespace
+} // namespace calden

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "mainwindow/CCaldenDlg.h"
+#include "support/ScriptedPlugInFrame.h"
+#include "support/TranslationSetup.h"
+
+namespace calden::test {
+
+// A main window over the demo catalogue and the shipped translations, with settings in a
+// temporary place, recording user services and a scripted plug-in frame.
+class MainWindowFixture {
+public:
+    MainWindowFixture() {
+        setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
+        RegisterTranslateObjClass(classes, setup.context());
+        RegistryKey machine;
+        setup.settings.createKey(HKEY_LOCAL_MACHINE, "Software\\Tolvik\\Varnel Sendaro", &machine);
+        machine.setString("ProjectPath", std::string(CALDEN_SOURCE_DIR) + "/demo/projects/");
+        RegistryKey schema;
+        setup.settings.createKey(HKEY_LOCAL_MACHINE,
+                                 "Software\\Tolvik\\Varnel Sendaro\\SchemaPaths", &schema);
+        schema.setString("value0", std::string(CALDEN_SOURCE_DIR) + "/demo/schema/");
+    }
+
+    // The user key as an earlier run leaves it.
+    void storeCurrentProject(std::uint32_t index) {
+        RegistryKey user;
+        setup.settings.createKey(HKEY_CURRENT_USER, "Software\\Tolvik\\Varnel Sendaro", &user);
+        user.setDWord("CurrentProject", index);
+    }
+
+    std::unique_ptr<CCaldenDlg> makeWindow(bool withDouble = true) {
+        PlugInFrameFactory factory;
+        if (withDouble)
+            factory = [this](QWidget* parent) { return frame->frame(parent); };
+        auto window = std::make_unique<CCaldenDlg>(
+            MainWindowEnvironment{setup.settings, setup.services, classes, factory});
+        window->OnInitDialog();
+        return window;
+    }
+
+    TranslationSetup setup;
+    ClassObjectTable classes;
+    std::shared_ptr<ScriptedPlugInFrame> frame = std::make_shared<ScriptedPlugInFrame>();
+};
+
+} // namespace calden::test
+
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include "projects/ProjectTree.h"
+
+namespace calden::test {
+
+// Selects the tree item with the data value, as a click would.
+inline void selectItem(CCaldenDlg& window, std::int32_t data) {
+    auto* tree = static_cast<QTreeWidget*>(window.control(1000));
+    for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
+        if (ProjectTree::ItemData(*it) == data) {
+            tree->setCurrentItem(*it);
+            return;
+        }
+    }
+}
+
+inline std::string dtmState(const std::string& tag, const std::string& state) {
+    return "<Event name=\"DTM_STATE_CHANGED\"><Dtm name=\"" + tag + "\" state=\"" + state +
+           "\"/></Event>";
+}
+
+} // namespace calden::test
