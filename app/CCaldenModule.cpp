@@ -1,5 +1,7 @@
 #include "app/CCaldenModule.h"
 
+#include "device/CCallback.h"
+
 namespace calden {
 
 CCaldenModule::CCaldenModule(ClassObjectTable& classes, const TranslationContext& translation)
@@ -11,6 +13,8 @@ CCaldenModule::~CCaldenModule() {
 
 bool CCaldenModule::RegisterClassObjects() {
     RegisterTranslateObjClass(classes_, translation_);
+    // A listener made for another client has no window: it takes events and ignores them.
+    classes_.registerClass(CLSID_Callback, [] { return std::make_shared<CCallback>(); });
     registered_ = true;
     return true;
 }
@@ -19,6 +23,7 @@ void CCaldenModule::RevokeClassObjects() {
     if (!registered_)
         return;
     classes_.revokeClass(CLSID_TranslateObj);
+    classes_.revokeClass(CLSID_Callback);
     registered_ = false;
 }
 
