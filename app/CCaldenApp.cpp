@@ -36,7 +36,8 @@ int CCaldenApp::InitInstance(const std::vector<std::string>& arguments,
         return 0;
 
     {
-        CCaldenDlg window({settings_, services_, classes_, std::move(plugInFrameFactory)});
+        CCaldenDlg window(
+            {settings_, services_, classes_, std::move(plugInFrameFactory), &helpFilePath_});
         window.OnInitDialog();
         window.exec();
     }

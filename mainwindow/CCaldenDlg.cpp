@@ -108,6 +108,15 @@ void CCaldenDlg::OnInitDialog() {
     }
     resize(width(), height() + toolBar_->sizeHint().height());
 
+    // The language menu and the language of the last run.
+    BuildLanguageMenu();
+    std::uint32_t language = kLcidEnglish;
+    RegistryKey user;
+    if (environment_.settings.openKey(HKEY_CURRENT_USER, kCatalogueKey, KeyAccess::Read, &user) ==
+        RegStatus::Ok)
+        language = user.readDWord("CurrentLanguage").value_or(kLcidEnglish);
+    ApplyLanguage(language);
+
     QTreeWidgetItem* const currentItem = projectTree_->FillProjectTree();
 
     if (schemaDirectory && !schemaDirectory->empty()) {
@@ -194,6 +203,10 @@ void CCaldenDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void CCaldenDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        OnHelpContents();
+        return;
+    }
     if (event->modifiers() == Qt::NoModifier &&
         (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         accept();
@@ -248,7 +261,15 @@ void CCaldenDlg::OnCommand(int command) {
     case ID_DEVICE_OFFLINEDLG:
         OnOfflineDialog();
         break;
+    case ID_APP_ABOUT:
+        OnAbout();
+        break;
+    case ID_HELP_CONTENTS:
+        OnHelpContents();
+        break;
     default:
+        if (command >= ID_LANGUAGE_FIRST && command <= ID_LANGUAGE_LAST)
+            OnLanguageCommand(command);
         break;
     }
 }
@@ -320,12 +341,6 @@ QAction* CCaldenDlg::toolBarButton(int command) const {
 
 const ProjectEntry& CCaldenDlg::ProjectAt(std::int32_t index) const {
     return catalogue.projects.at(static_cast<std::size_t>(index));
-}
-
-HRESULT CCaldenDlg::TranslateMainWindow(std::uint32_t) {
-    // The window keeps its built-in texts until the translation of its menus, controls and
-    // pictures is built.
-    return S_OK;
 }
 
 std::string CCaldenDlg::GetUserMessageText(std::int32_t id) const {

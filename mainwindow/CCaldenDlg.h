@@ -18,6 +18,7 @@
 #include "xml/XmlHandler.h"
 
 class QLabel;
+class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -35,6 +36,9 @@ struct MainWindowEnvironment {
     UserServices& services;
     ClassObjectTable& classes;
     PlugInFrameFactory plugInFrameFactory;
+    // The application's help file path, which a translation may replace; none in tests that
+    // do not need it.
+    std::string* helpFilePath = nullptr;
 };
 
 // The one window of the program: menu, tool bar, the left pane with banner and project tree,
@@ -62,6 +66,8 @@ public:
     QAction* toolBarButton(int command) const;
     CDlgToolBar* toolBar() const { return toolBar_; }
     ProjectTree& projectTree() const { return *projectTree_; }
+    MainMenu& mainMenu() const { return *menu_; }
+    QLabel* banner() const { return banner_; }
     const PlugInFrame& plugInFrame() const { return plugInFrame_; }
 
     // A project of the catalogue by its index, which must be below the count.
@@ -79,8 +85,30 @@ public:
     void OnFileSaveAs();
     void OnFilePrint();
 
-    // Translates the window's texts into the language (the main window translation).
+    // Languages (uitranslation/Languages.cpp).
+    void BuildLanguageMenu();
+    HRESULT ApplyLanguage(std::uint32_t lcid);
+    void OnLanguageCommand(int command);
+
+    // The main window translation (uitranslation/MainWindowTranslation.cpp).
     HRESULT TranslateMainWindow(std::uint32_t lcid);
+    // `menu` is the menu bar or a menu: what holds the items.
+    HRESULT TranslateMenu(QWidget* menu, const std::string& positionPrefix,
+                          const std::string& base);
+    HRESULT TranslateControls(std::uint32_t lcid, const std::string& base);
+    HRESULT TranslateControl(int id, const std::string& itemPath);
+    bool MarkCurrentLanguage(std::uint32_t lcid);
+    // The tooltip of a tool bar button or control; empty for none.
+    std::string ToolTipText(int id) const;
+
+    // About box and help (uitranslation/AboutAndHelp.cpp).
+    void OnAbout();
+    std::unique_ptr<class CAboutDlg> makeAboutBox(); // the box OnAbout shows modally
+    void OnHelpContents();
+    std::string& helpFilePath();
+
+    std::map<int, std::string> toolTipTexts;
+    int checkedLanguageCommand = 0;
 
     // Events of the plug-in frame and the device state (device/PluginEvents.cpp).
     void HandlePluginEvent(std::string_view eventXml);
@@ -130,6 +158,7 @@ private:
     bool isChecked(int command) const;
 
     MainWindowEnvironment environment_;
+    std::string ownHelpFilePath_ = "PraxMain_en.chm";
     std::unique_ptr<MainMenu> menu_; // its menu bar is a child of the window
     CDlgToolBar* toolBar_ = nullptr;
     QTreeWidget* tree_ = nullptr;

@@ -92,7 +92,9 @@ TEST_F(DeviceStateTest, NoProjectOpenConfiguredChangesNoFlags) {
     frame->calls.clear();
     send(test::dtmState("PT-101", "configured"));
     EXPECT_FALSE(window->dtmOnline);
-    EXPECT_TRUE(frame->calls.empty());
+    // Only the window is translated again, which tells the frame the language.
+    EXPECT_THAT(frame->calls,
+                ElementsAre("OnLanguageChanged(1033)", "ExecuteCommand(SetLanguage,1033)"));
 }
 
 TEST_F(DeviceStateTest, OnlineDialogOpensAndClosesByItsInvokeId) {

@@ -61,8 +61,10 @@ protected:
 
 TEST_F(MainWindowTest, InitialisationSetsUpThePlugInFrameAndTheViewChecks) {
     auto window = makeWindow();
+    // The language of the last run (none: English) comes first, with the translation pass.
     EXPECT_THAT(frame->calls,
-                ElementsAre("SetSchemaPath(" + schemaDirectory + ")", "ShowProjectWindow(false)",
+                ElementsAre("OnLanguageChanged(1033)", "ExecuteCommand(SetLanguage,1033)",
+                            "SetSchemaPath(" + schemaDirectory + ")", "ShowProjectWindow(false)",
                             "ShowStatusBar(true)", "RegisterEventListener"));
     // The listener passes events to the window.
     ASSERT_NE(frame->listener(), nullptr);
@@ -94,11 +96,13 @@ TEST_F(MainWindowTest, TreeShowsNoProjectFirstThenTheCatalogue) {
     EXPECT_GE(window->catalogue.projects.size(), 8u);
 }
 
-TEST_F(MainWindowTest, LayoutWithoutBannerAndWithTheLeftPaneHidden) {
+TEST_F(MainWindowTest, LayoutWithTheTranslationsBannerAndWithTheLeftPaneHidden) {
     auto window = makeWindow();
-    ASSERT_FALSE(window->bannerShown);
-    EXPECT_FALSE(window->control(IDC_STATIC_BANNER)->isVisible());
+    // The shipped banner is 170 x 65, the size the pane has without one.
+    ASSERT_TRUE(window->bannerShown);
+    EXPECT_TRUE(window->control(IDC_STATIC_BANNER)->isVisible());
     const int top = areaTop(*window);
+    EXPECT_EQ(window->control(IDC_STATIC_BANNER)->geometry(), QRect(2, top + 27, 170, 65));
     const QRect tree = window->control(IDC_PROJECT_TREE)->geometry();
     EXPECT_EQ(tree.topLeft(), QPoint(0, top + 97));
     EXPECT_EQ(tree.width(), 174);

@@ -1,0 +1,108 @@
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "mainwindow/CDlgToolBar.h"
+#include "mainwindow/CommandIds.h"
+#include "mainwindow/MainMenu.h"
+#include "support/MainWindowFixture.h"
+
+namespace calden {
+namespace {
+
+using ::testing::ElementsAre;
+
+class LanguageTest : public testing::Test, public test::MainWindowFixture {
+protected:
+    std::optional<std::uint32_t> storedLanguage() {
+        RegistryKey user;
+        if (setup.settings.openKey(HKEY_CURRENT_USER, "Software\\Tolvik\\Varnel Sendaro",
+                                   KeyAccess::Read, &user) != RegStatus::Ok)
+            return std::nullopt;
+        return user.readDWord("CurrentLanguage");
+    }
+    static std::vector<std::string> languageItems(CCaldenDlg& window) {
+        std::vector<std::string> items;
+        for (QAction* item : window.mainMenu().languageMenu()->actions())
+            items.push_back(std::to_string(item->property("command").toInt()) + " " +
+                            item->text().toStdString() + (item->isChecked() ? " *" : ""));
+        return items;
+    }
+    static QString tree(CCaldenDlg& window, int row) {
+        return static_cast<QTreeWidget*>(window.control(IDC_PROJECT_TREE))
+            ->topLevelItem(row)
+            ->text(0);
+    }
+};
+
+TEST_F(LanguageTest, FirstStartOffersTheLanguagesByIdentifierAndStoresEnglish) {
+    auto window = makeWindow();
+    EXPECT_THAT(languageItems(*window),
+                ElementsAre("40000 Deutsch", "40001 English *", "40002 Français"));
+    EXPECT_EQ(storedLanguage(), 1033u);
+    EXPECT_EQ(window->checkedLanguageCommand, ID_LANGUAGE_FIRST + 1);
+    EXPECT_EQ(window->toolBarButton(ID_DEVICE_UPLOAD)->toolTip(),
+              QStringLiteral("Load from device"));
+}
+
+TEST_F(LanguageTest, ChoosingGermanTranslatesTheWholeWindowAndIsKept) {
+    auto window = makeWindow();
+    frame->calls.clear();
+    window->OnCommand(ID_LANGUAGE_FIRST);
+
+    EXPECT_EQ(storedLanguage(), 1031u);
+    EXPECT_EQ(window->currentLcid, 1031u);
+    EXPECT_THAT(frame->calls,
+                ElementsAre("OnLanguageChanged(1031)", "ExecuteCommand(SetLanguage,1031)"));
+    EXPECT_EQ(window->mainMenu().menu(0)->title(), QStringLiteral("&Datei"));
+    EXPECT_EQ(window->menuAction(ID_FILE_OPEN)->text(), QStringLiteral("Ö&ffnen..."));
+    EXPECT_EQ(window->toolBarButton(ID_DEVICE_UPLOAD)->toolTip(),
+              QStringLiteral("Aus dem Gerät laden"));
+    EXPECT_THAT(languageItems(*window),
+                ElementsAre("40000 Deutsch *", "40001 English", "40002 Français"));
+    EXPECT_EQ(tree(*window, 1), QStringLiteral("Druckmessumformer"));
+    EXPECT_EQ(window->helpFilePath(),
+              std::string(CALDEN_SOURCE_DIR) + "/Translation/Calden_de.html");
+
+    // The same language again: translated and told again.
+    frame->calls.clear();
+    window->OnCommand(ID_LANGUAGE_FIRST);
+    EXPECT_THAT(frame->calls,
+                ElementsAre("OnLanguageChanged(1031)", "ExecuteCommand(SetLanguage,1031)"));
+
+    // The next start is German.
+    window.reset();
+    auto next = makeWindow();
+    EXPECT_EQ(next->currentLcid, 1031u);
+    EXPECT_EQ(next->mainMenu().menu(0)->title(), QStringLiteral("&Datei"));
+}
+
+TEST_F(LanguageTest, NoLanguageZeroAndLanguagesUnknownToTheTranslation) {
+    auto window = makeWindow();
+    frame->calls.clear();
+    window->toolTipTexts[ID_DEVICE_UPLOAD] = "changed";
+    EXPECT_EQ(window->TranslateMainWindow(0), S_OK);
+    EXPECT_EQ(window->toolTipTexts[ID_DEVICE_UPLOAD], "changed");
+    EXPECT_TRUE(frame->calls.empty());
+
+    // A language the translation does not know: only the current identifier changes.
+    EXPECT_NE(window->ApplyLanguage(1049), S_OK);
+    EXPECT_EQ(window->currentLcid, 1049u);
+    EXPECT_EQ(storedLanguage(), 1033u);
+    EXPECT_TRUE(frame->calls.empty());
+    EXPECT_FALSE(window->MarkCurrentLanguage(1049));
+    EXPECT_EQ(window->checkedLanguageCommand, 0);
+}
+
+TEST_F(LanguageTest, ToolTipsAreCutTo79Characters) {
+    auto window = makeWindow();
+    window->toolTipTexts[ID_FILE_PRINT] = std::string(100, 'x');
+    EXPECT_EQ(window->ToolTipText(ID_FILE_PRINT), std::string(79, 'x'));
+    EXPECT_EQ(window->ToolTipText(ID_TB_LAST), "");
+}
+
+} // namespace
+} // namespace calden

@@ -1,0 +1,86 @@
+// The language menu, and applying a language to the whole window.
+
+#include <map>
+
+#include <QAction>
+#include <QMenu>
+
+#include "localization/TranslationMerge.h"
+#include "localization/TranslationPath.h"
+#include "mainwindow/CCaldenDlg.h"
+#include "mainwindow/CommandIds.h"
+#include "mainwindow/MainMenu.h"
+#include "projects/Catalogue.h"
+
+namespace calden {
+
+namespace {
+
+constexpr const char* kCurrentLanguageValue = "CurrentLanguage";
+constexpr const char* kLanguageListPath = "localization/general/languages/language[@lcid]";
+
+} // namespace
+
+void CCaldenDlg::BuildLanguageMenu() {
+    QMenu* menu = mainMenu().languageMenu();
+    menu->clear();
+    checkedLanguageCommand = 0;
+
+    // Identifiers from the merged data, names from the master at the same position, ordered by
+    // identifier; the first name given for an identifier is kept.
+    std::map<std::uint32_t, std::string> languages;
+    if (translator) {
+        std::int32_t count = 0;
+        translator->GetLanguageCount(&count);
+        XmlDocument master;
+        XmlNodeList names;
+        if (master.load(GetTranslationPath(settings(), DefaultTranslationDirectory()) +
+                        kMasterTranslationFile))
+            master.selectNodes(kLanguageListPath, &names);
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::uint32_t lcid = 0;
+            if (Failed(translator->GetLanguageLcid(i, &lcid)))
+                continue;
+            const XmlNode name = names.item(static_cast<std::size_t>(i));
+            if (!name.isNull())
+                languages.emplace(lcid, name.text());
+        }
+    }
+
+    int command = ID_LANGUAGE_FIRST;
+    for (const auto& [lcid, name] : languages) {
+        QAction* item = menu->addAction(QString::fromStdString(name));
+        item->setData(lcid);
+        item->setProperty("command", command);
+        item->setCheckable(true);
+        // Only the first 31 items can be chosen.
+        if (command <= ID_LANGUAGE_LAST)
+            connect(item, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        ++command;
+    }
+}
+
+HRESULT CCaldenDlg::ApplyLanguage(std::uint32_t lcid) {
+    if (!translator)
+        return S_OK;
+    currentLcid = lcid;
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    const HRESULT hr = translator->SetCurrentLanguage(lcid, &ok);
+    if (hr != S_OK || ok == VARIANT_FALSE)
+        return hr;
+    RegistryKey key;
+    if (settings().createKey(HKEY_CURRENT_USER, kCatalogueKey, &key) == RegStatus::Ok)
+        key.setDWord(kCurrentLanguageValue, lcid);
+    return TranslateMainWindow(currentLcid);
+}
+
+void CCaldenDlg::OnLanguageCommand(int command) {
+    for (QAction* item : mainMenu().languageMenu()->actions()) {
+        if (item->property("command").toInt() == command) {
+            ApplyLanguage(item->data().toUInt());
+            return;
+        }
+    }
+}
+
+} // namespace calden
