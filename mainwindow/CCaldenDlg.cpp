@@ -1,12 +1,14 @@
 #include "mainwindow/CCaldenDlg.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPalette>
 #include <QScreen>
+#include <QTranslator>
 #include <QTreeWidget>
 
 #include "device/CCallback.h"
@@ -50,6 +52,8 @@ CCaldenDlg::CCaldenDlg(MainWindowEnvironment environment, QWidget* parent)
 }
 
 CCaldenDlg::~CCaldenDlg() {
+    if (qtTranslation_)
+        QCoreApplication::removeTranslator(qtTranslation_.get());
     // The plug-in frame closes its project while the window still exists.
     if (auto project = PlugInFrameInterface<IPlugInFrameProject>(plugInFrame_)) {
         closingProject = true;

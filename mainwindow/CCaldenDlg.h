@@ -19,6 +19,7 @@
 
 class QLabel;
 class QMenu;
+class QTranslator;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -157,8 +158,13 @@ private:
     void setChecked(int command, bool checked);
     bool isChecked(int command) const;
 
+    // Qt's own dialogs (file dialogs, message box buttons) in the chosen language.
+    void applyQtTranslation(std::uint32_t lcid);
+
     MainWindowEnvironment environment_;
     std::string ownHelpFilePath_ = "PraxMain_en.chm";
+    std::map<std::uint32_t, std::string> languageCodes_; // from the master's language list
+    std::unique_ptr<QTranslator> qtTranslation_;
     std::unique_ptr<MainMenu> menu_; // its menu bar is a child of the window
     CDlgToolBar* toolBar_ = nullptr;
     QTreeWidget* tree_ = nullptr;

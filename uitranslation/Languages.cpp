@@ -3,7 +3,10 @@
 #include <map>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QMenu>
+#include <QTranslator>
 
 #include "localization/TranslationMerge.h"
 #include "localization/TranslationPath.h"
@@ -42,8 +45,10 @@ void CCaldenDlg::BuildLanguageMenu() {
             if (Failed(translator->GetLanguageLcid(i, &lcid)))
                 continue;
             const XmlNode name = names.item(static_cast<std::size_t>(i));
-            if (!name.isNull())
+            if (!name.isNull()) {
                 languages.emplace(lcid, name.text());
+                languageCodes_.emplace(lcid, name.attribute("code").value_or(""));
+            }
         }
     }
 
@@ -71,7 +76,23 @@ HRESULT CCaldenDlg::ApplyLanguage(std::uint32_t lcid) {
     RegistryKey key;
     if (settings().createKey(HKEY_CURRENT_USER, kCatalogueKey, &key) == RegStatus::Ok)
         key.setDWord(kCurrentLanguageValue, lcid);
+    applyQtTranslation(lcid);
     return TranslateMainWindow(currentLcid);
+}
+
+void CCaldenDlg::applyQtTranslation(std::uint32_t lcid) {
+    if (qtTranslation_) {
+        QCoreApplication::removeTranslator(qtTranslation_.get());
+        qtTranslation_.reset();
+    }
+    const auto code = languageCodes_.find(lcid);
+    if (code == languageCodes_.end() || code->second.empty() || code->second == "en")
+        return;
+    auto translation = std::make_unique<QTranslator>();
+    if (translation->load(QStringLiteral("qtbase_") + QString::fromStdString(code->second),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translation.get()))
+        qtTranslation_ = std::move(translation);
 }
 
 void CCaldenDlg::OnLanguageCommand(int command) {

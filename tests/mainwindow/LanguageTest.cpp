@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -66,6 +67,8 @@ TEST_F(LanguageTest, ChoosingGermanTranslatesTheWholeWindowAndIsKept) {
     EXPECT_EQ(tree(*window, 1), QStringLiteral("Druckmessumformer"));
     EXPECT_EQ(window->helpFilePath(),
               std::string(CALDEN_SOURCE_DIR) + "/Translation/Calden_de.html");
+    // Qt's own dialogs speak German too.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
 
     // The same language again: translated and told again.
     frame->calls.clear();
