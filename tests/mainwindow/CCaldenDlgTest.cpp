@@ -12,38 +12,15 @@
 #include "mainwindow/CDlgToolBar.h"
 #include "mainwindow/CommandIds.h"
 #include "projects/ProjectTree.h"
-#include "support/ScriptedPlugInFrame.h"
-#include "support/TranslationSetup.h"
+#include "support/MainWindowFixture.h"
 
 namespace calden {
 namespace {
 
 using ::testing::ElementsAre;
 
-class MainWindowTest : public testing::Test {
+class MainWindowTest : public testing::Test, public test::MainWindowFixture {
 protected:
-    MainWindowTest() {
-        setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
-        RegisterTranslateObjClass(classes, setup.context());
-        RegistryKey machine;
-        setup.settings.createKey(HKEY_LOCAL_MACHINE, "Software\\Tolvik\\Varnel Sendaro", &machine);
-        machine.setString("ProjectPath", std::string(CALDEN_SOURCE_DIR) + "/demo/projects/");
-        RegistryKey schema;
-        setup.settings.createKey(HKEY_LOCAL_MACHINE,
-                                 "Software\\Tolvik\\Varnel Sendaro\\SchemaPaths", &schema);
-        schema.setString("value0", schemaDirectory);
-    }
-
-    std::unique_ptr<CCaldenDlg> makeWindow(bool withDouble = true) {
-        PlugInFrameFactory factory;
-        if (withDouble)
-            factory = [this](QWidget* parent) { return frame->frame(parent); };
-        auto window = std::make_unique<CCaldenDlg>(
-            MainWindowEnvironment{setup.settings, setup.services, classes, factory});
-        window->OnInitDialog();
-        return window;
-    }
-
     // The free area below the menu and the tool bar.
     static int areaTop(const CCaldenDlg& window) {
         int top = window.findChild<QMenuBar*>()->geometry().bottom() + 1;
@@ -52,11 +29,7 @@ protected:
         return top;
     }
 
-    test::TranslationSetup setup;
-    ClassObjectTable classes;
-    std::string schemaDirectory = std::string(CALDEN_SOURCE_DIR) + "/demo/schema/";
-    std::shared_ptr<test::ScriptedPlugInFrame> frame =
-        std::make_shared<test::ScriptedPlugInFrame>();
+    const std::string schemaDirectory = std::string(CALDEN_SOURCE_DIR) + "/demo/schema/";
 };
 
 TEST_F(MainWindowTest, InitialisationSetsUpThePlugInFrameAndTheViewChecks) {

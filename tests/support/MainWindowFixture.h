@@ -3,7 +3,11 @@
 #include <memory>
 #include <string>
 
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
 #include "mainwindow/CCaldenDlg.h"
+#include "projects/ProjectTree.h"
 #include "support/ScriptedPlugInFrame.h"
 #include "support/TranslationSetup.h"
 
@@ -46,15 +50,6 @@ public:
     ClassObjectTable classes;
     std::shared_ptr<ScriptedPlugInFrame> frame = std::make_shared<ScriptedPlugInFrame>();
 };
-
-} // namespace calden::test
-
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
-
-#include "projects/ProjectTree.h"
-
-namespace calden::test {
 
 // Selects the tree item with the data value, as a click would.
 inline void selectItem(CCaldenDlg& window, std::int32_t data) {
