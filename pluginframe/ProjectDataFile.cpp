@@ -1,0 +1,89 @@
+#include "pluginframe/ProjectDataFile.h"
+
+#include <charconv>
+
+#include "xml/XmlDocument.h"
+
+namespace calden::pluginframe {
+
+namespace {
+
+constexpr const char* kRootName = "PlugInFrameProject";
+constexpr const char* kFormatVersion = "1";
+
+bool parseAddress(const std::string& text, std::uint32_t* address) {
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() ||
+        value > kMaxDeviceAddress)
+        return false;
+    *address = value;
+    return true;
+}
+
+} // namespace
+
+bool ReadProjectData(const std::string& path, ProjectData* data, std::string* error) {
+    XmlDocument document;
+    if (!document.load(path)) {
+        XmlParseError parseError;
+        document.getParseError(&parseError);
+        *error = "The project file \"" + path + "\" cannot be read: " + parseError.reason;
+        return false;
+    }
+    const XmlNode root = document.documentElement();
+    if (root.nodeName() != kRootName) {
+        *error = "\"" + path + "\" is not a project file of the device configuration.";
+        return false;
+    }
+    ProjectData read;
+    XmlNodeList devices;
+    root.selectNodes("Device", &devices);
+    for (std::size_t i = 0; i < devices.length(); ++i) {
+        const XmlNode device = devices.item(i);
+        ProjectDevice entry;
+        entry.tag = device.attribute("tag").value_or("");
+        entry.type = device.attribute("type").value_or("");
+        if (entry.tag.empty() ||
+            !parseAddress(device.attribute("address").value_or(""), &entry.address)) {
+            *error = "The project file \"" + path +
+                     "\" names a device without tag or with an "
+                     "address outside 0 to 126.";
+            return false;
+        }
+        XmlNodeList parameters;
+        device.selectNodes("Parameter", &parameters);
+        for (std::size_t p = 0; p < parameters.length(); ++p) {
+            const XmlNode parameter = parameters.item(p);
+            entry.parameters.push_back({parameter.attribute("name").value_or(""),
+                                        parameter.attribute("value").value_or("")});
+        }
+        read.devices.push_back(std::move(entry));
+    }
+    *data = std::move(read);
+    return true;
+}
+
+bool WriteProjectData(const std::string& path, const ProjectData& data, std::string* error) {
+    XmlDocument document;
+    XmlNode root = document.createDocumentElement(kRootName);
+    root.setAttribute("version", kFormatVersion);
+    for (const ProjectDevice& device : data.devices) {
+        XmlNode element = root.appendElement("Device");
+        element.setAttribute("tag", device.tag);
+        element.setAttribute("type", device.type);
+        element.setAttribute("address", std::to_string(device.address));
+        for (const DeviceParameter& parameter : device.parameters) {
+            XmlNode item = element.appendElement("Parameter");
+            item.setAttribute("name", parameter.name);
+            item.setAttribute("value", parameter.value);
+        }
+    }
+    if (Failed(document.save(path))) {
+        *error = "The project file \"" + path + "\" could not be written.";
+        return false;
+    }
+    return true;
+}
+
+} // namespace calden::pluginframe

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace calden::pluginframe {
+
+// One parameter of a device's offline parameter set, kept as the text it is written as, so
+// that values come back exactly as they went out.
+struct DeviceParameter {
+    std::string name;
+    std::string value;
+    friend bool operator==(const DeviceParameter&, const DeviceParameter&) = default;
+};
+
+// A device of a project: its tag in the plant, its type (which DTM serves it), its bus
+// address and its offline parameter set.
+struct ProjectDevice {
+    std::string tag;
+    std::string type;
+    std::uint32_t address = 0;
+    std::vector<DeviceParameter> parameters;
+    friend bool operator==(const ProjectDevice&, const ProjectDevice&) = default;
+};
+
+// The content of a project data file (".pfr").
+struct ProjectData {
+    std::vector<ProjectDevice> devices;
+    friend bool operator==(const ProjectData&, const ProjectData&) = default;
+};
+
+// Bus addresses a device can have.
+inline constexpr std::uint32_t kMaxDeviceAddress = 126;
+
+// Reads a project data file. False, with a sentence for the user in `error`, when the file
+// does not load or is not a project of this kind; `data` is then left as it was.
+bool ReadProjectData(const std::string& path, ProjectData* data, std::string* error);
+
+// Writes a project data file atomically: a failed write leaves the previous file in place.
+bool WriteProjectData(const std::string& path, const ProjectData& data, std::string* error);
+
+} // namespace calden::pluginframe

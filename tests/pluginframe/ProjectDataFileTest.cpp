@@ -1,0 +1,92 @@
+#include "pluginframe/ProjectDataFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "support/TemporaryDirectory.h"
+
+namespace calden::pluginframe {
+namespace {
+
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ProjectData pressureProject() {
+    return {{{"PT-101",
+              "PressureTransmitter",
+              12,
+              {{"RangeLower", "0"},
+               {"RangeUpper", "16.000"},
+               {"Unit", "bar"},
+               {"Damping", "1.5"},
+               {"Note", "a \"quoted\" <text> & more\nwith a line break\tand a tab"},
+               {"Empty", ""}}},
+             {"TT-201", "TemperatureTransmitter", 0, {}}}};
+}
+
+TEST(ProjectDataFile, WrittenValuesComeBackExactly) {
+    test::TemporaryDirectory directory;
+    const std::string path = directory.file("Pump.pfr");
+    std::string error;
+    ASSERT_TRUE(WriteProjectData(path, pressureProject(), &error)) << error;
+    ProjectData read;
+    ASSERT_TRUE(ReadProjectData(path, &read, &error)) << error;
+    EXPECT_EQ(read, pressureProject());
+
+    // Writing again replaces the file as a whole.
+    ASSERT_TRUE(WriteProjectData(path, ProjectData{}, &error));
+    ASSERT_TRUE(ReadProjectData(path, &read, &error));
+    EXPECT_TRUE(read.devices.empty());
+}
+
+TEST(ProjectDataFile, FilesThatAreNoProjectAreRefusedWithAReasonAndChangeNothing) {
+    test::TemporaryDirectory directory;
+    struct Case {
+        const char* name;
+        const char* content; // none: no file
+    };
+    const Case cases[] = {
+        {"missing", nullptr},
+        {"not XML", "device list"},
+        {"another document", "<Project name=\"x\"/>"},
+        {"device without tag", "<PlugInFrameProject><Device address=\"1\"/></PlugInFrameProject>"},
+        {"address out of range",
+         "<PlugInFrameProject><Device tag=\"A\" address=\"127\"/></PlugInFrameProject>"},
+        {"address not a number",
+         "<PlugInFrameProject><Device tag=\"A\" address=\"1a\"/></PlugInFrameProject>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = directory.file(std::string(c.name) + ".pfr");
+        if (c.content != nullptr)
+            directory.write(std::string(c.name) + ".pfr", c.content);
+        ProjectData data = pressureProject();
+        std::string error;
+        EXPECT_FALSE(ReadProjectData(path, &data, &error));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_EQ(data, pressureProject());
+    }
+}
+
+TEST(ProjectDataFile, FailedWriteLeavesThePreviousFile) {
+    test::TemporaryDirectory directory;
+    const std::string path = directory.file("Pump.pfr");
+    std::string error;
+    ASSERT_TRUE(WriteProjectData(path, pressureProject(), &error));
+    const std::string before = contentOf(path);
+    EXPECT_FALSE(WriteProjectData(directory.file("missing/Pump.pfr"), pressureProject(), &error));
+    EXPECT_NE(error.find("missing/Pump.pfr"), std::string::npos);
+    // A directory standing where the file should go is not replaced.
+    std::filesystem::create_directories(directory.file("Taken.pfr"));
+    EXPECT_FALSE(WriteProjectData(directory.file("Taken.pfr"), pressureProject(), &error));
+    EXPECT_TRUE(std::filesystem::is_directory(directory.file("Taken.pfr")));
+    EXPECT_EQ(contentOf(path), before);
+}
+
+} // namespace
+} // namespace calden::pluginframe
