@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pluginframe/ProjectDataFile.h"
+
+namespace calden::pluginframe {
+
+// What a parameter of a device type may hold.
+struct ParameterDefinition {
+    std::string name;
+    enum class Kind { Number, Enumeration } kind = Kind::Number;
+    double minimum = 0;
+    double maximum = 0;
+    std::vector<std::string> choices; // for enumerations
+    std::string defaultValue;
+};
+
+// The parameters of a device type ("PressureTransmitter", "TemperatureTransmitter",
+// "FlowMeter"); empty for a type no simulation knows.
+const std::vector<ParameterDefinition>& ParameterDefinitions(std::string_view deviceType);
+
+// A field device as the simulation plays it: it holds its own parameter set, answers after a
+// connection time unless it is unreachable, and measures a value that moves within its range.
+class SimulatedDevice {
+public:
+    SimulatedDevice(std::string type, std::uint32_t address);
+
+    const std::string& type() const { return type_; }
+    std::uint32_t address() const { return address_; }
+    bool knownType() const { return !ParameterDefinitions(type_).empty(); }
+
+    // The parameter set as the device holds it (what "Upload" reads).
+    const std::vector<DeviceParameter>& parameters() const { return parameters_; }
+    // Takes a parameter set (what "Download" writes) when every value is valid for this type;
+    // otherwise keeps its own and says why.
+    bool write(const std::vector<DeviceParameter>& parameters, std::string* error);
+
+    // The measured value, in the unit of the parameter "Unit", after `elapsed` time of
+    // measuring: a smooth movement inside the measuring range.
+    double measuredValue(std::chrono::milliseconds elapsed) const;
+
+    bool reachable = true;
+    std::chrono::milliseconds connectTime{500};
+
+private:
+    double numberParameter(std::string_view name, double fallback) const;
+
+    std::string type_;
+    std::uint32_t address_;
+    std::vector<DeviceParameter> parameters_;
+};
+
+// Whether `value` is valid for the definition: a number in range, or one of the choices.
+bool IsValidParameterValue(const ParameterDefinition& definition, const std::string& value);
+
+} // namespace calden::pluginframe

@@ -1,0 +1,65 @@
+#include "pluginframe/SimulatedDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace calden::pluginframe {
+namespace {
+
+TEST(SimulatedDevice, KnownTypesStartWithTheirDefaults) {
+    for (const char* type : {"PressureTransmitter", "TemperatureTransmitter", "FlowMeter"}) {
+        SimulatedDevice device(type, 5);
+        EXPECT_TRUE(device.knownType()) << type;
+        EXPECT_EQ(device.parameters().size(), ParameterDefinitions(type).size());
+    }
+    EXPECT_FALSE(SimulatedDevice("Valve", 1).knownType());
+}
+
+TEST(SimulatedDevice, TakesValidSetsExactlyAndRefusesInvalidOnes) {
+    SimulatedDevice device("PressureTransmitter", 12);
+    const std::vector<DeviceParameter> set = {
+        {"RangeLower", "-0.500"}, {"RangeUpper", "10.25"}, {"Unit", "mbar"}, {"Damping", "2"}};
+    std::string error;
+    ASSERT_TRUE(device.write(set, &error)) << error;
+    for (const DeviceParameter& parameter : set) {
+        const auto& held = device.parameters();
+        EXPECT_NE(std::find(held.begin(), held.end(), parameter), held.end()) << parameter.name;
+    }
+
+    const auto before = device.parameters();
+    struct Case {
+        const char* name;
+        std::vector<DeviceParameter> set;
+    };
+    const Case refused[] = {
+        {"unknown parameter", {{"Colour", "red"}}},
+        {"unit of another type", {{"Unit", "degC"}}},
+        {"damping out of range", {{"Damping", "61"}}},
+        {"not a number", {{"RangeUpper", "ten"}}},
+        {"range upside down", {{"RangeLower", "5"}, {"RangeUpper", "1"}}},
+    };
+    for (const Case& c : refused) {
+        EXPECT_FALSE(device.write(c.set, &error)) << c.name;
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(device.parameters(), before) << c.name;
+    }
+}
+
+TEST(SimulatedDevice, MeasuredValueMovesInsideTheRange) {
+    SimulatedDevice device("TemperatureTransmitter", 3);
+    std::string error;
+    ASSERT_TRUE(device.write({{"RangeLower", "20"}, {"RangeUpper", "80"}}, &error));
+    double previous = device.measuredValue(std::chrono::milliseconds(0));
+    bool moved = false;
+    for (int step = 1; step <= 200; ++step) {
+        const double value = device.measuredValue(std::chrono::milliseconds(step * 250));
+        EXPECT_GE(value, 20.0);
+        EXPECT_LE(value, 80.0);
+        EXPECT_LT(std::abs(value - previous), 5.0) << "no jumps between readings";
+        moved = moved || value != previous;
+        previous = value;
+    }
+    EXPECT_TRUE(moved);
+}
+
+} // namespace
+} // namespace calden::pluginframe
