@@ -141,16 +141,20 @@ HRESULT CTranslateObj::GetTranslatedText(std::string_view path, std::string* tex
     return S_OK;
 }
 
+HRESULT CTranslateObj::selectLanguages(XmlNodeList* languages) const {
+    std::string query;
+    FormatString(&query, "%s[%s]", languageListPath_, lcidAttribute_);
+    return translationDocument_->selectNodes(query, languages);
+}
+
 HRESULT CTranslateObj::GetLanguageCount(std::int32_t* count) {
     if (count == nullptr)
         return E_POINTER;
     *count = 0;
     if (!translationDocument_)
         return S_FALSE;
-    std::string query;
-    FormatString(&query, "%s[%s]", languageListPath_, lcidAttribute_);
     XmlNodeList languages;
-    const HRESULT hr = translationDocument_->selectNodes(query, &languages);
+    const HRESULT hr = selectLanguages(&languages);
     if (Failed(hr))
         return hr;
     *count = static_cast<std::int32_t>(languages.length());
@@ -162,10 +166,8 @@ HRESULT CTranslateObj::GetLanguageLcid(std::int32_t index, std::uint32_t* lcid) 
         return E_POINTER;
     if (!translationDocument_)
         return S_FALSE;
-    std::string query;
-    FormatString(&query, "%s[%s]", languageListPath_, lcidAttribute_);
     XmlNodeList languages;
-    HRESULT hr = translationDocument_->selectNodes(query, &languages);
+    HRESULT hr = selectLanguages(&languages);
     if (Failed(hr))
         return hr;
     if (index < 0 || static_cast<std::size_t>(index) >= languages.length())

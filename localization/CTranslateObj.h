@@ -88,6 +88,8 @@ public:
 private:
     IZetFdtTranslation* controllingTranslation();
     void replaceDocument(XmlDocument document);
+    // The language list of lookup rule 3: "localization/general/languages/language[@lcid]".
+    HRESULT selectLanguages(XmlNodeList* languages) const;
 
     TranslationContext context_;
     ApplicationLock::Holder lockHold_;

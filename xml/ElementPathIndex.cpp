@@ -10,6 +10,8 @@
 
 #include <libxml/tree.h>
 
+#include "xml/TreeLinks.h"
+
 namespace calden {
 
 namespace {
@@ -339,14 +341,7 @@ std::vector<XmlNode> ElementPathIndex::appendConsuming(const std::vector<Placeme
             appended.emplace_back();
             continue;
         }
-        added->parent = target;
-        added->next = nullptr;
-        added->prev = target->last;
-        if (target->last != nullptr)
-            target->last->next = added;
-        else
-            target->children = added;
-        target->last = added;
+        detail::LinkLastChild(target, added);
         if (added != node && added->type == XML_ELEMENT_NODE)
             xmlReconciliateNs(target->doc, added);
         appended.push_back(XmlNode(placement.entry.document_, added));

@@ -23,6 +23,8 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include "xml/TreeLinks.h"
+
 namespace calden {
 
 namespace {
@@ -442,19 +444,6 @@ bool acceptsChild(xmlNode* parent, xmlElementType type, const xmlNode* moving) {
     }
 }
 
-// Links an unlinked node as the last child. Done by hand because xmlAddChild merges adjacent
-// text nodes and frees the one appended, which a caller may still hold.
-void linkLastChild(xmlNode* parent, xmlNode* child) {
-    child->parent = parent;
-    child->next = nullptr;
-    child->prev = parent->last;
-    if (parent->last != nullptr)
-        parent->last->next = child;
-    else
-        parent->children = child;
-    parent->last = child;
-}
-
 } // namespace
 
 // --- XmlNode -------------------------------------------------------------------------------------
@@ -621,7 +610,7 @@ XmlNode XmlNode::appendChild(const XmlNode& child) {
         xmlNode* copy = xmlDocCopyNode(source, doc, 1);
         if (copy == nullptr)
             return {};
-        linkLastChild(node_, copy);
+        detail::LinkLastChild(node_, copy);
         if (copy->type == XML_ELEMENT_NODE)
             xmlReconciliateNs(doc, copy);
         return XmlNode(document_, copy);
@@ -638,7 +627,7 @@ XmlNode XmlNode::appendChild(const XmlNode& child) {
             std::erase(deleter->detached, source);
     }
     xmlUnlinkNode(source);
-    linkLastChild(node_, source);
+    detail::LinkLastChild(node_, source);
     if (source->type == XML_ELEMENT_NODE)
         xmlReconciliateNs(doc, source);
     return XmlNode(document_, source);
@@ -653,7 +642,7 @@ XmlNode XmlNode::appendElement(std::string_view name) {
     xmlNode* element = xmlNewDocNode(document_.get(), nullptr, toXml(elementName), nullptr);
     if (element == nullptr)
         return {};
-    linkLastChild(node_, element);
+    detail::LinkLastChild(node_, element);
     return XmlNode(document_, element);
 }
 

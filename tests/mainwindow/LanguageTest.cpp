@@ -18,13 +18,7 @@ using ::testing::ElementsAre;
 
 class LanguageTest : public testing::Test, public test::MainWindowFixture {
 protected:
-    std::optional<std::uint32_t> storedLanguage() {
-        RegistryKey user;
-        if (setup.settings.openKey(HKEY_CURRENT_USER, "Software\\Tolvik\\Varnel Sendaro",
-                                   KeyAccess::Read, &user) != RegStatus::Ok)
-            return std::nullopt;
-        return user.readDWord("CurrentLanguage");
-    }
+    std::optional<std::uint32_t> storedLanguage() { return storedUserValue("CurrentLanguage"); }
     static std::vector<std::string> languageItems(CCaldenDlg& window) {
         std::vector<std::string> items;
         for (QAction* item : window.mainMenu().languageMenu()->actions())

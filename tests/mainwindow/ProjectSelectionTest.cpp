@@ -13,13 +13,7 @@ using ::testing::ElementsAre;
 
 class ProjectSelectionTest : public testing::Test, public test::MainWindowFixture {
 protected:
-    std::optional<std::uint32_t> storedProject() {
-        RegistryKey user;
-        if (setup.settings.openKey(HKEY_CURRENT_USER, "Software\\Tolvik\\Varnel Sendaro",
-                                   KeyAccess::Read, &user) != RegStatus::Ok)
-            return std::nullopt;
-        return user.readDWord("CurrentProject");
-    }
+    std::optional<std::uint32_t> storedProject() { return storedUserValue("CurrentProject"); }
     const std::string demo = std::string(CALDEN_SOURCE_DIR) + "/demo/projects/";
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QTreeWidget>
@@ -34,6 +35,15 @@ public:
         RegistryKey user;
         setup.settings.createKey(HKEY_CURRENT_USER, "Software\\Tolvik\\Varnel Sendaro", &user);
         user.setDWord("CurrentProject", index);
+    }
+
+    // A number value of the user key, as the window left it.
+    std::optional<std::uint32_t> storedUserValue(const char* name) {
+        RegistryKey user;
+        if (setup.settings.openKey(HKEY_CURRENT_USER, "Software\\Tolvik\\Varnel Sendaro",
+                                   KeyAccess::Read, &user) != RegStatus::Ok)
+            return std::nullopt;
+        return user.readDWord(name);
     }
 
     std::unique_ptr<CCaldenDlg> makeWindow(bool withDouble = true) {
