@@ -10,6 +10,10 @@
 #include "app/CCaldenApp.h"
 #include "platform/QtUserServices.h"
 #include "platform/Registry.h"
+#include "pluginframe/ReportPrinter.h"
+#include "pluginframe/Scheduler.h"
+#include "pluginframe/SimulatedPlant.h"
+#include "pluginframe/SimulatedPlugInFrame.h"
 
 namespace {
 
@@ -21,6 +25,22 @@ bool displayAvailable() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// Where the simulated field devices keep what they hold between runs: CALDEN_SIMULATED_PLANT
+// when set, else beside the user's other data.
+std::string simulatedPlantPath() {
+    if (std::string path = environmentValue("CALDEN_SIMULATED_PLANT"); !path.empty())
+        return path;
+    std::string dataHome = environmentValue("XDG_DATA_HOME");
+    if (dataHome.empty())
+        dataHome = environmentValue("HOME") + "/.local/share";
+    return dataHome + "/calden/simulated-plant.xml";
 }
 
 } // namespace
@@ -39,6 +59,16 @@ int main(int argc, char* argv[]) {
 
     calden::SettingsStore settings(calden::HiveLocations::fromEnvironment());
     calden::QtUserServices services;
+
+    // The plug-in frame: the project's own control with simulated DTMs and devices.
+    calden::pluginframe::QtScheduler scheduler;
+    calden::pluginframe::SimulatedPlant plant(simulatedPlantPath());
+    if (std::string error; !plant.load(&error))
+        std::fprintf(stderr, "calden: %s; the simulated devices start afresh.\n", error.c_str());
+    calden::pluginframe::DialogPrintTarget printTarget;
+
     calden::CCaldenApp app(settings, services);
-    return app.InitInstance(std::vector<std::string>(argv + 1, argv + argc));
+    return app.InitInstance(std::vector<std::string>(argv + 1, argv + argc),
+                            calden::pluginframe::MakeSimulatedPlugInFrameFactory(
+                                {app.classes(), scheduler, plant, printTarget}));
 }

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include "device/PlugInFrameInterfaces.h"
+#include "localization/TranslationInterfaces.h"
 #include "platform/ComObject.h"
 
 QT_BEGIN_NAMESPACE
@@ -35,6 +36,25 @@ std::shared_ptr<I> PlugInFrameInterface(const PlugInFrame& frame) {
     std::shared_ptr<I> found;
     QueryInterface(frame.control, &found);
     return found;
+}
+
+// For the findInterface of a control class that implements the five plug-in frame interfaces
+// and IZetFdtTranslationEvent: `control` as interface `iid`, or nullptr for any other.
+template <typename Control>
+void* PlugInFrameInterfaceOf(Control* control, const Guid& iid) {
+    if (iid == IPlugInFrameView::kIid)
+        return static_cast<IPlugInFrameView*>(control);
+    if (iid == IPlugInFrameEvents::kIid)
+        return static_cast<IPlugInFrameEvents*>(control);
+    if (iid == IPlugInFrameProject::kIid)
+        return static_cast<IPlugInFrameProject*>(control);
+    if (iid == IPlugInFrameDtm::kIid)
+        return static_cast<IPlugInFrameDtm*>(control);
+    if (iid == IPlugInFrameCommand::kIid)
+        return static_cast<IPlugInFrameCommand*>(control);
+    if (iid == IZetFdtTranslationEvent::kIid)
+        return static_cast<IZetFdtTranslationEvent*>(control);
+    return nullptr;
 }
 
 } // namespace calden

@@ -23,6 +23,37 @@ bool parseAddress(const std::string& text, std::uint32_t* address) {
 
 } // namespace
 
+bool ReadDeviceElement(const XmlNode& element, ProjectDevice* device) {
+    ProjectDevice entry;
+    entry.tag = element.attribute("tag").value_or("");
+    entry.type = element.attribute("type").value_or("");
+    if (entry.tag.empty() ||
+        !parseAddress(element.attribute("address").value_or(""), &entry.address))
+        return false;
+    XmlNodeList parameters;
+    element.selectNodes("Parameter", &parameters);
+    for (std::size_t p = 0; p < parameters.length(); ++p) {
+        const XmlNode parameter = parameters.item(p);
+        entry.parameters.push_back(
+            {parameter.attribute("name").value_or(""), parameter.attribute("value").value_or("")});
+    }
+    *device = std::move(entry);
+    return true;
+}
+
+XmlNode WriteDeviceElement(XmlNode& parent, const ProjectDevice& device) {
+    XmlNode element = parent.appendElement("Device");
+    element.setAttribute("tag", device.tag);
+    element.setAttribute("type", device.type);
+    element.setAttribute("address", std::to_string(device.address));
+    for (const DeviceParameter& parameter : device.parameters) {
+        XmlNode item = element.appendElement("Parameter");
+        item.setAttribute("name", parameter.name);
+        item.setAttribute("value", parameter.value);
+    }
+    return element;
+}
+
 bool ReadProjectData(const std::string& path, ProjectData* data, std::string* error) {
     XmlDocument document;
     if (!document.load(path)) {
@@ -40,23 +71,11 @@ bool ReadProjectData(const std::string& path, ProjectData* data, std::string* er
     XmlNodeList devices;
     root.selectNodes("Device", &devices);
     for (std::size_t i = 0; i < devices.length(); ++i) {
-        const XmlNode device = devices.item(i);
         ProjectDevice entry;
-        entry.tag = device.attribute("tag").value_or("");
-        entry.type = device.attribute("type").value_or("");
-        if (entry.tag.empty() ||
-            !parseAddress(device.attribute("address").value_or(""), &entry.address)) {
+        if (!ReadDeviceElement(devices.item(i), &entry)) {
             *error = "The project file \"" + path +
-                     "\" names a device without tag or with an "
-                     "address outside 0 to 126.";
+                     "\" names a device without tag or with an address outside 0 to 126.";
             return false;
-        }
-        XmlNodeList parameters;
-        device.selectNodes("Parameter", &parameters);
-        for (std::size_t p = 0; p < parameters.length(); ++p) {
-            const XmlNode parameter = parameters.item(p);
-            entry.parameters.push_back({parameter.attribute("name").value_or(""),
-                                        parameter.attribute("value").value_or("")});
         }
         read.devices.push_back(std::move(entry));
     }
@@ -68,17 +87,8 @@ bool WriteProjectData(const std::string& path, const ProjectData& data, std::str
     XmlDocument document;
     XmlNode root = document.createDocumentElement(kRootName);
     root.setAttribute("version", kFormatVersion);
-    for (const ProjectDevice& device : data.devices) {
-        XmlNode element = root.appendElement("Device");
-        element.setAttribute("tag", device.tag);
-        element.setAttribute("type", device.type);
-        element.setAttribute("address", std::to_string(device.address));
-        for (const DeviceParameter& parameter : device.parameters) {
-            XmlNode item = element.appendElement("Parameter");
-            item.setAttribute("name", parameter.name);
-            item.setAttribute("value", parameter.value);
-        }
-    }
+    for (const ProjectDevice& device : data.devices)
+        WriteDeviceElement(root, device);
     if (Failed(document.save(path))) {
         *error = "The project file \"" + path + "\" could not be written.";
         return false;

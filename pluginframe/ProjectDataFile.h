@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "xml/XmlDocument.h"
+
 namespace calden::pluginframe {
 
 // One parameter of a device's offline parameter set, kept as the text it is written as, so
@@ -32,6 +34,12 @@ struct ProjectData {
 
 // Bus addresses a device can have.
 inline constexpr std::uint32_t kMaxDeviceAddress = 126;
+
+// One device as an element `Device` (attributes tag, type, address; a `Parameter` child with
+// name and value per parameter), as project files and the file of the simulated plant hold it.
+// Reading fails for a device without tag or with an address out of range.
+bool ReadDeviceElement(const XmlNode& element, ProjectDevice* device);
+XmlNode WriteDeviceElement(XmlNode& parent, const ProjectDevice& device);
 
 // Reads a project data file. False, with a sentence for the user in `error`, when the file
 // does not load or is not a project of this kind; `data` is then left as it was.

@@ -16,20 +16,22 @@ std::map<std::string, std::vector<ParameterDefinition>, std::less<>> makeDefinit
     const std::vector<std::string> temperatureUnits = {"degC", "degF", "K"};
     const std::vector<std::string> flowUnits = {"m3/h", "l/s", "l/min"};
     const auto transmitter = [](double lower, double upper, std::string lowerDefault,
-                                std::string upperDefault, std::vector<std::string> units) {
+                                std::string upperDefault, std::string unitParameter,
+                                std::vector<std::string> units) {
         std::string unit = units.front();
         return std::vector<ParameterDefinition>{
             {"RangeLower", Kind::Number, lower, upper, {}, std::move(lowerDefault)},
             {"RangeUpper", Kind::Number, lower, upper, {}, std::move(upperDefault)},
-            {"Unit", Kind::Enumeration, 0, 0, std::move(units), unit},
-            {"Damping", Kind::Number, 0, 60, {}, "1.0"},
-            {"DampingMode", Kind::Enumeration, 0, 0, {"Off", "On"}, "On"},
+            {std::move(unitParameter), Kind::Enumeration, 0, 0, std::move(units), unit},
+            {"Damping", Kind::Enumeration, 0, 0, {"Off", "On"}, "On"},
+            {"DampingTime", Kind::Number, 0, 60, {}, "1.0"},
         };
     };
     return {
-        {"PressureTransmitter", transmitter(-1, 400, "0", "16", pressureUnits)},
-        {"TemperatureTransmitter", transmitter(-200, 850, "0", "150", temperatureUnits)},
-        {"FlowMeter", transmitter(0, 5000, "0", "120", flowUnits)},
+        {"PressureTransmitter", transmitter(-1, 400, "0", "16", "PressureUnit", pressureUnits)},
+        {"TemperatureTransmitter",
+         transmitter(-200, 850, "0", "150", "TemperatureUnit", temperatureUnits)},
+        {"FlowMeter", transmitter(0, 5000, "0", "120", "FlowUnit", flowUnits)},
     };
 }
 
@@ -39,13 +41,39 @@ const std::map<std::string, std::vector<ParameterDefinition>, std::less<>>& defi
 }
 
 bool parseNumber(const std::string& text, double* value) {
-    if (text.empty())
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
-    return error == std::errc() && end == text.data() + text.size() && std::isfinite(*value);
+    return ParseParameterNumber(text, value);
 }
 
 } // namespace
+
+bool ParseParameterNumber(std::string_view text, double* value) {
+    double parsed = 0;
+    if (text.empty())
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed))
+        return false;
+    *value = parsed;
+    return true;
+}
+
+std::string_view UnitParameter(std::string_view deviceType) {
+    for (const ParameterDefinition& definition : ParameterDefinitions(deviceType)) {
+        if (definition.name.ends_with("Unit"))
+            return definition.name;
+    }
+    return {};
+}
+
+std::string_view MeasuredVariable(std::string_view deviceType) {
+    if (deviceType == "PressureTransmitter")
+        return "Pressure";
+    if (deviceType == "TemperatureTransmitter")
+        return "Temperature";
+    if (deviceType == "FlowMeter")
+        return "Flow";
+    return {};
+}
 
 const std::vector<ParameterDefinition>& ParameterDefinitions(std::string_view deviceType) {
     static const std::vector<ParameterDefinition> none;
@@ -84,15 +112,16 @@ bool SimulatedDevice::write(const std::vector<DeviceParameter>& parameters, std:
             return false;
         }
     }
-    double lower = 0;
-    double upper = 0;
+    // The range as it would be after the write: named values over the device's own.
+    double lower = numberParameter("RangeLower", 0);
+    double upper = numberParameter("RangeUpper", 1);
     for (const DeviceParameter& parameter : parameters) {
         if (parameter.name == "RangeLower")
             parseNumber(parameter.value, &lower);
         if (parameter.name == "RangeUpper")
             parseNumber(parameter.value, &upper);
     }
-    if (lower >= upper && !parameters.empty()) {
+    if (lower >= upper) {
         *error = "The lower end of the measuring range must lie below its upper end.";
         return false;
     }

@@ -39,7 +39,7 @@ public:
     // otherwise keeps its own and says why.
     bool write(const std::vector<DeviceParameter>& parameters, std::string* error);
 
-    // The measured value, in the unit of the parameter "Unit", after `elapsed` time of
+    // The measured value, in the unit of the type's unit parameter, after `elapsed` time of
     // measuring: a smooth movement inside the measuring range.
     double measuredValue(std::chrono::milliseconds elapsed) const;
 
@@ -53,6 +53,14 @@ private:
     std::uint32_t address_;
     std::vector<DeviceParameter> parameters_;
 };
+
+// The parameter that holds the unit of a device type ("PressureUnit", ...), and the name of what
+// the type measures ("Pressure", "Temperature", "Flow"); empty for an unknown type.
+std::string_view UnitParameter(std::string_view deviceType);
+std::string_view MeasuredVariable(std::string_view deviceType);
+
+// Reads a number parameter's text: plain decimal notation, all of the text, finite.
+bool ParseParameterNumber(std::string_view text, double* value);
 
 // Whether `value` is valid for the definition: a number in range, or one of the choices.
 bool IsValidParameterValue(const ParameterDefinition& definition, const std::string& value);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds calden and starts it on the bundled demo.
-# The demo's machine settings go to a folder of the build, so nothing outside the checkout
-# changes; the user's own settings (current project, language) live in ~/.config/calden.
+# The demo's machine settings, its project files and its simulated devices go to a folder of
+# the build, so neither the checkout nor anything outside it changes; the user's own settings
+# (current project, language) live in ~/.config/calden. Delete build/run/demo to start afresh.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -12,12 +13,23 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCALDEN_BUILD_TESTS=OFF -DCALDEN_BUILD_BENCHMARKS=OFF
 cmake --build "$build" -j "$(nproc)"
 
+# Project files the user changed are kept from run to run; the catalogue follows the checkout.
+demo="$build/demo"
+mkdir -p "$demo/projects"
+cp -n "$root"/demo/projects/*.pfr "$demo/projects/"
+cp "$root/demo/projects/projects.xml" "$demo/projects/"
+cp -n "$root/demo/simulated-plant.xml" "$demo/"
+export CALDEN_SIMULATED_PLANT="$demo/simulated-plant.xml"
+
 config="$build/demo-config"
 mkdir -p "$config/calden"
 # Strings in a settings file escape backslashes and quotes; sed then needs its own escapes.
-reg_text=$(printf '%s' "$root/demo" | sed -e 's/\\/\\\\/g' -e 's/"/\\"/g')
-demo_dir=$(printf '%s' "$reg_text" | sed -e 's/[\\&|]/\\&/g')
-sed "s|@DEMO_DIR@|$demo_dir|g" "$root/demo/machine.reg.in" >"$config/calden/machine.reg"
+reg_escape() {
+    printf '%s' "$1" | sed -e 's/\\/\\\\/g' -e 's/"/\\"/g' | sed -e 's/[\\&|]/\\&/g'
+}
+sed -e "s|@PROJECT_DIR@|$(reg_escape "$demo/projects")|g" \
+    -e "s|@SCHEMA_DIR@|$(reg_escape "$root/demo/schema")|g" \
+    "$root/demo/machine.reg.in" >"$config/calden/machine.reg"
 export XDG_CONFIG_DIRS="$config${XDG_CONFIG_DIRS:+:$XDG_CONFIG_DIRS}"
 
 exec "$build/calden" "$@"

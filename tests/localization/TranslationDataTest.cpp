@@ -124,7 +124,7 @@ std::vector<LookedUpItem> lookedUpItems(const XmlDocument& master) {
                          "localization/UserMessages/Message[@id='" + number + "']", number != "104",
                          false});
 
-    // The texts for the DTMs, which the program itself does not read: every one of the master.
+    // The texts for the DTMs (pluginframe/DtmTexts looks them up by id): every one of the master.
     XmlNodeList parameters;
     EXPECT_EQ(master.selectNodes("localization/DTM/ParameterList/Parameter", &parameters), S_OK);
     for (std::size_t i = 0; i < parameters.length(); ++i) {
@@ -145,8 +145,17 @@ std::vector<LookedUpItem> lookedUpItems(const XmlDocument& master) {
                                  parameter.text() + "'][@id='" + id.text() + "']";
         items.push_back({path, path, false, false});
     }
+    XmlNodeList messages;
+    EXPECT_EQ(master.selectNodes("localization/DTM/MessageList/Message", &messages), S_OK);
+    for (std::size_t i = 0; i < messages.length(); ++i) {
+        XmlNode id;
+        messages.item(i).selectSingleNode("@id", &id);
+        const std::string path = "localization/DTM/MessageList/Message[@id='" + id.text() + "']";
+        items.push_back({path, path, false, false});
+    }
     EXPECT_GT(parameters.length(), 0u);
     EXPECT_GT(enumerations.length(), 0u);
+    EXPECT_GT(messages.length(), 0u);
     return items;
 }
 

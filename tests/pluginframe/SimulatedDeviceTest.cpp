@@ -16,8 +16,11 @@ TEST(SimulatedDevice, KnownTypesStartWithTheirDefaults) {
 
 TEST(SimulatedDevice, TakesValidSetsExactlyAndRefusesInvalidOnes) {
     SimulatedDevice device("PressureTransmitter", 12);
-    const std::vector<DeviceParameter> set = {
-        {"RangeLower", "-0.500"}, {"RangeUpper", "10.25"}, {"Unit", "mbar"}, {"Damping", "2"}};
+    const std::vector<DeviceParameter> set = {{"RangeLower", "-0.500"},
+                                              {"RangeUpper", "10.25"},
+                                              {"PressureUnit", "mbar"},
+                                              {"Damping", "Off"},
+                                              {"DampingTime", "2"}};
     std::string error;
     ASSERT_TRUE(device.write(set, &error)) << error;
     for (const DeviceParameter& parameter : set) {
@@ -32,8 +35,9 @@ TEST(SimulatedDevice, TakesValidSetsExactlyAndRefusesInvalidOnes) {
     };
     const Case refused[] = {
         {"unknown parameter", {{"Colour", "red"}}},
-        {"unit of another type", {{"Unit", "degC"}}},
-        {"damping out of range", {{"Damping", "61"}}},
+        {"unit of another type", {{"PressureUnit", "degC"}}},
+        {"damping time out of range", {{"DampingTime", "61"}}},
+        {"upper end below the held lower end", {{"RangeUpper", "-0.6"}}},
         {"not a number", {{"RangeUpper", "ten"}}},
         {"range upside down", {{"RangeLower", "5"}, {"RangeUpper", "1"}}},
     };
@@ -42,6 +46,8 @@ TEST(SimulatedDevice, TakesValidSetsExactlyAndRefusesInvalidOnes) {
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(device.parameters(), before) << c.name;
     }
+    // One end alone is checked against the other end the device holds.
+    EXPECT_TRUE(device.write({{"RangeLower", "10"}}, &error)) << error;
 }
 
 TEST(SimulatedDevice, MeasuredValueMovesInsideTheRange) {

@@ -30,6 +30,13 @@ public:
         schema.setString("value0", std::string(CALDEN_SOURCE_DIR) + "/demo/schema/");
     }
 
+    // Points "ProjectPath" at another directory (ends with "/").
+    void setProjectPath(const std::string& directory) {
+        RegistryKey machine;
+        setup.settings.createKey(HKEY_LOCAL_MACHINE, "Software\\Tolvik\\Varnel Sendaro", &machine);
+        machine.setString("ProjectPath", directory);
+    }
+
     // The user key as an earlier run leaves it.
     void storeCurrentProject(std::uint32_t index) {
         RegistryKey user;
@@ -46,9 +53,11 @@ public:
         return user.readDWord(name);
     }
 
-    std::unique_ptr<CCaldenDlg> makeWindow(bool withDouble = true) {
-        PlugInFrameFactory factory;
-        if (withDouble)
+    // The window with the scripted control, with `factory`'s control when given, or with the
+    // placeholder when `withDouble` is false.
+    std::unique_ptr<CCaldenDlg> makeWindow(bool withDouble = true,
+                                           PlugInFrameFactory factory = {}) {
+        if (withDouble && !factory)
             factory = [this](QWidget* parent) { return frame->frame(parent); };
         auto window = std::make_unique<CCaldenDlg>(
             MainWindowEnvironment{setup.settings, setup.services, classes, factory});

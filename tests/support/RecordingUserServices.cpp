@@ -38,6 +38,8 @@ void RecordingUserServices::setCursor(CursorShape shape) {
 
 void RecordingUserServices::pause(std::chrono::milliseconds duration) {
     pauses.push_back(duration);
+    if (duringPause)
+        duringPause(duration);
 }
 
 bool RecordingUserServices::openHelpFile(std::string_view path) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     std::deque<std::optional<std::string>> openAnswers;
     std::deque<std::optional<std::string>> saveAnswers;
     bool helpOpens = true;
+    // Runs during each pause, e.g. to move a test clock by the pause's length.
+    std::function<void(std::chrono::milliseconds)> duringPause;
 };
 
 } // namespace calden::test

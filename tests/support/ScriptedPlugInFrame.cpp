@@ -141,21 +141,7 @@ HRESULT ScriptedPlugInFrame::answer(const Script& script, VARIANT_BOOL* flag) {
 }
 
 void* ScriptedPlugInFrame::findInterface(const Guid& iid) {
-    if (!offered.contains(iid))
-        return nullptr;
-    if (iid == IPlugInFrameView::kIid)
-        return static_cast<IPlugInFrameView*>(this);
-    if (iid == IPlugInFrameEvents::kIid)
-        return static_cast<IPlugInFrameEvents*>(this);
-    if (iid == IPlugInFrameProject::kIid)
-        return static_cast<IPlugInFrameProject*>(this);
-    if (iid == IPlugInFrameDtm::kIid)
-        return static_cast<IPlugInFrameDtm*>(this);
-    if (iid == IPlugInFrameCommand::kIid)
-        return static_cast<IPlugInFrameCommand*>(this);
-    if (iid == IZetFdtTranslationEvent::kIid)
-        return static_cast<IZetFdtTranslationEvent*>(this);
-    return nullptr;
+    return offered.contains(iid) ? PlugInFrameInterfaceOf(this, iid) : nullptr;
 }
 
 HRESULT ScriptedPlugInFrame::ShowProjectWindow(VARIANT_BOOL show) {

@@ -1,0 +1,178 @@
+#include "pluginframe/DeviceDtm.h"
+
+#include <algorithm>
+
+#include "pluginframe/DtmEvents.h"
+
+namespace calden::pluginframe {
+
+DeviceDtm::DeviceDtm(ProjectDevice device, SimulatedPlant& plant, Scheduler& scheduler,
+                     const DtmTexts& texts, Observer& observer)
+    : device_(std::move(device)), plant_(plant), fieldDevice_(plant.deviceFor(device_)),
+      scheduler_(scheduler), texts_(texts), observer_(observer),
+      self_(std::make_shared<DeviceDtm*>(this)) {}
+
+DeviceDtm::~DeviceDtm() = default;
+
+bool DeviceDtm::online() const {
+    return state_ == dtm_state::kOnline;
+}
+
+void DeviceDtm::enter(std::string_view state) {
+    state_ = std::string(state);
+    observer_.dtmStateChanged(*this);
+}
+
+void DeviceDtm::later(std::chrono::milliseconds delay, int attempt, void (DeviceDtm::*task)()) {
+    scheduler_.runAfter(delay, [weak = std::weak_ptr<DeviceDtm*>(self_), attempt, task] {
+        const auto alive = weak.lock();
+        if (alive && (*alive)->attempt_ == attempt)
+            ((*alive)->*task)();
+    });
+}
+
+void DeviceDtm::configure() {
+    ++attempt_;
+    enter(dtm_state::kConfigured);
+}
+
+void DeviceDtm::setParameter(const std::string& name, const std::string& value) {
+    for (DeviceParameter& parameter : device_.parameters) {
+        if (parameter.name == name) {
+            if (parameter.value != value) {
+                parameter.value = value;
+                modified_ = true;
+            }
+            return;
+        }
+    }
+    device_.parameters.push_back({name, value});
+    modified_ = true;
+}
+
+void DeviceDtm::connect() {
+    if (state_ == dtm_state::kOnline || state_ == dtm_state::kGoingOnline)
+        return;
+    const std::string address = std::to_string(device_.address);
+    observer_.dtmNotice(*this, texts_.message("Connecting", {tag(), address}));
+    enter(dtm_state::kGoingOnline);
+    later(fieldDevice_.connectTime, ++attempt_, &DeviceDtm::connectionAnswered);
+}
+
+void DeviceDtm::connectionAnswered() {
+    ++attempt_;
+    if (!fieldDevice_.reachable) {
+        const std::string address = std::to_string(device_.address);
+        observer_.dtmNotice(*this, texts_.message("NoAnswer", {tag(), address}));
+        enter(dtm_state::kConfigured);
+        return;
+    }
+    onlineSince_ = scheduler_.now();
+    observer_.dtmNotice(*this, texts_.message("Connected", {tag()}));
+    enter(dtm_state::kOnline);
+}
+
+void DeviceDtm::disconnect() {
+    if (state_ != dtm_state::kOnline && state_ != dtm_state::kGoingOnline)
+        return;
+    // A transfer under way ends with the connection.
+    if (transferRunning_) {
+        transferRunning_ = false;
+        observer_.dtmProgress(*this, -1);
+    }
+    enter(dtm_state::kGoingOffline);
+    later(kDisconnectTime, ++attempt_, &DeviceDtm::disconnected);
+}
+
+void DeviceDtm::disconnected() {
+    ++attempt_;
+    observer_.dtmNotice(*this, texts_.message("Disconnected", {tag()}));
+    enter(dtm_state::kConfigured);
+}
+
+bool DeviceDtm::upload() {
+    return startTransfer(Transfer::Upload);
+}
+bool DeviceDtm::download() {
+    return startTransfer(Transfer::Download);
+}
+
+bool DeviceDtm::startTransfer(Transfer transfer) {
+    if (!online()) {
+        observer_.dtmNotice(*this, texts_.message("NotConnected", {tag()}));
+        return false;
+    }
+    if (transferRunning_) {
+        observer_.dtmNotice(*this, texts_.message("TransferBusy", {tag()}));
+        return false;
+    }
+    transferRunning_ = true;
+    observer_.dtmNotice(
+        *this, texts_.message(transfer == Transfer::Upload ? "Uploading" : "Downloading", {tag()}));
+    transferStep(transfer, 0);
+    return true;
+}
+
+void DeviceDtm::transferStep(Transfer transfer, int step) {
+    observer_.dtmProgress(*this, step * 100 / kTransferSteps);
+    const int attempt = attempt_;
+    scheduler_.runAfter(kTransferStep,
+                        [weak = std::weak_ptr<DeviceDtm*>(self_), attempt, transfer, step] {
+                            const auto alive = weak.lock();
+                            if (!alive)
+                                return;
+                            DeviceDtm& dtm = **alive;
+                            // The connection changed meanwhile, or the transfer was broken off.
+                            if (dtm.attempt_ != attempt || !dtm.transferRunning_)
+                                return;
+                            if (step + 1 < kTransferSteps)
+                                dtm.transferStep(transfer, step + 1);
+                            else
+                                dtm.finishTransfer(transfer);
+                        });
+}
+
+void DeviceDtm::finishTransfer(Transfer transfer) {
+    transferRunning_ = false;
+    observer_.dtmProgress(*this, 100);
+    if (transfer == Transfer::Upload) {
+        const std::vector<DeviceParameter>& held = fieldDevice_.parameters();
+        if (held != device_.parameters) {
+            device_.parameters = held;
+            modified_ = true;
+        }
+        observer_.dtmParametersChanged(*this);
+        observer_.dtmNotice(*this, texts_.message("Uploaded", {tag()}));
+    } else {
+        std::string refusal;
+        if (!fieldDevice_.write(device_.parameters, &refusal)) {
+            observer_.dtmNotice(*this, texts_.message("DownloadRefused", {tag(), refusal}));
+        } else {
+            std::string unsaved;
+            if (!plant_.save(&unsaved))
+                observer_.dtmNotice(*this, unsaved);
+            observer_.dtmNotice(*this, texts_.message("Downloaded", {tag()}));
+        }
+    }
+    observer_.dtmProgress(*this, -1);
+}
+
+std::optional<DeviceDtm::Reading> DeviceDtm::reading() const {
+    if (!online())
+        return std::nullopt;
+    Reading reading;
+    reading.value = fieldDevice_.measuredValue(scheduler_.now() - onlineSince_);
+    reading.unitParameter = std::string(UnitParameter(fieldDevice_.type()));
+    for (const DeviceParameter& parameter : fieldDevice_.parameters()) {
+        double number = 0;
+        if (parameter.name == reading.unitParameter)
+            reading.unit = parameter.value;
+        else if (parameter.name == "RangeLower" && ParseParameterNumber(parameter.value, &number))
+            reading.rangeLower = number;
+        else if (parameter.name == "RangeUpper" && ParseParameterNumber(parameter.value, &number))
+            reading.rangeUpper = number;
+    }
+    return reading;
+}
+
+} // namespace calden::pluginframe

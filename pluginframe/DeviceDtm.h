@@ -1,0 +1,110 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pluginframe/DtmTexts.h"
+#include "pluginframe/ProjectDataFile.h"
+#include "pluginframe/Scheduler.h"
+#include "pluginframe/SimulatedPlant.h"
+
+namespace calden::pluginframe {
+
+// The DTM of one device of the open project: it holds the device's offline parameter set and
+// its state, connects to and disconnects from the device in the field, and moves parameter
+// sets between the two. Connections and transfers take time: they finish later, from the
+// scheduler, and report through the observer.
+//
+// States: configured after opening; connect: goingonline, then online or, when the device
+// does not answer, configured again; disconnect: goingoffline, then configured.
+class DeviceDtm {
+public:
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        // state() has just changed.
+        virtual void dtmStateChanged(DeviceDtm& dtm) = 0;
+        // A sentence for the user about what the DTM did.
+        virtual void dtmNotice(DeviceDtm& dtm, const std::string& text) = 0;
+        // Progress of a transfer in percent; -1 when the transfer has ended.
+        virtual void dtmProgress(DeviceDtm& dtm, int percent) = 0;
+        // The offline parameter set was replaced from the device.
+        virtual void dtmParametersChanged(DeviceDtm& dtm) = 0;
+    };
+
+    // How long the steps take that do not depend on the device.
+    static constexpr std::chrono::milliseconds kDisconnectTime{200};
+    static constexpr std::chrono::milliseconds kTransferStep{100};
+    static constexpr int kTransferSteps = 5;
+
+    DeviceDtm(ProjectDevice device, SimulatedPlant& plant, Scheduler& scheduler,
+              const DtmTexts& texts, Observer& observer);
+    ~DeviceDtm();
+    DeviceDtm(const DeviceDtm&) = delete;
+    DeviceDtm& operator=(const DeviceDtm&) = delete;
+
+    const ProjectDevice& device() const { return device_; }
+    const std::string& tag() const { return device_.tag; }
+    std::string_view state() const { return state_; }
+    bool online() const;
+    bool transferRunning() const { return transferRunning_; }
+
+    // Whether the offline set changed since it was opened or last saved.
+    bool modified() const { return modified_; }
+    void markSaved() { modified_ = false; }
+
+    // Enters "configured" (after the project opened).
+    void configure();
+    // Changes one value of the offline set.
+    void setParameter(const std::string& name, const std::string& value);
+
+    // Start a connection or disconnection. Asking for what is already under way, or already
+    // the case, changes nothing.
+    void connect();
+    void disconnect();
+
+    // Start reading the device's set into the offline set ("Upload"), or writing the offline
+    // set to the device ("Download"). False, with a notice, when the device is not online or
+    // a transfer is already running.
+    bool upload();
+    bool download();
+
+    // The device's reading while online, with the unit and range the device itself holds.
+    struct Reading {
+        double value = 0;
+        std::string unitParameter;
+        std::string unit;
+        double rangeLower = 0;
+        double rangeUpper = 1;
+    };
+    std::optional<Reading> reading() const;
+
+private:
+    enum class Transfer { Upload, Download };
+    bool startTransfer(Transfer transfer);
+    void transferStep(Transfer transfer, int step);
+    void finishTransfer(Transfer transfer);
+    void enter(std::string_view state);
+    // Runs `task` after `delay` unless this DTM is gone or `attempt` is no longer current.
+    void later(std::chrono::milliseconds delay, int attempt, void (DeviceDtm::*task)());
+    void connectionAnswered();
+    void disconnected();
+
+    ProjectDevice device_;
+    SimulatedPlant& plant_;
+    SimulatedDevice& fieldDevice_;
+    Scheduler& scheduler_;
+    const DtmTexts& texts_;
+    Observer& observer_;
+    std::string state_;
+    bool modified_ = false;
+    bool transferRunning_ = false;
+    int attempt_ = 0; // counts connection changes; a pending step of an older one is dropped
+    std::chrono::milliseconds onlineSince_{0};
+    std::shared_ptr<DeviceDtm*> self_; // pending tasks hold it weakly
+};
+
+} // namespace calden::pluginframe

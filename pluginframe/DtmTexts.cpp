@@ -1,0 +1,196 @@
+#include "pluginframe/DtmTexts.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace calden::pluginframe {
+
+namespace {
+
+struct NamedText {
+    std::string_view id;
+    std::string_view text;
+};
+
+struct ChoiceText {
+    std::string_view parameter;
+    std::string_view choice;
+    std::string_view text;
+};
+
+// The English texts of the master translation file, for a DTM without translation service or
+// an item the files lack. Keep them equal to the master file.
+constexpr std::array kBuiltInNames = {
+    NamedText{"OfflineDialog", "Offline parameters"},
+    NamedText{"OnlineDialog", "Online values"},
+    NamedText{"PressureTransmitter", "Pressure transmitter"},
+    NamedText{"TemperatureTransmitter", "Temperature transmitter"},
+    NamedText{"FlowMeter", "Flow meter"},
+    NamedText{"DeviceTag", "Device tag"},
+    NamedText{"DeviceType", "Device type"},
+    NamedText{"Address", "Bus address"},
+    NamedText{"DeviceStatus", "Device status"},
+    NamedText{"Connection", "Connection"},
+    NamedText{"RangeLower", "Lower range value"},
+    NamedText{"RangeUpper", "Upper range value"},
+    NamedText{"PressureUnit", "Pressure unit"},
+    NamedText{"TemperatureUnit", "Temperature unit"},
+    NamedText{"FlowUnit", "Flow unit"},
+    NamedText{"Damping", "Damping"},
+    NamedText{"DampingTime", "Damping time (s)"},
+    NamedText{"MeasuredValue", "Measured value"},
+    NamedText{"Pressure", "Pressure"},
+    NamedText{"Temperature", "Temperature"},
+    NamedText{"Flow", "Flow"},
+    NamedText{"Trend", "Trend"},
+    NamedText{"ParameterColumn", "Parameter"},
+    NamedText{"ValueColumn", "Value"},
+};
+
+constexpr std::array kBuiltInChoices = {
+    ChoiceText{"PressureUnit", "bar", "bar"},
+    ChoiceText{"PressureUnit", "mbar", "mbar"},
+    ChoiceText{"PressureUnit", "kPa", "kPa"},
+    ChoiceText{"PressureUnit", "MPa", "MPa"},
+    ChoiceText{"PressureUnit", "psi", "psi"},
+    ChoiceText{"TemperatureUnit", "degC", "°C"},
+    ChoiceText{"TemperatureUnit", "degF", "°F"},
+    ChoiceText{"TemperatureUnit", "K", "K"},
+    ChoiceText{"FlowUnit", "m3/h", "m³/h"},
+    ChoiceText{"FlowUnit", "l/s", "l/s"},
+    ChoiceText{"FlowUnit", "l/min", "l/min"},
+    ChoiceText{"Damping", "Off", "Off"},
+    ChoiceText{"Damping", "On", "On"},
+    ChoiceText{"DeviceStatus", "Good", "Good"},
+    ChoiceText{"DeviceStatus", "MaintenanceRequired", "Maintenance required"},
+    ChoiceText{"DeviceStatus", "Failure", "Failure"},
+    ChoiceText{"Connection", "Connected", "Connected"},
+    ChoiceText{"Connection", "NotConnected", "Not connected"},
+    ChoiceText{"DtmState", "configured", "Configured"},
+    ChoiceText{"DtmState", "goingonline", "Connecting"},
+    ChoiceText{"DtmState", "online", "Online"},
+    ChoiceText{"DtmState", "goingoffline", "Disconnecting"},
+};
+
+constexpr std::array kBuiltInMessages = {
+    NamedText{"NoProject", "No project is open."},
+    NamedText{"ProjectOpened", "Project %1 opened: %2 device(s)."},
+    NamedText{"ProjectNotLoaded", "The project %1 could not be opened: %2"},
+    NamedText{"ProjectSaved", "Project saved as %1."},
+    NamedText{"ProjectNotSaved", "The project could not be saved as %1: %2"},
+    NamedText{"Connecting", "%1: connecting to the device at bus address %2..."},
+    NamedText{"Connected", "%1: online."},
+    NamedText{"NoAnswer", "%1: the device at bus address %2 does not answer."},
+    NamedText{"DeviceNotReachable", "%1: the device cannot be reached."},
+    NamedText{"Disconnected", "%1: offline."},
+    NamedText{"NotConnected", "%1: the device is not connected."},
+    NamedText{"UnknownDevice", "There is no device %1 in this project."},
+    NamedText{"UnknownFunction", "%1 has no function %2."},
+    NamedText{"UnknownDeviceType",
+              "%1 is a device type without a DTM: its parameters are shown as they are."},
+    NamedText{"Uploading", "%1: loading the parameters from the device..."},
+    NamedText{"Uploaded", "%1: parameters loaded from the device."},
+    NamedText{"Downloading", "%1: storing the parameters in the device..."},
+    NamedText{"Downloaded", "%1: parameters stored in the device."},
+    NamedText{"DownloadRefused", "%1: the device refused the parameters: %2"},
+    NamedText{"TransferBusy", "%1: a transfer is already running."},
+    NamedText{"InvalidNumber", "Enter a number from %1 to %2."},
+    NamedText{"InvalidChoice", "\"%1\" is not one of the choices."},
+    NamedText{"NothingToPrint", "There is no device to print."},
+    NamedText{"Printed", "%1: parameters printed."},
+    NamedText{"PrintCancelled", "%1: printing cancelled."},
+    NamedText{"PrintFailed", "%1: printing failed: %2"},
+    NamedText{"PrinterNotReady", "The printer is not ready."},
+    NamedText{"PrintFileNotWritable", "The file %1 cannot be written."},
+    NamedText{"ParametersSavedOnClose", "Changed parameters saved in %1."},
+};
+
+template <typename Table>
+std::string_view builtInText(const Table& table, std::string_view id) {
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const NamedText& entry) { return entry.id == id; });
+    return found == table.end() ? id : found->text;
+}
+
+// Ids go into the path between apostrophes: one holding an apostrophe would end the literal
+// early (and could add conditions of its own), one holding a NUL would cut the path short.
+bool quotable(std::string_view id) {
+    return id.find('\'') == std::string_view::npos && id.find('\0') == std::string_view::npos;
+}
+
+std::string substitute(std::string_view pattern,
+                       std::initializer_list<std::string_view> arguments) {
+    const std::vector<std::string_view> byNumber(arguments);
+    std::string text;
+    text.reserve(pattern.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' &&
+            pattern[i + 1] <= '9') {
+            const auto number = static_cast<std::size_t>(pattern[i + 1] - '1');
+            if (number < byNumber.size()) {
+                text += byNumber[number];
+                ++i;
+                continue;
+            }
+        }
+        text += pattern[i];
+    }
+    return text;
+}
+
+} // namespace
+
+DtmTexts::DtmTexts(std::shared_ptr<IZetFdtTranslation> translator)
+    : translator_(std::move(translator)) {}
+
+bool DtmTexts::selectLanguage(std::uint32_t lcid) {
+    if (!translator_)
+        return false;
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    return Succeeded(translator_->SetCurrentLanguage(lcid, &ok)) && ok != VARIANT_FALSE;
+}
+
+std::string DtmTexts::name(std::string_view id) const {
+    const std::string_view builtIn = builtInText(kBuiltInNames, id);
+    if (!quotable(id))
+        return std::string(builtIn);
+    return lookUp("localization/DTM/ParameterList/Parameter[@id='" + std::string(id) + "']",
+                  builtIn);
+}
+
+std::string DtmTexts::choice(std::string_view parameterId, std::string_view choiceId) const {
+    const auto found =
+        std::find_if(kBuiltInChoices.begin(), kBuiltInChoices.end(), [&](const ChoiceText& entry) {
+            return entry.parameter == parameterId && entry.choice == choiceId;
+        });
+    const std::string_view builtIn = found == kBuiltInChoices.end() ? choiceId : found->text;
+    if (!quotable(parameterId) || !quotable(choiceId))
+        return std::string(builtIn);
+    return lookUp("localization/DTM/EnumerationList/Enumeration[@parId='" +
+                      std::string(parameterId) + "' and @id='" + std::string(choiceId) + "']",
+                  builtIn);
+}
+
+std::string DtmTexts::message(std::string_view id,
+                              std::initializer_list<std::string_view> arguments) const {
+    const std::string_view builtIn = builtInText(kBuiltInMessages, id);
+    const std::string pattern =
+        quotable(id)
+            ? lookUp("localization/DTM/MessageList/Message[@id='" + std::string(id) + "']", builtIn)
+            : std::string(builtIn);
+    return substitute(pattern, arguments);
+}
+
+std::string DtmTexts::lookUp(const std::string& path, std::string_view builtIn) const {
+    if (translator_) {
+        std::string text;
+        VARIANT_BOOL found = VARIANT_FALSE;
+        if (Succeeded(translator_->GetTranslatedText(path, &text, &found)) &&
+            found != VARIANT_FALSE && !text.empty())
+            return text;
+    }
+    return std::string(builtIn);
+}
+
+} // namespace calden::pluginframe

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "localization/TranslationInterfaces.h"
+
+namespace calden::pluginframe {
+
+// The texts a DTM shows (parameter names, choices of enumerated parameters, dialog captions and
+// its messages), looked up in the DTM section of the translation files through a translation
+// service of its own. Without a service, or for an item the files lack, the built-in English
+// text is used (or the id itself when there is none), so a DTM always has something sensible to
+// show. Ids that cannot be quoted in a path (holding an apostrophe) are never looked up.
+class DtmTexts {
+public:
+    // `translator` may be null.
+    explicit DtmTexts(std::shared_ptr<IZetFdtTranslation> translator = {});
+
+    // Makes `lcid` the language of the texts; false when the service does not know it (the
+    // texts then stay in the language they were in).
+    bool selectLanguage(std::uint32_t lcid);
+
+    // "localization/DTM/ParameterList/Parameter[@id='<id>']": names of parameters, device
+    // types, measured variables and dialogs ("OfflineDialog", "OnlineDialog").
+    std::string name(std::string_view id) const;
+    // "localization/DTM/EnumerationList/Enumeration[@parId='<parameter>' and @id='<choice>']".
+    std::string choice(std::string_view parameterId, std::string_view choiceId) const;
+    // "localization/DTM/MessageList/Message[@id='<id>']" with "%1", "%2", ... replaced by the
+    // arguments in order (an argument's own text is never scanned for further markers). A marker
+    // without an argument stays as it is.
+    std::string message(std::string_view id,
+                        std::initializer_list<std::string_view> arguments = {}) const;
+
+private:
+    // The text at `path` in the current language; `builtIn` when there is no service, the item
+    // is missing or its text is empty.
+    std::string lookUp(const std::string& path, std::string_view builtIn) const;
+
+    std::shared_ptr<IZetFdtTranslation> translator_;
+};
+
+} // namespace calden::pluginframe

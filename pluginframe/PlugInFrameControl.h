@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include "device/PlugInFrameInterfaces.h"
+#include "localization/TranslationInterfaces.h"
+#include "platform/ClassObjects.h"
+#include "platform/ComObject.h"
+#include "pluginframe/DeviceDtm.h"
+#include "pluginframe/DtmTexts.h"
+#include "pluginframe/PlugInFrameWidget.h"
+#include "pluginframe/ProjectDataFile.h"
+#include "pluginframe/Scheduler.h"
+#include "pluginframe/SimulatedPlant.h"
+
+class QWidget;
+
+namespace calden::pluginframe {
+
+class PrintTarget;
+
+// What the control uses of its host: the class table (to create its translation service as a
+// DTM does), time, the simulated field and where print jobs go. The host owns all of it and
+// keeps it alive as long as the control.
+struct PlugInFrameServices {
+    ClassObjectTable& classes;
+    Scheduler& scheduler;
+    SimulatedPlant& plant;
+    PrintTarget& printTarget;
+};
+
+// The plug-in frame control: it opens project data files, runs one DTM per device, shows the
+// DTMs' dialogs and reports what happens as events to its listener. Events about what a call
+// does are sent before the call returns; what completes later (a connection, a transfer) is
+// reported from the event loop.
+//
+// Results: a call that was understood returns S_OK and says through its flag whether it did
+// what was asked (a failure also shows a sentence in the status bar); a missing flag gives
+// E_POINTER, an unknown command or an argument of the wrong kind E_INVALIDARG.
+class PlugInFrameControl final : public ComObject,
+                                 public IPlugInFrameView,
+                                 public IPlugInFrameEvents,
+                                 public IPlugInFrameProject,
+                                 public IPlugInFrameDtm,
+                                 public IPlugInFrameCommand,
+                                 public IZetFdtTranslationEvent,
+                                 private DeviceDtm::Observer {
+public:
+    // The functions that open the two dialogs of every DTM.
+    static constexpr std::string_view kOfflineDialog = "OfflineParameters";
+    static constexpr std::string_view kOnlineDialog = "OnlineValues";
+    // How often an open online dialog reads the device.
+    static constexpr std::chrono::milliseconds kOnlineRefresh{500};
+
+    // The control with its widget inside `parent`, which owns the widget.
+    static std::shared_ptr<PlugInFrameControl> Create(const PlugInFrameServices& services,
+                                                      QWidget* parent);
+    ~PlugInFrameControl() override;
+
+    void* findInterface(const Guid& iid) override;
+
+    PlugInFrameWidget* widget() const { return widget_; }
+    const DtmTexts& texts() const { return texts_; }
+    const std::string& schemaPath() const { return schemaPath_; }
+    const std::string& projectPath() const { return projectPath_; }
+    // The DTM of the device `tag` of the open project, or nullptr.
+    DeviceDtm* dtm(std::string_view tag) const;
+
+    // IPlugInFrameView
+    HRESULT ShowProjectWindow(VARIANT_BOOL show) override;
+    HRESULT ShowStatusBar(VARIANT_BOOL show) override;
+    HRESULT SetSchemaPath(std::string_view directory) override;
+    // IPlugInFrameEvents
+    HRESULT RegisterEventListener(std::shared_ptr<ComObject> listener) override;
+    // IPlugInFrameProject
+    HRESULT OpenProject(std::string_view path, VARIANT_BOOL* ok) override;
+    HRESULT SaveProjectAs(std::string_view path, VARIANT_BOOL* ok) override;
+    HRESULT CloseProject(VARIANT_BOOL* ok) override;
+    // IPlugInFrameDtm
+    HRESULT ExecuteFunction(std::string_view deviceTag, std::string_view function,
+                            VARIANT_BOOL* ok) override;
+    // IPlugInFrameCommand
+    HRESULT ExecuteCommand(std::string_view command, const Variant& argument, std::int32_t reserved,
+                           VARIANT_BOOL* ok) override;
+    // IZetFdtTranslationEvent
+    HRESULT OnLanguageChanged(std::uint32_t lcid) override;
+
+    // Objects are made by Create only.
+    class ConstructionKey {
+        friend class PlugInFrameControl;
+        ConstructionKey() = default;
+    };
+    PlugInFrameControl(ConstructionKey, const PlugInFrameServices& services, QWidget* parent);
+
+private:
+    struct OpenDialog {
+        std::string invokeId;
+        std::string tag;
+        std::string function;
+        QPointer<QWidget> widget;
+    };
+
+    // DeviceDtm::Observer
+    void dtmStateChanged(DeviceDtm& dtm) override;
+    void dtmNotice(DeviceDtm& dtm, const std::string& text) override;
+    void dtmProgress(DeviceDtm& dtm, int percent) override;
+    void dtmParametersChanged(DeviceDtm& dtm) override;
+
+    void sendEvent(const std::string& eventXml);
+    void showMessage(const std::string& text);
+    void closeProjectContents();
+    bool saveModifiedParameters();
+    ProjectData projectData() const;
+    void fillProjectWindow();
+    void updateProjectWindowRow(const DeviceDtm& dtm);
+
+    bool openDialog(DeviceDtm& dtm, std::string_view function);
+    bool closeDialog(const std::string& invokeId);
+    OpenDialog* findDialog(std::string_view tag, std::string_view function);
+    void refreshOnlineDialogs();
+    void scheduleOnlineRefresh();
+
+    bool transfer(std::string_view command, const Variant& argument);
+    bool applyLanguage(std::uint32_t lcid);
+    void retranslate();
+    bool print(const DeviceDtm& dtm);
+    DeviceDtm* selectedDtm() const;
+
+    PlugInFrameServices services_;
+    QPointer<PlugInFrameWidget> widget_;
+    QObject context_; // the control's side of its widget connections; goes with the control
+    DtmTexts texts_;
+    std::string schemaPath_;
+    std::shared_ptr<IEventListener> listener_;
+
+    std::string projectPath_;
+    std::vector<std::unique_ptr<DeviceDtm>> dtms_;
+    // DTMs of a closed project, kept until the event loop runs again, because a close can be
+    // asked for while one of them is still reporting.
+    std::vector<std::unique_ptr<DeviceDtm>> retiredDtms_;
+    std::vector<OpenDialog> dialogs_;
+    std::uint64_t nextInvokeId_ = 1;
+    bool onlineRefreshScheduled_ = false;
+};
+
+} // namespace calden::pluginframe

@@ -1,0 +1,77 @@
+#include "pluginframe/PlugInFrameWidget.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace calden::pluginframe {
+
+PlugInFrameWidget::PlugInFrameWidget(QWidget* parent)
+    : QWidget(parent), projectWindow_(new QTreeWidget), dialogs_(new QTabWidget),
+      emptyNotice_(new QLabel), statusBar_(new QStatusBar), progress_(new QProgressBar) {
+    setObjectName(QStringLiteral("PlugInFrameControl"));
+    projectWindow_->setObjectName(QStringLiteral("ProjectWindow"));
+    projectWindow_->setRootIsDecorated(false);
+    projectWindow_->setColumnCount(3);
+    projectWindow_->header()->setStretchLastSection(true);
+    dialogs_->setObjectName(QStringLiteral("DialogTabs"));
+    dialogs_->setTabsClosable(true);
+    dialogs_->setDocumentMode(true);
+    emptyNotice_->setObjectName(QStringLiteral("EmptyNotice"));
+    emptyNotice_->setAlignment(Qt::AlignCenter);
+    emptyNotice_->setWordWrap(true);
+    statusBar_->setObjectName(QStringLiteral("StatusBar"));
+    statusBar_->setSizeGripEnabled(false);
+    progress_->setObjectName(QStringLiteral("TransferProgress"));
+    progress_->setRange(0, 100);
+    progress_->setMaximumWidth(160);
+    progress_->hide();
+    statusBar_->addPermanentWidget(progress_);
+
+    // The dialog area shows the notice while no dialog is open.
+    auto* dialogArea = new QWidget;
+    auto* stack = new QStackedLayout(dialogArea);
+    stack->addWidget(dialogs_);
+    stack->addWidget(emptyNotice_);
+    stack->setStackingMode(QStackedLayout::StackOne);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(projectWindow_);
+    splitter->addWidget(dialogArea);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(statusBar_);
+
+    connect(dialogs_, &QTabWidget::currentChanged, this, [this, stack] {
+        stack->setCurrentWidget(dialogs_->count() > 0 ? static_cast<QWidget*>(dialogs_)
+                                                      : emptyNotice_);
+    });
+    stack->setCurrentWidget(emptyNotice_);
+}
+
+void PlugInFrameWidget::showMessage(const QString& text) {
+    statusBar_->showMessage(text);
+}
+
+void PlugInFrameWidget::setEmptyText(const QString& text) {
+    emptyNotice_->setText(text);
+}
+
+void PlugInFrameWidget::setProgress(int percent) {
+    progress_->setVisible(percent >= 0);
+    if (percent >= 0)
+        progress_->setValue(percent);
+}
+
+} // namespace calden::pluginframe

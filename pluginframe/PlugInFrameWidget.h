@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+class QTabWidget;
+class QTreeWidget;
+
+namespace calden::pluginframe {
+
+// What the plug-in frame control shows: its project window (the devices of the open project
+// with their states), the dialogs of the DTMs as closable tabs, and a status bar with the
+// progress of transfers. It holds no logic; the control fills and drives it.
+class PlugInFrameWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlugInFrameWidget(QWidget* parent = nullptr);
+
+    QTreeWidget* projectWindow() const { return projectWindow_; }
+    QTabWidget* dialogs() const { return dialogs_; }
+    QStatusBar* statusBar() const { return statusBar_; }
+    QProgressBar* progress() const { return progress_; }
+
+    // Columns of the project window.
+    enum Column { TagColumn, TypeColumn, StateColumn };
+
+    void showMessage(const QString& text);
+    // Shown while no dialog is open.
+    void setEmptyText(const QString& text);
+    // Progress of a transfer in percent; -1 hides the bar.
+    void setProgress(int percent);
+
+private:
+    void updateEmptyNotice();
+
+    QTreeWidget* projectWindow_;
+    QTabWidget* dialogs_;
+    QLabel* emptyNotice_;
+    QStatusBar* statusBar_;
+    QProgressBar* progress_;
+};
+
+} // namespace calden::pluginframe

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include <QString>
+
+#include "pluginframe/DtmTexts.h"
+#include "pluginframe/ProjectDataFile.h"
+
+class QPrinter;
+class QWidget;
+
+namespace calden::pluginframe {
+
+// The printed record of a device's parameter set, as HTML for a text document: device tag,
+// type, address, then every parameter with its translated name and value (choices translated,
+// numbers with their unit).
+QString ParameterReportHtml(const ProjectDevice& device, const DtmTexts& texts);
+
+// Where a print job goes. The program asks the user with the print dialog (a printer, or a PDF
+// file); tests name a PDF file.
+class PrintTarget {
+public:
+    virtual ~PrintTarget() = default;
+    // Sets up `printer` for one job; false when the user cancelled.
+    virtual bool choose(QPrinter& printer, QWidget* parent) = 0;
+};
+
+// The print dialog of Qt.
+class DialogPrintTarget : public PrintTarget {
+public:
+    bool choose(QPrinter& printer, QWidget* parent) override;
+};
+
+enum class PrintOutcome { Printed, Cancelled, Failed };
+
+// Prints the report of `device` to the target the user chooses. On Failed, `error` says why.
+PrintOutcome PrintParameterReport(const ProjectDevice& device, const DtmTexts& texts,
+                                  PrintTarget& target, QWidget* parent, std::string* error);
+
+} // namespace calden::pluginframe

@@ -1,0 +1,19 @@
+#include "pluginframe/Scheduler.h"
+
+#include <QTimer>
+
+namespace calden::pluginframe {
+
+QtScheduler::QtScheduler() {
+    clock_.start();
+}
+
+std::chrono::milliseconds QtScheduler::now() const {
+    return std::chrono::milliseconds{clock_.elapsed()};
+}
+
+void QtScheduler::runAfter(std::chrono::milliseconds delay, std::function<void()> task) {
+    QTimer::singleShot(delay, &context_, std::move(task));
+}
+
+} // namespace calden::pluginframe

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QPrinter>
+
+#include "platform/ClassObjects.h"
+#include "pluginframe/PlugInFrameControl.h"
+#include "pluginframe/ReportPrinter.h"
+#include "pluginframe/SimulatedPlant.h"
+#include "support/ManualScheduler.h"
+#include "support/TemporaryDirectory.h"
+
+namespace calden::pluginframe::test {
+
+// Print jobs go to PDF files in a directory of the test; `cancel` answers like a user who
+// closes the print dialog.
+class PdfPrintTarget : public PrintTarget {
+public:
+    explicit PdfPrintTarget(std::string directory) : directory_(std::move(directory)) {}
+    bool choose(QPrinter& printer, QWidget*) override {
+        if (cancel)
+            return false;
+        files.push_back(directory_ + "/job" + std::to_string(files.size() + 1) + ".pdf");
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(files.back()));
+        return true;
+    }
+    bool cancel = false;
+    std::vector<std::string> files;
+
+private:
+    std::string directory_;
+};
+
+inline std::string FileContent(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What a control needs from its host, in a temporary directory that also holds a copy of the
+// demo's project files (so tests may change them).
+struct ControlHost {
+    ControlHost() {
+        std::filesystem::create_directories(projects);
+        for (const auto& entry :
+             std::filesystem::directory_iterator(CALDEN_SOURCE_DIR "/demo/projects"))
+            std::filesystem::copy_file(entry.path(), projects / entry.path().filename());
+    }
+    PlugInFrameServices services() { return {classes, scheduler, plant, printTarget}; }
+    std::string project(const std::string& file) const { return (projects / file).string(); }
+
+    calden::test::TemporaryDirectory directory;
+    std::filesystem::path projects = std::filesystem::path(directory.path()) / "projects";
+    ClassObjectTable classes;
+    calden::test::ManualScheduler scheduler;
+    SimulatedPlant plant;
+    PdfPrintTarget printTarget{directory.path()};
+};
+
+} // namespace calden::pluginframe::test

@@ -1,0 +1,295 @@
+// The offline dialog: one editor per parameter of the device type, translated choices, edits
+// checked before they are reported, and the unit beside the ends of the measuring range.
+
+#include "pluginframe/OfflineParameterDialog.h"
+
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "pluginframe/SimulatedDevice.h"
+#include "support/TranslationSetup.h"
+
+namespace calden::pluginframe {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+ProjectDevice pressureTransmitter() {
+    return {"PT-101",
+            "PressureTransmitter",
+            12,
+            {{"RangeLower", "-0.500"},
+             {"RangeUpper", "16"},
+             {"PressureUnit", "bar"},
+             {"Damping", "On"},
+             {"DampingTime", "1.0"}}};
+}
+
+class OfflineParameterDialogTest : public testing::Test {
+protected:
+    // The dialog with its reports recorded as "name=value".
+    std::unique_ptr<OfflineParameterDialog> open(const ProjectDevice& device,
+                                                 const DtmTexts& texts = DtmTexts()) {
+        auto dialog = std::make_unique<OfflineParameterDialog>(device, texts);
+        QObject::connect(dialog.get(), &OfflineParameterDialog::parameterEdited,
+                         [this](const QString& name, const QString& value) {
+                             edits.push_back((name + QLatin1Char('=') + value).toStdString());
+                         });
+        return dialog;
+    }
+
+    static QLineEdit& line(QWidget& dialog, const char* name) {
+        auto* editor = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
+        EXPECT_NE(editor, nullptr) << name;
+        return *editor;
+    }
+    static QComboBox& list(QWidget& dialog, const char* name) {
+        auto* editor = dialog.findChild<QComboBox*>(QString::fromLatin1(name));
+        EXPECT_NE(editor, nullptr) << name;
+        return *editor;
+    }
+    static QString label(QWidget& dialog, const char* name) {
+        auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
+        EXPECT_NE(label, nullptr) << name;
+        return label == nullptr ? QString() : label->text();
+    }
+
+    // What the user does: types a text and presses Return, or picks an entry of a list.
+    static void type(QLineEdit& editor, const char* text) {
+        editor.clear();
+        QTest::keyClicks(&editor, QString::fromUtf8(text));
+        QTest::keyClick(&editor, Qt::Key_Return);
+    }
+    static void pick(QComboBox& editor, const char* choice) {
+        const int index = editor.findData(QString::fromLatin1(choice));
+        ASSERT_GE(index, 0) << choice;
+        editor.setCurrentIndex(index);
+        Q_EMIT editor.activated(index);
+    }
+
+    static bool marked(const QWidget& editor) { return editor.property("invalid").toBool(); }
+    static std::vector<std::string> items(const QComboBox& editor, int role) {
+        std::vector<std::string> items;
+        for (int i = 0; i < editor.count(); ++i)
+            items.push_back(editor.itemData(i, role).toString().toStdString());
+        return items;
+    }
+
+    std::vector<std::string> edits;
+};
+
+TEST_F(OfflineParameterDialogTest, ShowsAnEditorPerDefinitionWithTheValuesAsGiven) {
+    for (const char* type : {"PressureTransmitter", "TemperatureTransmitter", "FlowMeter"}) {
+        SCOPED_TRACE(type);
+        ProjectDevice device{"<b>&", type, 7, {}};
+        for (const ParameterDefinition& definition : ParameterDefinitions(type))
+            device.parameters.push_back({definition.name, definition.defaultValue});
+        auto dialog = open(device);
+
+        for (const ParameterDefinition& definition : ParameterDefinitions(type)) {
+            SCOPED_TRACE(definition.name);
+            const char* name = definition.name.c_str();
+            if (definition.kind == ParameterDefinition::Kind::Number) {
+                EXPECT_EQ(line(*dialog, name).text().toStdString(), definition.defaultValue);
+                EXPECT_FALSE(line(*dialog, name).isReadOnly());
+            } else {
+                EXPECT_EQ(items(list(*dialog, name), Qt::UserRole), definition.choices);
+                EXPECT_EQ(list(*dialog, name).currentData().toString().toStdString(),
+                          definition.defaultValue);
+            }
+        }
+        const std::string unit = list(*dialog, std::string(UnitParameter(type)).c_str())
+                                     .currentData()
+                                     .toString()
+                                     .toStdString();
+        EXPECT_EQ(label(*dialog, "RangeLower.unit"),
+                  QString::fromStdString(DtmTexts().choice(UnitParameter(type), unit)));
+        EXPECT_EQ(label(*dialog, "deviceType"), QString::fromStdString(DtmTexts().name(type)));
+        // The tag is shown as it is, not as markup.
+        EXPECT_EQ(label(*dialog, "deviceTag"), QStringLiteral("<b>&"));
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("deviceTag"))->textFormat(),
+                  Qt::PlainText);
+        EXPECT_EQ(label(*dialog, "address"), QStringLiteral("7"));
+        EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("unknownTypeNote"))
+                         ->isVisibleTo(dialog.get()));
+    }
+    EXPECT_THAT(edits, IsEmpty());
+}
+
+TEST_F(OfflineParameterDialogTest, SpeaksTheLanguageOfItsTexts) {
+    test::TranslationSetup setup;
+    setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
+    DtmTexts texts(setup.create());
+    auto dialog = open(pressureTransmitter(), texts);
+    EXPECT_EQ(label(*dialog, "caption"), QStringLiteral("Offline parameters"));
+
+    ASSERT_TRUE(texts.selectLanguage(1031));
+    dialog->retranslate(texts);
+    EXPECT_EQ(label(*dialog, "caption"), QStringLiteral("Offline-Parameter"));
+    EXPECT_EQ(label(*dialog, "deviceType"), QStringLiteral("Druckmessumformer"));
+    QComboBox& damping = list(*dialog, "Damping");
+    EXPECT_THAT(items(damping, Qt::DisplayRole), ElementsAre("Aus", "Ein"));
+    EXPECT_THAT(items(damping, Qt::UserRole), ElementsAre("Off", "On"));
+    EXPECT_EQ(damping.currentData().toString(), QStringLiteral("On"));
+    // A mark's reason is given in the new language too.
+    type(line(*dialog, "DampingTime"), "99");
+    ASSERT_TRUE(texts.selectLanguage(1036));
+    dialog->retranslate(texts);
+    EXPECT_EQ(line(*dialog, "DampingTime").toolTip(),
+              QStringLiteral("Saisissez un nombre de 0 à 60."));
+
+    auto flow = open({"FT-7", "FlowMeter", 3, {{"FlowUnit", "m3/h"}}}, texts);
+    EXPECT_EQ(list(*flow, "FlowUnit").currentText(), QStringLiteral("m³/h"));
+    EXPECT_EQ(label(*flow, "RangeUpper.unit"), QStringLiteral("m³/h"));
+    EXPECT_THAT(edits, IsEmpty());
+}
+
+TEST_F(OfflineParameterDialogTest, ReportsAValidEditOnceWithTheTextAsTyped) {
+    auto dialog = open(pressureTransmitter());
+    type(line(*dialog, "DampingTime"), "2.50");
+    type(line(*dialog, "DampingTime"), "2.50");
+    type(line(*dialog, "RangeLower"), " -1 ");
+    type(line(*dialog, "RangeUpper"), "16"); // as it was
+    pick(list(*dialog, "Damping"), "Off");
+    pick(list(*dialog, "Damping"), "Off");
+    EXPECT_THAT(edits, ElementsAre("DampingTime=2.50", "RangeLower=-1", "Damping=Off"));
+    EXPECT_EQ(line(*dialog, "DampingTime").text(), QStringLiteral("2.50"));
+    EXPECT_FALSE(marked(line(*dialog, "DampingTime")));
+}
+
+TEST_F(OfflineParameterDialogTest, MarksAnInvalidEditAndDoesNotReportIt) {
+    struct Case {
+        const char* parameter;
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"DampingTime", "61", "Enter a number from 0 to 60."},
+        {"DampingTime", "1,5", "Enter a number from 0 to 60."},
+        {"RangeUpper", "ten", "Enter a number from -1 to 400."},
+        {"RangeLower", "", "Enter a number from -1 to 400."},
+        {"RangeLower", "nan", "Enter a number from -1 to 400."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.parameter) + " " + c.text);
+        auto dialog = open(pressureTransmitter());
+        QLineEdit& editor = line(*dialog, c.parameter);
+        type(editor, c.text);
+        EXPECT_TRUE(marked(editor));
+        EXPECT_EQ(editor.toolTip(), QString::fromUtf8(c.reason));
+        EXPECT_EQ(editor.text(), QString::fromUtf8(c.text)); // left for the user to correct
+        EXPECT_THAT(edits, IsEmpty());
+
+        // Corrected, the mark goes; the value reported when it differs from the one shown.
+        type(editor, "3");
+        EXPECT_FALSE(marked(editor));
+        EXPECT_TRUE(editor.toolTip().isEmpty());
+        EXPECT_THAT(edits, ElementsAre(std::string(c.parameter) + "=3"));
+        edits.clear();
+    }
+}
+
+TEST_F(OfflineParameterDialogTest, NewParameterSetsAreShownWithoutBeingReported) {
+    auto dialog = open(pressureTransmitter());
+    dialog->setParameters({{"RangeLower", "1e-3"},
+                           {"RangeUpper", "2500.000"},
+                           {"PressureUnit", "mbar"},
+                           {"Damping", "Off"},
+                           {"DampingTime", "0"}});
+    EXPECT_EQ(line(*dialog, "RangeLower").text(), QStringLiteral("1e-3"));
+    EXPECT_EQ(line(*dialog, "RangeUpper").text(), QStringLiteral("2500.000"));
+    EXPECT_EQ(list(*dialog, "PressureUnit").currentData().toString(), QStringLiteral("mbar"));
+    EXPECT_EQ(label(*dialog, "RangeUpper.unit"), QStringLiteral("mbar"));
+
+    // Values that are not valid (e.g. from a file) are shown as they are, marked.
+    dialog->setParameters({{"RangeUpper", "999"}, {"PressureUnit", "Pa"}});
+    QComboBox& unit = list(*dialog, "PressureUnit");
+    EXPECT_EQ(unit.currentText(), QStringLiteral("Pa"));
+    EXPECT_TRUE(marked(unit));
+    EXPECT_EQ(unit.toolTip(), QStringLiteral("\"Pa\" is not one of the choices."));
+    EXPECT_TRUE(marked(line(*dialog, "RangeUpper")));
+    // Parameters the set does not name are empty, and not marked.
+    EXPECT_TRUE(line(*dialog, "RangeLower").text().isEmpty());
+    EXPECT_FALSE(marked(line(*dialog, "RangeLower")));
+    EXPECT_EQ(list(*dialog, "Damping").currentIndex(), -1);
+
+    dialog->setParameters(pressureTransmitter().parameters);
+    EXPECT_EQ(unit.count(), 5);
+    EXPECT_FALSE(marked(unit));
+    EXPECT_FALSE(marked(line(*dialog, "RangeUpper")));
+    EXPECT_THAT(edits, IsEmpty());
+
+    // What was shown last is what an edit is compared with.
+    type(line(*dialog, "RangeUpper"), "16");
+    pick(unit, "bar");
+    EXPECT_THAT(edits, IsEmpty());
+}
+
+TEST_F(OfflineParameterDialogTest, UnitBesideTheRangeFollowsTheChosenUnit) {
+    auto dialog = open(pressureTransmitter());
+    EXPECT_EQ(label(*dialog, "RangeLower.unit"), QStringLiteral("bar"));
+    pick(list(*dialog, "PressureUnit"), "psi");
+    EXPECT_EQ(label(*dialog, "RangeLower.unit"), QStringLiteral("psi"));
+    EXPECT_EQ(label(*dialog, "RangeUpper.unit"), QStringLiteral("psi"));
+    EXPECT_THAT(edits, ElementsAre("PressureUnit=psi"));
+
+    auto temperature = open({"TT-4", "TemperatureTransmitter", 4, {{"TemperatureUnit", "degC"}}});
+    pick(list(*temperature, "TemperatureUnit"), "degF");
+    EXPECT_EQ(label(*temperature, "RangeUpper.unit"), QStringLiteral("°F"));
+    // The damping time is in seconds, whatever the unit.
+    EXPECT_EQ(temperature->findChild<QLabel*>(QStringLiteral("DampingTime.unit")), nullptr);
+}
+
+TEST_F(OfflineParameterDialogTest, ParametersWithoutDefinitionAreShownReadOnly) {
+    auto valve =
+        open({"XV-9", "Valve", 9, {{"Position", "42 %"}, {"Mode", "<auto>"}, {"", "unnamed"}}});
+    EXPECT_TRUE(
+        valve->findChild<QLabel*>(QStringLiteral("unknownTypeNote"))->isVisibleTo(valve.get()));
+    EXPECT_EQ(label(*valve, "unknownTypeNote"),
+              QStringLiteral("Valve is a device type without a DTM: its parameters are shown as "
+                             "they are."));
+    EXPECT_EQ(label(*valve, "deviceType"), QStringLiteral("Valve"));
+    QLineEdit& position = line(*valve, "Position");
+    EXPECT_TRUE(position.isReadOnly());
+    EXPECT_EQ(position.text(), QStringLiteral("42 %"));
+    EXPECT_EQ(line(*valve, "Mode").text(), QStringLiteral("<auto>"));
+    QTest::keyClicks(&position, QStringLiteral("50"));
+    QTest::keyClick(&position, Qt::Key_Return);
+    EXPECT_EQ(position.text(), QStringLiteral("42 %"));
+
+    // A known type keeps a parameter it does not define in view, read-only.
+    ProjectDevice device = pressureTransmitter();
+    device.parameters.push_back({"Colour", "red"});
+    auto dialog = open(device);
+    EXPECT_TRUE(line(*dialog, "Colour").isReadOnly());
+    dialog->setParameters({{"Colour", "blue"}, {"Serial", "A-1"}});
+    EXPECT_EQ(line(*dialog, "Colour").text(), QStringLiteral("blue"));
+    EXPECT_EQ(line(*dialog, "Serial").text(), QStringLiteral("A-1"));
+    EXPECT_THAT(edits, IsEmpty());
+}
+
+TEST_F(OfflineParameterDialogTest, EditsWhileNotEditableAreNotReported) {
+    auto dialog = open(pressureTransmitter());
+    QLineEdit& editor = line(*dialog, "DampingTime");
+    editor.setText(QStringLiteral("5"));
+    dialog->setEditable(false);
+    EXPECT_FALSE(editor.isEnabled());
+    Q_EMIT editor.editingFinished(); // as when the disabled editor loses the focus
+    EXPECT_EQ(editor.text(), QStringLiteral("1.0"));
+
+    dialog->setEditable(true);
+    type(editor, "5");
+    EXPECT_THAT(edits, ElementsAre("DampingTime=5"));
+}
+
+} // namespace
+} // namespace calden::pluginframe

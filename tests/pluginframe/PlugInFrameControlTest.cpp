@@ -1,0 +1,331 @@
+#include "pluginframe/PlugInFrameControl.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ControlFixture.h"
+#include "pluginframe/DtmEvents.h"
+#include "pluginframe/OnlineValuesDialog.h"
+#include "pluginframe/PlugInFrameWidget.h"
+#include "support/TranslationSetup.h"
+
+namespace calden::pluginframe {
+namespace {
+
+using std::chrono::milliseconds;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Records the control's events; `react` runs inside OnEvent, as a host's handling would.
+class RecordingListener : public ComObject, public IEventListener {
+public:
+    void* findInterface(const Guid& iid) override {
+        return iid == IEventListener::kIid ? static_cast<IEventListener*>(this) : nullptr;
+    }
+    HRESULT OnEvent(std::string_view eventXml) override {
+        events.emplace_back(eventXml);
+        if (react)
+            react(events.back());
+        return S_OK;
+    }
+    std::vector<std::string> events;
+    std::function<void(const std::string&)> react;
+};
+
+class PlugInFrameControlTest : public testing::Test {
+protected:
+    PlugInFrameControlTest() {
+        translations.setTranslationPath(CALDEN_SOURCE_DIR "/Translation/");
+        RegisterTranslateObjClass(host.classes, translations.context());
+        control = PlugInFrameControl::Create(host.services(), &parent);
+        control->RegisterEventListener(listener);
+    }
+
+    bool open(const std::string& file) {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        EXPECT_EQ(control->OpenProject(host.project(file), &ok), S_OK);
+        return ok == VARIANT_TRUE;
+    }
+    bool function(std::string_view tag, std::string_view name) {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        EXPECT_EQ(control->ExecuteFunction(tag, name, &ok), S_OK);
+        return ok == VARIANT_TRUE;
+    }
+    bool command(std::string_view name, const Variant& argument) {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        control->ExecuteCommand(name, argument, 0, &ok);
+        return ok == VARIANT_TRUE;
+    }
+    void goOnline(const std::string& tag) {
+        ASSERT_TRUE(function("", "Connect"));
+        host.scheduler.advance(host.plant.find(tag)->connectTime);
+        ASSERT_TRUE(control->dtm(tag)->online());
+    }
+    std::string status() const {
+        return control->widget()->statusBar()->currentMessage().toStdString();
+    }
+    QTabWidget* tabs() const { return control->widget()->dialogs(); }
+
+    test::ControlHost host;
+    calden::test::TranslationSetup translations;
+    QWidget parent;
+    std::shared_ptr<PlugInFrameControl> control;
+    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+};
+
+TEST_F(PlugInFrameControlTest, OpeningAProjectConfiguresItsDtmsBeforeTheCallReturns) {
+    ASSERT_TRUE(open("PT-101.pfr"));
+    EXPECT_THAT(listener->events,
+                ElementsAre(R"(<Event name="DTM_STATE_CHANGED">)"
+                            R"(<Dtm name="PT-101" state="configured"/></Event>)"));
+    const QTreeWidget* window = control->widget()->projectWindow();
+    ASSERT_EQ(window->topLevelItemCount(), 1);
+    EXPECT_EQ(window->topLevelItem(0)->text(PlugInFrameWidget::TagColumn),
+              QStringLiteral("PT-101"));
+    EXPECT_EQ(window->topLevelItem(0)->text(PlugInFrameWidget::TypeColumn),
+              QStringLiteral("Pressure transmitter"));
+
+    // Connecting reports goingonline at once and online when the device has answered.
+    listener->events.clear();
+    ASSERT_TRUE(function("", "Connect"));
+    EXPECT_THAT(listener->events, ElementsAre(DtmStateChangedEvent("PT-101", "goingonline")));
+    host.scheduler.advance(milliseconds{10000});
+    EXPECT_THAT(listener->events, ElementsAre(DtmStateChangedEvent("PT-101", "goingonline"),
+                                              DtmStateChangedEvent("PT-101", "online")));
+    listener->events.clear();
+    ASSERT_TRUE(function("", "Disconnect"));
+    host.scheduler.advance(milliseconds{10000});
+    EXPECT_THAT(listener->events, ElementsAre(DtmStateChangedEvent("PT-101", "goingoffline"),
+                                              DtmStateChangedEvent("PT-101", "configured")));
+}
+
+TEST_F(PlugInFrameControlTest, FileThatDoesNotLoadChangesNothing) {
+    ASSERT_TRUE(open("PT-101.pfr"));
+    listener->events.clear();
+    const std::string broken = host.directory.write("projects/Broken.pfr", "<PlugInFrameProject>");
+    const std::string other = host.directory.write("projects/Other.pfr", "<Catalogue/>");
+    for (const char* file : {"Broken.pfr", "Other.pfr", "Missing.pfr"}) {
+        EXPECT_FALSE(open(file)) << file;
+        EXPECT_THAT(status(), HasSubstr(file));
+        EXPECT_TRUE(listener->events.empty()) << file;
+        EXPECT_NE(control->dtm("PT-101"), nullptr) << "the open project stays open";
+    }
+    EXPECT_EQ(test::FileContent(broken), "<PlugInFrameProject>");
+    EXPECT_EQ(test::FileContent(other), "<Catalogue/>");
+}
+
+TEST_F(PlugInFrameControlTest, UnreachableDeviceFallsBackToConfigured) {
+    ASSERT_TRUE(open("SpareTransmitter.pfr"));
+    host.plant.find("PT-999")->reachable = false;
+    listener->events.clear();
+    ASSERT_TRUE(function("", "Connect"));
+    host.scheduler.advance(milliseconds{60000});
+    EXPECT_THAT(listener->events, ElementsAre(DtmStateChangedEvent("PT-999", "goingonline"),
+                                              DtmStateChangedEvent("PT-999", "configured")));
+    EXPECT_THAT(status(), HasSubstr("PT-999"));
+    EXPECT_FALSE(command("Upload", "PT-999\n"));
+}
+
+TEST_F(PlugInFrameControlTest, DialogsReportOpeningAndClosingWithTheirInvokeIds) {
+    ASSERT_TRUE(open("PT-101.pfr"));
+    listener->events.clear();
+    ASSERT_TRUE(function("PT-101", "OfflineParameters"));
+    ASSERT_TRUE(function("PT-101", "OnlineValues"));
+    ASSERT_TRUE(function("PT-101", "OfflineParameters")); // already open: brought forward
+    EXPECT_THAT(listener->events,
+                ElementsAre(ActiveXOpenedEvent("PT-101", "OfflineParameters", "1"),
+                            ActiveXOpenedEvent("PT-101", "OnlineValues", "2"),
+                            ActiveXOpenedEvent("PT-101", "OfflineParameters", "1")));
+    EXPECT_EQ(tabs()->count(), 2);
+    EXPECT_EQ(tabs()->currentIndex(), 0);
+
+    listener->events.clear();
+    EXPECT_TRUE(command("CloseActiveX", "2"));
+    EXPECT_FALSE(command("CloseActiveX", "2"));
+    EXPECT_FALSE(command("CloseActiveX", "1\n"));
+    // The user closes the other one with its tab.
+    Q_EMIT tabs()->tabCloseRequested(0);
+    EXPECT_THAT(listener->events, ElementsAre(ActiveXClosedEvent("2"), ActiveXClosedEvent("1")));
+    EXPECT_EQ(tabs()->count(), 0);
+
+    // A new dialog gets a new id; unknown devices and functions are refused.
+    listener->events.clear();
+    ASSERT_TRUE(function("PT-101", "OnlineValues"));
+    EXPECT_THAT(listener->events, ElementsAre(ActiveXOpenedEvent("PT-101", "OnlineValues", "3")));
+    EXPECT_FALSE(function("pt-101", "OfflineParameters"));
+    EXPECT_FALSE(function("PT-101", "Calibrate"));
+    EXPECT_FALSE(function("", "OfflineParameters"));
+}
+
+TEST_F(PlugInFrameControlTest, ClosingOrReopeningClosesTheDialogsFirst) {
+    ASSERT_TRUE(open("PT-101.pfr"));
+    ASSERT_TRUE(function("PT-101", "OfflineParameters"));
+    listener->events.clear();
+    ASSERT_TRUE(open("TT-201.pfr"));
+    EXPECT_THAT(listener->events,
+                ElementsAre(ActiveXClosedEvent("1"), DtmStateChangedEvent("TT-201", "configured")));
+    EXPECT_EQ(control->dtm("PT-101"), nullptr);
+
+    listener->events.clear();
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    EXPECT_EQ(control->CloseProject(&ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(control->CloseProject(&ok), S_OK); // nothing open: still fine
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_FALSE(function("", "Connect"));
+    EXPECT_EQ(control->CloseProject(nullptr), E_POINTER);
+}
+
+TEST_F(PlugInFrameControlTest, HostMayCallBackOrEvenCloseWhileAnEventIsDelivered) {
+    // As the main window does: "configured" asks for the offline dialog from inside the call.
+    listener->react = [this](const std::string& event) {
+        if (event == DtmStateChangedEvent("PT-101", "configured"))
+            function("PT-101", "OfflineParameters");
+    };
+    ASSERT_TRUE(open("PT-101.pfr"));
+    EXPECT_EQ(listener->events.back(), ActiveXOpenedEvent("PT-101", "OfflineParameters", "1"));
+
+    // A host that closes the project while the device's answer is reported.
+    listener->react = [this](const std::string& event) {
+        if (event == DtmStateChangedEvent("PT-101", "online")) {
+            VARIANT_BOOL ok = VARIANT_FALSE;
+            control->CloseProject(&ok);
+        }
+    };
+    ASSERT_TRUE(function("", "Connect"));
+    host.scheduler.advance(milliseconds{60000});
+    EXPECT_EQ(control->dtm("PT-101"), nullptr);
+    EXPECT_EQ(listener->events.back(), ActiveXClosedEvent("1"));
+}
+
+TEST_F(PlugInFrameControlTest, EditedParametersGoToTheDeviceAndIntoTheProjectFiles) {
+    ASSERT_TRUE(open("PT-101.pfr"));
+    ASSERT_TRUE(function("PT-101", "OfflineParameters"));
+    auto* upper = tabs()->currentWidget()->findChild<QLineEdit*>(QStringLiteral("RangeUpper"));
+    ASSERT_NE(upper, nullptr);
+    upper->setText(QStringLiteral("35.50"));
+    Q_EMIT upper->editingFinished();
+
+    EXPECT_FALSE(command("Download", "PT-101\n")) << "not connected yet";
+    goOnline("PT-101");
+    ASSERT_TRUE(command("Download", "PT-101\n"));
+    EXPECT_TRUE(control->widget()->progress()->isVisibleTo(control->widget()));
+    host.scheduler.advance(milliseconds{10000});
+    EXPECT_FALSE(control->widget()->progress()->isVisibleTo(control->widget()));
+    const auto& held = host.plant.find("PT-101")->parameters();
+    EXPECT_NE(std::find(held.begin(), held.end(), DeviceParameter{"RangeUpper", "35.50"}),
+              held.end());
+
+    // Save as writes the edited set; closing writes it back into the project's own file.
+    const std::string copy = host.project("Copy.pfr");
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(control->SaveProjectAs(copy, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    ASSERT_EQ(control->CloseProject(&ok), S_OK);
+    for (const std::string& file : {copy, host.project("PT-101.pfr")}) {
+        ProjectData data;
+        std::string error;
+        ASSERT_TRUE(ReadProjectData(file, &data, &error)) << error;
+        EXPECT_EQ(data.devices.at(0).parameters.at(1), (DeviceParameter{"RangeUpper", "35.50"}))
+            << file;
+    }
+    EXPECT_EQ(control->SaveProjectAs(copy, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE) << "no project open";
+}
+
+TEST_F(PlugInFrameControlTest, UploadReplacesTheOfflineSetShownInTheDialog) {
+    ProjectDevice fieldValues{
+        "PT-102", "PressureTransmitter", 12, {{"RangeUpper", "30"}, {"PressureUnit", "psi"}}};
+    host.plant.deviceFor(fieldValues);
+    ASSERT_TRUE(open("PT-102.pfr"));
+    ASSERT_TRUE(function("PT-102", "OfflineParameters"));
+    goOnline("PT-102");
+    ASSERT_TRUE(command("Upload", "PT-102\nanything after the line feed"));
+    host.scheduler.advance(milliseconds{10000});
+    auto* upper = tabs()->currentWidget()->findChild<QLineEdit*>(QStringLiteral("RangeUpper"));
+    ASSERT_NE(upper, nullptr);
+    EXPECT_EQ(upper->text(), QStringLiteral("30"));
+    EXPECT_EQ(control->dtm("PT-102")->device().parameters, host.plant.find("PT-102")->parameters());
+}
+
+TEST_F(PlugInFrameControlTest, OnlineDialogShowsLiveValuesWhileConnected) {
+    ASSERT_TRUE(open("PT-101.pfr"));
+    ASSERT_TRUE(function("PT-101", "OnlineValues"));
+    auto* online = qobject_cast<OnlineValuesDialog*>(tabs()->currentWidget());
+    ASSERT_NE(online, nullptr);
+    EXPECT_TRUE(online->valueText().isEmpty());
+    goOnline("PT-101");
+    host.scheduler.advance(PlugInFrameControl::kOnlineRefresh);
+    const QString first = online->valueText();
+    EXPECT_TRUE(first.endsWith(QStringLiteral(" bar"))) << first.toStdString();
+    host.scheduler.advance(PlugInFrameControl::kOnlineRefresh * 20);
+    EXPECT_NE(online->valueText(), first);
+}
+
+TEST_F(PlugInFrameControlTest, LanguageReachesTheDtmTexts) {
+    ASSERT_TRUE(open("PT-101.pfr"));
+    ASSERT_TRUE(function("PT-101", "OfflineParameters"));
+    EXPECT_TRUE(command("SetLanguage", std::uint32_t{1031}));
+    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("PT-101 - Offline-Parameter"));
+    EXPECT_EQ(
+        control->widget()->projectWindow()->topLevelItem(0)->text(PlugInFrameWidget::TypeColumn),
+        QStringLiteral("Druckmessumformer"));
+    EXPECT_EQ(
+        control->widget()->projectWindow()->topLevelItem(0)->text(PlugInFrameWidget::StateColumn),
+        QStringLiteral("Konfiguriert"));
+    EXPECT_EQ(control->OnLanguageChanged(1036), S_OK);
+    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("PT-101 - Paramètres hors ligne"));
+
+    VARIANT_BOOL ok = VARIANT_TRUE;
+    EXPECT_EQ(control->ExecuteCommand("SetLanguage", std::int32_t{1031}, 0, &ok), E_INVALIDARG);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    EXPECT_FALSE(command("SetLanguage", std::uint32_t{9999}));
+    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("PT-101 - Paramètres hors ligne"));
+}
+
+TEST_F(PlugInFrameControlTest, PrintsTheDeviceAskedForToTheChosenTarget) {
+    EXPECT_FALSE(command("PrintSel", Variant()));
+    EXPECT_THAT(status(), HasSubstr("no device"));
+
+    ASSERT_TRUE(open("TT-201.pfr"));
+    EXPECT_TRUE(command("PrintEx", Variant::Array{"TT-201", "OfflineParameters"}));
+    EXPECT_TRUE(command("PrintSel", Variant()));
+    ASSERT_EQ(host.printTarget.files.size(), 2U);
+    for (const std::string& file : host.printTarget.files)
+        EXPECT_EQ(test::FileContent(file).substr(0, 5), "%PDF-");
+
+    host.printTarget.cancel = true;
+    EXPECT_FALSE(command("PrintEx", Variant::Array{"TT-201", "OfflineParameters"}));
+    EXPECT_FALSE(command("PrintEx", Variant::Array{"PT-101", "OfflineParameters"}));
+    VARIANT_BOOL ok = VARIANT_TRUE;
+    EXPECT_EQ(control->ExecuteCommand("PrintEx", Variant(), 0, &ok), E_INVALIDARG);
+    EXPECT_EQ(control->ExecuteCommand("Calibrate", Variant(), 0, &ok), E_INVALIDARG);
+}
+
+TEST_F(PlugInFrameControlTest, ViewCallsShowAndHideItsParts) {
+    control->ShowProjectWindow(VARIANT_FALSE);
+    control->ShowStatusBar(VARIANT_FALSE);
+    EXPECT_TRUE(control->widget()->projectWindow()->isHidden());
+    EXPECT_TRUE(control->widget()->statusBar()->isHidden());
+    control->ShowProjectWindow(VARIANT_TRUE);
+    control->ShowStatusBar(VARIANT_TRUE);
+    EXPECT_FALSE(control->widget()->projectWindow()->isHidden());
+    EXPECT_FALSE(control->widget()->statusBar()->isHidden());
+    control->SetSchemaPath("/schemas/");
+    EXPECT_EQ(control->schemaPath(), "/schemas/");
+
+    // A listener without the event interface is refused; none at all stops the events.
+    EXPECT_EQ(control->RegisterEventListener(control), E_NOINTERFACE);
+    control->RegisterEventListener(nullptr);
+    ASSERT_TRUE(open("PT-101.pfr"));
+    EXPECT_TRUE(listener->events.empty());
+}
+
+} // namespace
+} // namespace calden::pluginframe

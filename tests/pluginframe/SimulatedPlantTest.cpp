@@ -1,0 +1,84 @@
+#include "pluginframe/SimulatedPlant.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "support/TemporaryDirectory.h"
+
+namespace calden::pluginframe {
+namespace {
+
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const ProjectDevice kPump{
+    "PT-101",
+    "PressureTransmitter",
+    5,
+    {{"RangeLower", "0"}, {"RangeUpper", "40"}, {"PressureUnit", "psi"}, {"DampingTime", "600"}}};
+
+TEST(SimulatedPlant, DeviceMetFirstTakesTheValidValuesOfItsProject) {
+    SimulatedPlant plant;
+    SimulatedDevice& device = plant.deviceFor(kPump);
+    EXPECT_EQ(device.type(), "PressureTransmitter");
+    EXPECT_EQ(device.address(), 5U);
+    const std::vector<DeviceParameter> expected = {{"RangeLower", "0"},
+                                                   {"RangeUpper", "40"},
+                                                   {"PressureUnit", "psi"},
+                                                   {"Damping", "On"},
+                                                   {"DampingTime", "1.0"}}; // 600 is refused
+    EXPECT_EQ(device.parameters(), expected);
+
+    // The same tag is the same device, whatever a later project says about it.
+    ProjectDevice other = kPump;
+    other.parameters = {{"RangeUpper", "10"}};
+    EXPECT_EQ(&plant.deviceFor(other), &device);
+    EXPECT_EQ(plant.find("PT-101"), &device);
+    EXPECT_EQ(plant.find("pt-101"), nullptr);
+}
+
+TEST(SimulatedPlant, StoreKeepsWhatDevicesHold) {
+    test::TemporaryDirectory directory;
+    const std::string store = directory.file("plant/simulated-plant.xml");
+    {
+        SimulatedPlant plant(store);
+        std::string error;
+        ASSERT_TRUE(plant.load(&error)) << error; // no file yet: an empty plant
+        SimulatedDevice& device = plant.deviceFor(kPump);
+        ASSERT_TRUE(device.write({{"RangeUpper", "12.500"}}, &error)) << error;
+        device.reachable = false;
+        device.connectTime = std::chrono::milliseconds{1500};
+        ASSERT_TRUE(plant.save(&error)) << error;
+    }
+    SimulatedPlant reread(store);
+    std::string error;
+    ASSERT_TRUE(reread.load(&error)) << error;
+    const SimulatedDevice* device = reread.find("PT-101");
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->reachable);
+    EXPECT_EQ(device->connectTime, std::chrono::milliseconds{1500});
+    EXPECT_EQ(device->parameters()[1], (DeviceParameter{"RangeUpper", "12.500"}));
+}
+
+TEST(SimulatedPlant, DamagedStoreIsReportedAndNeverOverwritten) {
+    test::TemporaryDirectory directory;
+    for (const char* content : {"<SimulatedPlant><Device", "<Other/>"}) {
+        const std::string store = directory.write("plant.xml", content);
+        SimulatedPlant plant(store);
+        std::string error;
+        EXPECT_FALSE(plant.load(&error)) << content;
+        EXPECT_NE(error.find(store), std::string::npos) << error;
+        plant.deviceFor(kPump);
+        EXPECT_TRUE(plant.save(&error));
+        EXPECT_EQ(contentOf(store), content);
+    }
+}
+
+} // namespace
+} // namespace calden::pluginframe
