@@ -351,7 +351,7 @@ bool PlugInFrameControl::openDialog(DeviceDtm& dtm, std::string_view function) {
     return true;
 }
 
-bool PlugInFrameControl::closeDialog(const std::string& invokeId) {
+bool PlugInFrameControl::closeDialog(std::string invokeId) {
     const auto found = std::find_if(dialogs_.begin(), dialogs_.end(),
                                     [&](const OpenDialog& d) { return d.invokeId == invokeId; });
     if (found == dialogs_.end())

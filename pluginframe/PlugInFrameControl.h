@@ -123,7 +123,8 @@ private:
     void updateProjectWindowRow(const DeviceDtm& dtm);
 
     bool openDialog(DeviceDtm& dtm, std::string_view function);
-    bool closeDialog(const std::string& invokeId);
+    // Takes its own copy of the id: the caller's may live in the entry that goes.
+    bool closeDialog(std::string invokeId);
     OpenDialog* findDialog(std::string_view tag, std::string_view function);
     void refreshOnlineDialogs();
     void scheduleOnlineRefresh();
