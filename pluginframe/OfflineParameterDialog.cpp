@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "pluginframe/DialogParts.h"
 #include "pluginframe/SimulatedDevice.h"
 
 namespace calden::pluginframe {
@@ -17,20 +18,9 @@ namespace {
 
 const char* const kInvalidProperty = "invalid";
 
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
-
 // The ends of the measuring range are given in the unit the unit parameter holds.
 bool inMeasuringUnit(std::string_view name) {
     return name == "RangeLower" || name == "RangeUpper";
-}
-
-// Labels here show names and tags from project files: never taken as markup.
-QLabel* plainLabel(QWidget* parent, const QString& text = {}) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 void setMark(QWidget& editor, const QString& reason) {
@@ -45,24 +35,21 @@ void setMark(QWidget& editor, const QString& reason) {
 OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, const DtmTexts& texts,
                                                QWidget* parent)
     : QWidget(parent), tag_(device.tag), type_(device.type), address_(device.address),
-      texts_(texts), caption_(plainLabel(this)), tagCaption_(plainLabel(this)),
-      typeCaption_(plainLabel(this)), typeName_(plainLabel(this)),
-      addressCaption_(plainLabel(this)), unknownTypeNote_(plainLabel(this)),
+      texts_(texts), caption_(PlainLabel(this)), tagCaption_(PlainLabel(this)),
+      typeCaption_(PlainLabel(this)), typeName_(PlainLabel(this)),
+      addressCaption_(PlainLabel(this)), unknownTypeNote_(PlainLabel(this)),
       formArea_(new QWidget(this)), form_(new QFormLayout(formArea_)) {
     caption_->setObjectName(QStringLiteral("caption"));
-    QFont captionFont = caption_->font();
-    captionFont.setBold(true);
-    captionFont.setPointSizeF(captionFont.pointSizeF() * 1.25);
-    caption_->setFont(captionFont);
+    Emphasize(*caption_, 1.25);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(caption_);
     auto* header = new QFormLayout;
     layout->addLayout(header);
-    auto* tag = plainLabel(this, text(tag_));
+    auto* tag = PlainLabel(this, ToQString(tag_));
     tag->setObjectName(QStringLiteral("deviceTag"));
     typeName_->setObjectName(QStringLiteral("deviceType"));
-    auto* address = plainLabel(this, QString::number(address_));
+    auto* address = PlainLabel(this, QString::number(address_));
     address->setObjectName(QStringLiteral("address"));
     header->addRow(tagCaption_, tag);
     header->addRow(typeCaption_, typeName_);
@@ -89,13 +76,13 @@ void OfflineParameterDialog::addRow(const std::string& name,
     Row& row = rows_.emplace_back();
     row.name = name;
     row.definition = definition;
-    row.caption = plainLabel(formArea_);
+    row.caption = PlainLabel(formArea_);
 
     if (definition != nullptr && definition->kind == ParameterDefinition::Kind::Enumeration) {
         row.list = new QComboBox(formArea_);
-        row.list->setObjectName(text(name));
+        row.list->setObjectName(ToQString(name));
         for (const std::string& choice : definition->choices)
-            row.list->addItem(QString(), text(choice));
+            row.list->addItem(QString(), ToQString(choice));
         connect(row.list, &QComboBox::activated, this, [this, &row](int index) {
             commit(row, row.list->itemData(index).toString().toStdString());
             if (row.name == UnitParameter(type_))
@@ -106,7 +93,7 @@ void OfflineParameterDialog::addRow(const std::string& name,
     }
 
     row.line = new QLineEdit(formArea_);
-    row.line->setObjectName(text(name));
+    row.line->setObjectName(ToQString(name));
     if (definition == nullptr) {
         row.line->setReadOnly(true);
     } else {
@@ -117,8 +104,8 @@ void OfflineParameterDialog::addRow(const std::string& name,
         form_->addRow(row.caption, row.line);
         return;
     }
-    row.unit = plainLabel(formArea_);
-    row.unit->setObjectName(text(name + ".unit"));
+    row.unit = PlainLabel(formArea_);
+    row.unit->setObjectName(ToQString(name + ".unit"));
     auto* field = new QHBoxLayout;
     field->addWidget(row.line, 1);
     field->addWidget(row.unit);
@@ -147,7 +134,7 @@ void OfflineParameterDialog::setParameters(const std::vector<DeviceParameter>& p
         if (findRow(parameter.name) != nullptr)
             continue;
         addRow(parameter.name, nullptr);
-        rows_.back().caption->setText(text(texts_.name(parameter.name)));
+        rows_.back().caption->setText(ToQString(texts_.name(parameter.name)));
         showValue(rows_.back(), parameter.value);
     }
     updateUnitLabels();
@@ -156,16 +143,16 @@ void OfflineParameterDialog::setParameters(const std::vector<DeviceParameter>& p
 void OfflineParameterDialog::showValue(Row& row, const std::string& value) {
     row.value = value;
     if (row.line != nullptr) {
-        row.line->setText(text(value));
+        row.line->setText(ToQString(value));
         row.line->setCursorPosition(0);
     } else {
         // A value that is no choice gets an entry of its own, so that it is shown as it is.
         const int choices = static_cast<int>(row.definition->choices.size());
         while (row.list->count() > choices)
             row.list->removeItem(choices);
-        int index = row.list->findData(text(value));
+        int index = row.list->findData(ToQString(value));
         if (index < 0 && !value.empty()) {
-            row.list->addItem(text(value), text(value));
+            row.list->addItem(ToQString(value), ToQString(value));
             index = choices;
         }
         row.list->setCurrentIndex(index);
@@ -179,22 +166,22 @@ void OfflineParameterDialog::commit(Row& row, const std::string& value) {
         showValue(row, row.value);
         return;
     }
-    if (row.line != nullptr && row.line->text() != text(value))
-        row.line->setText(text(value));
+    if (row.line != nullptr && row.line->text() != ToQString(value))
+        row.line->setText(ToQString(value));
     const QString reason = invalidReason(row, value);
     setMark(*editorOf(row), reason);
     if (!reason.isEmpty() || value == row.value)
         return;
     row.value = value;
-    Q_EMIT parameterEdited(text(row.name), text(value));
+    Q_EMIT parameterEdited(ToQString(row.name), ToQString(value));
 }
 
 QString OfflineParameterDialog::invalidReason(const Row& row, const std::string& value) const {
     if (row.definition == nullptr || IsValidParameterValue(*row.definition, value))
         return {};
     if (row.list != nullptr)
-        return text(texts_.message("InvalidChoice", {value}));
-    return text(
+        return ToQString(texts_.message("InvalidChoice", {value}));
+    return ToQString(
         texts_.message("InvalidNumber", {QString::number(row.definition->minimum).toStdString(),
                                          QString::number(row.definition->maximum).toStdString()}));
 }
@@ -206,7 +193,8 @@ void OfflineParameterDialog::updateUnitLabels() {
     const std::string unit = unitRow == nullptr || unitRow->list == nullptr
                                  ? std::string()
                                  : unitRow->list->currentData().toString().toStdString();
-    const QString unitText = unit.empty() ? QString() : text(texts_.choice(unitRow->name, unit));
+    const QString unitText =
+        unit.empty() ? QString() : ToQString(texts_.choice(unitRow->name, unit));
     for (const Row& row : rows_) {
         if (row.unit != nullptr)
             row.unit->setText(unitText);
@@ -219,20 +207,21 @@ void OfflineParameterDialog::retranslate(const DtmTexts& texts) {
 }
 
 void OfflineParameterDialog::applyTexts() {
-    const QString caption = text(texts_.name("OfflineDialog"));
+    const QString caption = ToQString(texts_.name("OfflineDialog"));
     caption_->setText(caption);
-    setWindowTitle(text(tag_) + QStringLiteral(" - ") + caption);
-    tagCaption_->setText(text(texts_.name("DeviceTag")));
-    typeCaption_->setText(text(texts_.name("DeviceType")));
-    typeName_->setText(text(texts_.name(type_)));
-    addressCaption_->setText(text(texts_.name("Address")));
-    unknownTypeNote_->setText(text(texts_.message("UnknownDeviceType", {type_})));
+    setWindowTitle(ToQString(tag_) + QStringLiteral(" - ") + caption);
+    tagCaption_->setText(ToQString(texts_.name("DeviceTag")));
+    typeCaption_->setText(ToQString(texts_.name("DeviceType")));
+    typeName_->setText(ToQString(texts_.name(type_)));
+    addressCaption_->setText(ToQString(texts_.name("Address")));
+    unknownTypeNote_->setText(ToQString(texts_.message("UnknownDeviceType", {type_})));
 
     for (Row& row : rows_) {
-        row.caption->setText(text(texts_.name(row.name)));
+        row.caption->setText(ToQString(texts_.name(row.name)));
         if (row.list != nullptr) {
             for (int i = 0; i < static_cast<int>(row.definition->choices.size()); ++i)
-                row.list->setItemText(i, text(texts_.choice(row.name, row.definition->choices[i])));
+                row.list->setItemText(
+                    i, ToQString(texts_.choice(row.name, row.definition->choices[i])));
         }
         // The reason of a mark in the new language.
         QWidget& editor = *editorOf(row);

@@ -7,30 +7,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "pluginframe/DialogParts.h"
 #include "pluginframe/SimulatedDevice.h"
 #include "pluginframe/TrendWidget.h"
 
 namespace calden::pluginframe {
 
 namespace {
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
-
-// Labels here show tags from project files: never taken as markup.
-QLabel* plainLabel(QWidget* parent, const QString& text = {}) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-void scaleFont(QLabel& label, double factor) {
-    QFont font = label.font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * factor);
-    label.setFont(font);
-}
 
 // About four significant digits over the measuring range: 2 decimals for 0..16 bar, 1 for
 // -200..850 °C.
@@ -54,16 +37,16 @@ QString formatNumber(double value, int decimals) {
 OnlineValuesDialog::OnlineValuesDialog(const ProjectDevice& device, const DtmTexts& texts,
                                        QWidget* parent)
     : QWidget(parent), tag_(device.tag), type_(device.type), texts_(texts),
-      caption_(plainLabel(this)), tagCaption_(plainLabel(this)),
-      connectionCaption_(plainLabel(this)), connection_(plainLabel(this)),
-      measuredVariable_(plainLabel(this)), value_(plainLabel(this)),
-      trendCaption_(plainLabel(this)), trend_(new TrendWidget(this)) {
+      caption_(PlainLabel(this)), tagCaption_(PlainLabel(this)),
+      connectionCaption_(PlainLabel(this)), connection_(PlainLabel(this)),
+      measuredVariable_(PlainLabel(this)), value_(PlainLabel(this)),
+      trendCaption_(PlainLabel(this)), trend_(new TrendWidget(this)) {
     caption_->setObjectName(QStringLiteral("caption"));
-    scaleFont(*caption_, 1.25);
+    Emphasize(*caption_, 1.25);
     connection_->setObjectName(QStringLiteral("connection"));
     measuredVariable_->setObjectName(QStringLiteral("measuredVariable"));
     value_->setObjectName(QStringLiteral("value"));
-    scaleFont(*value_, 2.5);
+    Emphasize(*value_, 2.5);
     value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     trend_->setObjectName(QStringLiteral("trend"));
 
@@ -71,7 +54,7 @@ OnlineValuesDialog::OnlineValuesDialog(const ProjectDevice& device, const DtmTex
     layout->addWidget(caption_);
     auto* header = new QFormLayout;
     layout->addLayout(header);
-    auto* tag = plainLabel(this, text(tag_));
+    auto* tag = PlainLabel(this, ToQString(tag_));
     tag->setObjectName(QStringLiteral("deviceTag"));
     header->addRow(tagCaption_, tag);
     header->addRow(connectionCaption_, connection_);
@@ -97,7 +80,9 @@ void OnlineValuesDialog::showValue(const OnlineSample& sample) {
     const std::string unit = sample.unit.empty()
                                  ? std::string()
                                  : " " + texts_.choice(sample.unitParameter, sample.unit);
-    const auto withUnit = [&](double value) { return formatNumber(value, decimals) + text(unit); };
+    const auto withUnit = [&](double value) {
+        return formatNumber(value, decimals) + ToQString(unit);
+    };
     value_->setText(withUnit(sample.value));
     trend_->setRange(sample.rangeLower, sample.rangeUpper, withUnit(sample.rangeLower),
                      withUnit(sample.rangeUpper));
@@ -106,7 +91,7 @@ void OnlineValuesDialog::showValue(const OnlineSample& sample) {
 void OnlineValuesDialog::setConnected(bool connected) {
     connected_ = connected;
     connection_->setText(
-        text(texts_.choice("Connection", connected ? "Connected" : "NotConnected")));
+        ToQString(texts_.choice("Connection", connected ? "Connected" : "NotConnected")));
     // The last value stays readable, but does not look live.
     value_->setEnabled(connected);
 }
@@ -117,14 +102,15 @@ void OnlineValuesDialog::retranslate(const DtmTexts& texts) {
 }
 
 void OnlineValuesDialog::applyTexts() {
-    const QString caption = text(texts_.name("OnlineDialog"));
+    const QString caption = ToQString(texts_.name("OnlineDialog"));
     caption_->setText(caption);
-    setWindowTitle(text(tag_) + QStringLiteral(" - ") + caption);
-    tagCaption_->setText(text(texts_.name("DeviceTag")));
-    connectionCaption_->setText(text(texts_.name("Connection")));
+    setWindowTitle(ToQString(tag_) + QStringLiteral(" - ") + caption);
+    tagCaption_->setText(ToQString(texts_.name("DeviceTag")));
+    connectionCaption_->setText(ToQString(texts_.name("Connection")));
     const std::string_view variable = MeasuredVariable(type_);
-    measuredVariable_->setText(text(texts_.name(variable.empty() ? "MeasuredValue" : variable)));
-    trendCaption_->setText(text(texts_.name("Trend")));
+    measuredVariable_->setText(
+        ToQString(texts_.name(variable.empty() ? "MeasuredValue" : variable)));
+    trendCaption_->setText(ToQString(texts_.name("Trend")));
     setConnected(connected_);
     if (lastSample_)
         showValue(*lastSample_);

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "device/PlugInFrame.h"
+#include "pluginframe/DialogParts.h"
 #include "pluginframe/DtmEvents.h"
 #include "pluginframe/OfflineParameterDialog.h"
 #include "pluginframe/OnlineValuesDialog.h"
@@ -17,10 +18,6 @@
 namespace calden::pluginframe {
 
 namespace {
-
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::shared_ptr<IZetFdtTranslation> createTranslator(const ClassObjectTable& classes) {
     std::shared_ptr<IZetFdtTranslation> translator;
@@ -49,7 +46,7 @@ PlugInFrameControl::PlugInFrameControl(ConstructionKey, const PlugInFrameService
                                        QWidget* parent)
     : services_(services), widget_(new PlugInFrameWidget(parent)), // owned by `parent`
       texts_(createTranslator(services.classes)) {
-    widget_->setEmptyText(toQString(texts_.message("NoProject")));
+    widget_->setEmptyText(ToQString(texts_.message("NoProject")));
     QObject::connect(widget_->dialogs(), &QTabWidget::tabCloseRequested, &context_,
                      [this](int index) {
                          QWidget* page = widget_ ? widget_->dialogs()->widget(index) : nullptr;
@@ -118,7 +115,7 @@ void PlugInFrameControl::sendEvent(const std::string& eventXml) {
 
 void PlugInFrameControl::showMessage(const std::string& text) {
     if (widget_)
-        widget_->showMessage(toQString(text));
+        widget_->showMessage(ToQString(text));
 }
 
 // ---- project -------------------------------------------------------------------------------
@@ -226,7 +223,7 @@ void PlugInFrameControl::closeProjectContents() {
     fillProjectWindow();
     if (widget_) {
         widget_->setProgress(-1);
-        widget_->setEmptyText(toQString(texts_.message("NoProject")));
+        widget_->setEmptyText(ToQString(texts_.message("NoProject")));
     }
 }
 
@@ -237,7 +234,7 @@ void PlugInFrameControl::fillProjectWindow() {
     window->clear();
     for (const auto& dtm : dtms_) {
         auto* item = new QTreeWidgetItem(window); // owned by the tree
-        item->setData(PlugInFrameWidget::TagColumn, Qt::UserRole, toQString(dtm->tag()));
+        item->setData(PlugInFrameWidget::TagColumn, Qt::UserRole, ToQString(dtm->tag()));
         updateProjectWindowRow(*dtm);
     }
     if (window->topLevelItemCount() > 0)
@@ -251,12 +248,12 @@ void PlugInFrameControl::updateProjectWindowRow(const DeviceDtm& dtm) {
     for (int i = 0; i < window->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = window->topLevelItem(i);
         if (item->data(PlugInFrameWidget::TagColumn, Qt::UserRole).toString() !=
-            toQString(dtm.tag()))
+            ToQString(dtm.tag()))
             continue;
-        item->setText(PlugInFrameWidget::TagColumn, toQString(dtm.tag()));
-        item->setText(PlugInFrameWidget::TypeColumn, toQString(texts_.name(dtm.device().type)));
+        item->setText(PlugInFrameWidget::TagColumn, ToQString(dtm.tag()));
+        item->setText(PlugInFrameWidget::TypeColumn, ToQString(texts_.name(dtm.device().type)));
         item->setText(PlugInFrameWidget::StateColumn,
-                      toQString(texts_.choice("DtmState", dtm.state())));
+                      ToQString(texts_.choice("DtmState", dtm.state())));
     }
 }
 
@@ -340,7 +337,7 @@ bool PlugInFrameControl::openDialog(DeviceDtm& dtm, std::string_view function) {
     }
     const std::string caption =
         texts_.name(function == kOfflineDialog ? "OfflineDialog" : "OnlineDialog");
-    tabs->setCurrentIndex(tabs->addTab(dialog.widget, toQString(tag + " - " + caption)));
+    tabs->setCurrentIndex(tabs->addTab(dialog.widget, ToQString(tag + " - " + caption)));
     const std::string invokeId = dialog.invokeId;
     dialogs_.push_back(std::move(dialog));
     if (function == kOnlineDialog) {
@@ -506,9 +503,9 @@ void PlugInFrameControl::retranslate() {
     if (!widget_)
         return;
     QTreeWidget* window = widget_->projectWindow();
-    window->setHeaderLabels({toQString(texts_.name("DeviceTag")),
-                             toQString(texts_.name("DeviceType")),
-                             toQString(texts_.name("Connection"))});
+    window->setHeaderLabels({ToQString(texts_.name("DeviceTag")),
+                             ToQString(texts_.name("DeviceType")),
+                             ToQString(texts_.name("Connection"))});
     for (const auto& dtm : dtms_)
         updateProjectWindowRow(*dtm);
     QTabWidget* tabs = widget_->dialogs();
@@ -521,11 +518,11 @@ void PlugInFrameControl::retranslate() {
         if (auto* page = qobject_cast<OnlineValuesDialog*>(dialog.widget.data()))
             page->retranslate(texts_);
         tabs->setTabText(tabs->indexOf(dialog.widget),
-                         toQString(dialog.tag + " - " +
+                         ToQString(dialog.tag + " - " +
                                    texts_.name(offline ? "OfflineDialog" : "OnlineDialog")));
     }
     if (projectPath_.empty())
-        widget_->setEmptyText(toQString(texts_.message("NoProject")));
+        widget_->setEmptyText(ToQString(texts_.message("NoProject")));
 }
 
 // ---- what the DTMs report ------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The main window driving the working plug-in frame control over copies of the demo projects,
 // as a user does: select a project, load, store, measure, switch language.
 
+#include <filesystem>
+
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -110,6 +112,34 @@ TEST_F(MainWindowWithControlTest, LanguageSwitchReachesTheDtmTexts) {
     selectProject(kPt101);
     window->OnCommand(ID_LANGUAGE_FIRST); // Deutsch
     EXPECT_EQ(tabTexts(), (std::vector<std::string>{"PT-101 - Offline-Parameter"}));
+}
+
+TEST_F(MainWindowWithControlTest, SavedUnderANewNameAndOpenedAgainWithTheEdit) {
+    selectProject(kPt101);
+    auto* upper = tabs()->widget(0)->findChild<QLineEdit*>(QStringLiteral("RangeUpper"));
+    ASSERT_NE(upper, nullptr);
+    upper->setText(QStringLiteral("38"));
+    Q_EMIT upper->editingFinished();
+
+    const std::string description = host.directory.file("saved/Pump.qmx");
+    std::filesystem::create_directories(host.directory.file("saved"));
+    setup.services.saveAnswers.push_back(description);
+    window->OnCommand(ID_FILE_SAVE_AS);
+    ASSERT_TRUE(std::filesystem::exists(host.directory.file("saved/Pump.pfr")));
+
+    setup.services.openAnswers.push_back(description);
+    window->OnCommand(ID_FILE_OPEN);
+    EXPECT_EQ(control->projectPath(), host.directory.file("saved/Pump.pfr"));
+    upper = tabs()->widget(0)->findChild<QLineEdit*>(QStringLiteral("RangeUpper"));
+    ASSERT_NE(upper, nullptr);
+    EXPECT_EQ(upper->text(), QStringLiteral("38"));
+}
+
+TEST_F(MainWindowWithControlTest, PrintingTheOpenProjectWritesItsParameterSet) {
+    selectProject(kPt101);
+    window->OnCommand(ID_FILE_PRINT);
+    ASSERT_EQ(host.printTarget.files.size(), 1U);
+    EXPECT_EQ(test::FileContent(host.printTarget.files[0]).substr(0, 5), "%PDF-");
 }
 
 } // namespace
