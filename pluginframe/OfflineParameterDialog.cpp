@@ -64,6 +64,8 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, cons
 
     for (const ParameterDefinition& definition : definitions)
         addRow(definition.name, &definition);
+    // A form as wide as a large window is hard to read: editors stop at a comfortable width.
+    formArea_->setMaximumWidth(640);
     layout->addWidget(formArea_);
     layout->addStretch();
 

@@ -239,6 +239,8 @@ void PlugInFrameControl::fillProjectWindow() {
     }
     if (window->topLevelItemCount() > 0)
         window->setCurrentItem(window->topLevelItem(0));
+    for (int column = 0; column < window->columnCount(); ++column)
+        window->resizeColumnToContents(column);
 }
 
 void PlugInFrameControl::updateProjectWindowRow(const DeviceDtm& dtm) {

@@ -45,6 +45,7 @@ PlugInFrameWidget::PlugInFrameWidget(QWidget* parent)
     splitter->addWidget(projectWindow_);
     splitter->addWidget(dialogArea);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({240, 760});
     splitter->setChildrenCollapsible(false);
 
     auto* layout = new QVBoxLayout(this);
