@@ -107,35 +107,31 @@ bool DeviceDtm::startTransfer(Transfer transfer) {
         return false;
     }
     transferRunning_ = true;
+    transfer_ = transfer;
+    transferSteps_ = 0;
     observer_.dtmNotice(
         *this, texts_.message(transfer == Transfer::Upload ? "Uploading" : "Downloading", {tag()}));
-    transferStep(transfer, 0);
+    observer_.dtmProgress(*this, 0);
+    later(kTransferStep, attempt_, &DeviceDtm::transferStep);
     return true;
 }
 
-void DeviceDtm::transferStep(Transfer transfer, int step) {
-    observer_.dtmProgress(*this, step * 100 / kTransferSteps);
-    const int attempt = attempt_;
-    scheduler_.runAfter(kTransferStep,
-                        [weak = std::weak_ptr<DeviceDtm*>(self_), attempt, transfer, step] {
-                            const auto alive = weak.lock();
-                            if (!alive)
-                                return;
-                            DeviceDtm& dtm = **alive;
-                            // The connection changed meanwhile, or the transfer was broken off.
-                            if (dtm.attempt_ != attempt || !dtm.transferRunning_)
-                                return;
-                            if (step + 1 < kTransferSteps)
-                                dtm.transferStep(transfer, step + 1);
-                            else
-                                dtm.finishTransfer(transfer);
-                        });
+void DeviceDtm::transferStep() {
+    // A step of a transfer that disconnecting broke off finds the attempt changed (see later).
+    if (!transferRunning_)
+        return;
+    if (++transferSteps_ < kTransferSteps) {
+        observer_.dtmProgress(*this, transferSteps_ * 100 / kTransferSteps);
+        later(kTransferStep, attempt_, &DeviceDtm::transferStep);
+        return;
+    }
+    finishTransfer();
 }
 
-void DeviceDtm::finishTransfer(Transfer transfer) {
+void DeviceDtm::finishTransfer() {
     transferRunning_ = false;
     observer_.dtmProgress(*this, 100);
-    if (transfer == Transfer::Upload) {
+    if (transfer_ == Transfer::Upload) {
         const std::vector<DeviceParameter>& held = fieldDevice_.parameters();
         if (held != device_.parameters) {
             device_.parameters = held;
@@ -163,15 +159,9 @@ std::optional<DeviceDtm::Reading> DeviceDtm::reading() const {
     Reading reading;
     reading.value = fieldDevice_.measuredValue(scheduler_.now() - onlineSince_);
     reading.unitParameter = std::string(UnitParameter(fieldDevice_.type()));
-    for (const DeviceParameter& parameter : fieldDevice_.parameters()) {
-        double number = 0;
-        if (parameter.name == reading.unitParameter)
-            reading.unit = parameter.value;
-        else if (parameter.name == "RangeLower" && ParseParameterNumber(parameter.value, &number))
-            reading.rangeLower = number;
-        else if (parameter.name == "RangeUpper" && ParseParameterNumber(parameter.value, &number))
-            reading.rangeUpper = number;
-    }
+    reading.unit = fieldDevice_.parameterValue(reading.unitParameter);
+    reading.rangeLower = fieldDevice_.numberParameter("RangeLower", 0);
+    reading.rangeUpper = fieldDevice_.numberParameter("RangeUpper", 1);
     return reading;
 }
 

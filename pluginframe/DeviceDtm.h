@@ -85,8 +85,8 @@ public:
 private:
     enum class Transfer { Upload, Download };
     bool startTransfer(Transfer transfer);
-    void transferStep(Transfer transfer, int step);
-    void finishTransfer(Transfer transfer);
+    void transferStep();
+    void finishTransfer();
     void enter(std::string_view state);
     // Runs `task` after `delay` unless this DTM is gone or `attempt` is no longer current.
     void later(std::chrono::milliseconds delay, int attempt, void (DeviceDtm::*task)());
@@ -102,7 +102,9 @@ private:
     std::string state_;
     bool modified_ = false;
     bool transferRunning_ = false;
-    int attempt_ = 0; // counts connection changes; a pending step of an older one is dropped
+    Transfer transfer_ = Transfer::Upload;
+    int transferSteps_ = 0; // steps of the running transfer done so far
+    int attempt_ = 0;       // counts connection changes; a pending step of an older one is dropped
     std::chrono::milliseconds onlineSince_{0};
     std::shared_ptr<DeviceDtm*> self_; // pending tasks hold it weakly
 };

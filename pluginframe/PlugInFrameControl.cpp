@@ -337,9 +337,8 @@ bool PlugInFrameControl::openDialog(DeviceDtm& dtm, std::string_view function) {
         page->setConnected(dtm.online());
         dialog.widget = page;
     }
-    const std::string caption =
-        texts_.name(function == kOfflineDialog ? "OfflineDialog" : "OnlineDialog");
-    tabs->setCurrentIndex(tabs->addTab(dialog.widget, ToQString(tag + " - " + caption)));
+    // Each dialog names itself "<tag> - <caption>" in the current language.
+    tabs->setCurrentIndex(tabs->addTab(dialog.widget, dialog.widget->windowTitle()));
     const std::string invokeId = dialog.invokeId;
     dialogs_.push_back(std::move(dialog));
     if (function == kOnlineDialog) {
@@ -514,14 +513,11 @@ void PlugInFrameControl::retranslate() {
     for (const OpenDialog& dialog : dialogs_) {
         if (!dialog.widget)
             continue;
-        const bool offline = dialog.function == kOfflineDialog;
         if (auto* page = qobject_cast<OfflineParameterDialog*>(dialog.widget.data()))
             page->retranslate(texts_);
         if (auto* page = qobject_cast<OnlineValuesDialog*>(dialog.widget.data()))
             page->retranslate(texts_);
-        tabs->setTabText(tabs->indexOf(dialog.widget),
-                         ToQString(dialog.tag + " - " +
-                                   texts_.name(offline ? "OfflineDialog" : "OnlineDialog")));
+        tabs->setTabText(tabs->indexOf(dialog.widget), dialog.widget->windowTitle());
     }
     if (projectPath_.empty())
         widget_->setEmptyText(ToQString(texts_.message("NoProject")));

@@ -40,10 +40,6 @@ const std::map<std::string, std::vector<ParameterDefinition>, std::less<>>& defi
     return all;
 }
 
-bool parseNumber(const std::string& text, double* value) {
-    return ParseParameterNumber(text, value);
-}
-
 } // namespace
 
 bool ParseParameterNumber(std::string_view text, double* value) {
@@ -86,7 +82,7 @@ bool IsValidParameterValue(const ParameterDefinition& definition, const std::str
         return std::find(definition.choices.begin(), definition.choices.end(), value) !=
                definition.choices.end();
     double number = 0;
-    return parseNumber(value, &number) && number >= definition.minimum &&
+    return ParseParameterNumber(value, &number) && number >= definition.minimum &&
            number <= definition.maximum;
 }
 
@@ -117,9 +113,9 @@ bool SimulatedDevice::write(const std::vector<DeviceParameter>& parameters, std:
     double upper = numberParameter("RangeUpper", 1);
     for (const DeviceParameter& parameter : parameters) {
         if (parameter.name == "RangeLower")
-            parseNumber(parameter.value, &lower);
+            ParseParameterNumber(parameter.value, &lower);
         if (parameter.name == "RangeUpper")
-            parseNumber(parameter.value, &upper);
+            ParseParameterNumber(parameter.value, &upper);
     }
     if (lower >= upper) {
         *error = "The lower end of the measuring range must lie below its upper end.";
@@ -135,10 +131,18 @@ bool SimulatedDevice::write(const std::vector<DeviceParameter>& parameters, std:
     return true;
 }
 
+std::string SimulatedDevice::parameterValue(std::string_view name) const {
+    for (const DeviceParameter& parameter : parameters_) {
+        if (parameter.name == name)
+            return parameter.value;
+    }
+    return {};
+}
+
 double SimulatedDevice::numberParameter(std::string_view name, double fallback) const {
     for (const DeviceParameter& parameter : parameters_) {
         double value = 0;
-        if (parameter.name == name && parseNumber(parameter.value, &value))
+        if (parameter.name == name && ParseParameterNumber(parameter.value, &value))
             return value;
     }
     return fallback;

@@ -46,9 +46,12 @@ public:
     bool reachable = true;
     std::chrono::milliseconds connectTime{500};
 
-private:
+    // A parameter's value as text (empty when the device has no such parameter), or as a
+    // number (`fallback` when it has none or it is not a number).
+    std::string parameterValue(std::string_view name) const;
     double numberParameter(std::string_view name, double fallback) const;
 
+private:
     std::string type_;
     std::uint32_t address_;
     std::vector<DeviceParameter> parameters_;

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,13 +34,6 @@ public:
 private:
     std::string directory_;
 };
-
-inline std::string FileContent(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // What a control needs from its host, in a temporary directory that also holds a copy of the
 // demo's project files (so tests may change them).

@@ -139,7 +139,7 @@ TEST_F(MainWindowWithControlTest, PrintingTheOpenProjectWritesItsParameterSet) {
     selectProject(kPt101);
     window->OnCommand(ID_FILE_PRINT);
     ASSERT_EQ(host.printTarget.files.size(), 1U);
-    EXPECT_EQ(test::FileContent(host.printTarget.files[0]).substr(0, 5), "%PDF-");
+    EXPECT_EQ(calden::test::ReadFileContent(host.printTarget.files[0]).substr(0, 5), "%PDF-");
 }
 
 } // namespace

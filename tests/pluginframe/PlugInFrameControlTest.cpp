@@ -116,8 +116,8 @@ TEST_F(PlugInFrameControlTest, FileThatDoesNotLoadChangesNothing) {
         EXPECT_TRUE(listener->events.empty()) << file;
         EXPECT_NE(control->dtm("PT-101"), nullptr) << "the open project stays open";
     }
-    EXPECT_EQ(test::FileContent(broken), "<PlugInFrameProject>");
-    EXPECT_EQ(test::FileContent(other), "<Catalogue/>");
+    EXPECT_EQ(calden::test::ReadFileContent(broken), "<PlugInFrameProject>");
+    EXPECT_EQ(calden::test::ReadFileContent(other), "<Catalogue/>");
 }
 
 TEST_F(PlugInFrameControlTest, UnreachableDeviceFallsBackToConfigured) {
@@ -298,7 +298,7 @@ TEST_F(PlugInFrameControlTest, PrintsTheDeviceAskedForToTheChosenTarget) {
     EXPECT_TRUE(command("PrintSel", Variant()));
     ASSERT_EQ(host.printTarget.files.size(), 2U);
     for (const std::string& file : host.printTarget.files)
-        EXPECT_EQ(test::FileContent(file).substr(0, 5), "%PDF-");
+        EXPECT_EQ(calden::test::ReadFileContent(file).substr(0, 5), "%PDF-");
 
     host.printTarget.cancel = true;
     EXPECT_FALSE(command("PrintEx", Variant::Array{"TT-201", "OfflineParameters"}));

@@ -1,8 +1,6 @@
 #include "pluginframe/ProjectDataFile.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -10,11 +8,6 @@
 
 namespace calden::pluginframe {
 namespace {
-
-std::string contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 ProjectData pressureProject() {
     return {{{"PT-101",
@@ -78,14 +71,14 @@ TEST(ProjectDataFile, FailedWriteLeavesThePreviousFile) {
     const std::string path = directory.file("Pump.pfr");
     std::string error;
     ASSERT_TRUE(WriteProjectData(path, pressureProject(), &error));
-    const std::string before = contentOf(path);
+    const std::string before = calden::test::ReadFileContent(path);
     EXPECT_FALSE(WriteProjectData(directory.file("missing/Pump.pfr"), pressureProject(), &error));
     EXPECT_NE(error.find("missing/Pump.pfr"), std::string::npos);
     // A directory standing where the file should go is not replaced.
     std::filesystem::create_directories(directory.file("Taken.pfr"));
     EXPECT_FALSE(WriteProjectData(directory.file("Taken.pfr"), pressureProject(), &error));
     EXPECT_TRUE(std::filesystem::is_directory(directory.file("Taken.pfr")));
-    EXPECT_EQ(contentOf(path), before);
+    EXPECT_EQ(calden::test::ReadFileContent(path), before);
 }
 
 } // namespace

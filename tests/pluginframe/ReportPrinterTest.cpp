@@ -4,8 +4,6 @@
 #include "pluginframe/ReportPrinter.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -62,11 +60,6 @@ private:
     std::string path_;
     bool accept_;
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // The bytes of the PDF string at `at`: a literal "(...)" with its escapes, or hex "<...>".
 std::string pdfStringBytes(const std::string& pdf, std::size_t at) {
@@ -133,7 +126,7 @@ protected:
 TEST_F(PrintParameterReportTest, WritesAPdfNamedAfterTheDevice) {
     const std::string path = directory.file("report.pdf");
     ASSERT_EQ(print(path, true), PrintOutcome::Printed) << error;
-    const std::string pdf = readFile(path);
+    const std::string pdf = calden::test::ReadFileContent(path);
     EXPECT_TRUE(pdf.starts_with("%PDF")) << pdf.substr(0, 16);
     EXPECT_GT(pdf.size(), 1000u);
     EXPECT_EQ(pdfTitle(pdf).toStdString(), "PT-101 Süd - Offline parameters");

@@ -1,21 +1,11 @@
 #include "pluginframe/SimulatedPlant.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 #include "support/TemporaryDirectory.h"
 
 namespace calden::pluginframe {
 namespace {
-
-std::string contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const ProjectDevice kPump{
     "PT-101",
@@ -76,7 +66,7 @@ TEST(SimulatedPlant, DamagedStoreIsReportedAndNeverOverwritten) {
         EXPECT_NE(error.find(store), std::string::npos) << error;
         plant.deviceFor(kPump);
         EXPECT_TRUE(plant.save(&error));
-        EXPECT_EQ(contentOf(store), content);
+        EXPECT_EQ(calden::test::ReadFileContent(store), content);
     }
 }
 

@@ -1,6 +1,4 @@
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,13 +26,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 constexpr const char* kFilter = "Projects (*.qmx)|*.qmx|All Files (*.*)|*.*||";
-
-std::string ReadText(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool Exists(const std::string& file) {
     return QFileInfo::exists(QString::fromStdString(file));
@@ -136,7 +127,8 @@ TEST_F(ProjectFileCommandsTest, SaveAsAsksForAFileThenSavesBothFilesWhileBusy) {
     EXPECT_EQ(saved.deviceTag, before.deviceTag);
     EXPECT_EQ(saved.offlineDlg, before.offlineDlg);
     EXPECT_EQ(saved.onlineDlg, before.onlineDlg);
-    EXPECT_THAT(ReadText(directory.file("Pump.qmx")), HasSubstr(R"(path="Pump.pfr" name="Pump")"));
+    EXPECT_THAT(test::ReadFileContent(directory.file("Pump.qmx")),
+                HasSubstr(R"(path="Pump.pfr" name="Pump")"));
 
     // The saved project is not added: list, tree and the open project stay as they were.
     EXPECT_EQ(window->catalogue.projects.size(), catalogueSize);
@@ -168,7 +160,7 @@ TEST_F(ProjectFileCommandsTest, SaveAsNamesBothFilesAfterTheChosenFileName) {
         frame->calls.clear();
         saveAs(directory.file(c.chosen));
         EXPECT_THAT(frame->calls, ElementsAre("SaveProjectAs(" + directory.file(c.dataFile) + ")"));
-        EXPECT_THAT(ReadText(directory.file(c.descriptionFile)),
+        EXPECT_THAT(test::ReadFileContent(directory.file(c.descriptionFile)),
                     HasSubstr(std::string("path=\"") + c.name + ".pfr\" name=\"" + c.name + "\""));
     }
     EXPECT_THAT(setup.services.messages, IsEmpty());

@@ -1,7 +1,5 @@
 #include "projects/ProjectFiles.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <QFileInfo>
@@ -16,13 +14,6 @@ namespace calden {
 namespace {
 
 using ::testing::HasSubstr;
-
-std::string ReadText(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(ProjectFileNamesTest, ExtensionIsTheLastDotOfTheFileNameNotOfADirectory) {
     struct Case {
@@ -64,9 +55,9 @@ TEST_F(ProjectDescriptionTest, WrittenTextHasTheAttributesInOrderWithEmptyFields
 
     ASSERT_EQ(WriteProjectDescription(entry, file), S_OK);
 
-    EXPECT_THAT(ReadText(file), HasSubstr(R"(<Project path="Pump.pfr" name="Pump" )"
-                                          R"(deviceTag="PT-101" offlineDlg="" )"
-                                          R"(onlineDlg="OnlineValues"/>)"));
+    EXPECT_THAT(test::ReadFileContent(file), HasSubstr(R"(<Project path="Pump.pfr" name="Pump" )"
+                                                       R"(deviceTag="PT-101" offlineDlg="" )"
+                                                       R"(onlineDlg="OnlineValues"/>)"));
 }
 
 TEST_F(ProjectDescriptionTest, ReadingBackWhatWasWrittenGivesTheSameFields) {
@@ -96,7 +87,7 @@ TEST_F(ProjectDescriptionTest, WritingReplacesAnEarlierFileAndFailsWhereNoFileCa
     ProjectEntry entry;
     entry.name = "Pump";
     ASSERT_EQ(WriteProjectDescription(entry, file), S_OK);
-    EXPECT_THAT(ReadText(file), HasSubstr(R"(name="Pump")"));
+    EXPECT_THAT(test::ReadFileContent(file), HasSubstr(R"(name="Pump")"));
 
     EXPECT_TRUE(Failed(WriteProjectDescription(entry, directory.file("missing/Pump.qmx"))));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(directory.file("missing"))));
@@ -104,7 +95,7 @@ TEST_F(ProjectDescriptionTest, WritingReplacesAnEarlierFileAndFailsWhereNoFileCa
     const std::string inTheWay = directory.file("Taken.qmx");
     directory.write("Taken.qmx/keep", "x");
     EXPECT_TRUE(Failed(WriteProjectDescription(entry, inTheWay)));
-    EXPECT_EQ(ReadText(directory.file("Taken.qmx/keep")), "x");
+    EXPECT_EQ(test::ReadFileContent(directory.file("Taken.qmx/keep")), "x");
 }
 
 TEST_F(ProjectDescriptionTest, ReadingTakesTheDataFileFromItsOwnNameAndOnlyTheRootAttributes) {

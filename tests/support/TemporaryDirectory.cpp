@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace calden::test {
@@ -26,6 +27,11 @@ std::string TemporaryDirectory::write(const std::string& relative,
     if (!out)
         throw std::runtime_error("cannot write " + target.string());
     return target.string();
+}
+
+std::string ReadFileContent(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 HiveLocations HivesIn(const TemporaryDirectory& root) {

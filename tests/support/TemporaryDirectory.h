@@ -25,6 +25,9 @@ private:
     std::string path_;
 };
 
+// The whole content of a file, byte for byte; empty when it cannot be read.
+std::string ReadFileContent(const std::string& path);
+
 // Hive files inside `root` (etc/calden/machine.reg, config/calden/user.reg,
 // data/calden/classes.reg), for a settings store of the test's own.
 HiveLocations HivesIn(const TemporaryDirectory& root);

@@ -2,8 +2,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -24,13 +22,6 @@ using ::testing::StartsWith;
 
 const std::string kFixtures = std::string(CALDEN_SOURCE_DIR) + "/tests/data/xml/";
 constexpr const char* kSecretMarker = "CALDEN-SECRET-7F3A";
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 XmlDocument parsed(std::string_view text) {
     XmlDocument document;
@@ -308,7 +299,8 @@ TEST(XmlDocumentSave, RoundTripInUtf8) {
                "e</r>");
     ASSERT_EQ(latin1.save(path), S_OK);
 
-    EXPECT_THAT(readFile(path), StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_THAT(test::ReadFileContent(path),
+                StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     XmlDocument loaded;
     ASSERT_TRUE(loaded.load(path));
     EXPECT_EQ(loaded.documentElement().text(), "Gr\xc3\xbc\xc3\x9f"
@@ -352,7 +344,7 @@ TEST(XmlDocumentSave, FailedSaveLeavesThePreviousFile) {
         const FileSizeLimit limit(16 * 1024);
         EXPECT_EQ(big.save(path), E_FAIL);
     }
-    EXPECT_EQ(readFile(path), "<previous/>");
+    EXPECT_EQ(test::ReadFileContent(path), "<previous/>");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()),
                             std::filesystem::directory_iterator()),
               1);
@@ -365,12 +357,12 @@ TEST(XmlDocumentSave, FailedSaveLeavesThePreviousFile) {
 
 TEST(XmlDocumentSafety, NothingOutsideTheDocumentIsRead) {
     const std::string path = kFixtures + "external-entities.xml";
-    ASSERT_THAT(readFile(kFixtures + "secret.txt"), HasSubstr(kSecretMarker));
+    ASSERT_THAT(test::ReadFileContent(kFixtures + "secret.txt"), HasSubstr(kSecretMarker));
 
     XmlDocument fromFile;
     XmlDocument fromText;
     ASSERT_TRUE(fromFile.load(path));
-    ASSERT_TRUE(fromText.loadXml(readFile(path)));
+    ASSERT_TRUE(fromText.loadXml(test::ReadFileContent(path)));
     for (const XmlDocument* document : {&fromFile, &fromText}) {
         for (const std::string& text :
              {document->node().text(), document->xml(), select(document->node(), "//local").text(),
@@ -408,7 +400,7 @@ TEST(XmlDocumentSafety, EntityBombsDoNotLoad) {
         const char* name;
         std::string text;
     } bombs[] = {
-        {"billion laughs", readFile(kFixtures + "billion-laughs.xml")},
+        {"billion laughs", test::ReadFileContent(kFixtures + "billion-laughs.xml")},
         // 18 KB expanding to 5 GB of text.
         {"wide entities", nestedEntityDocument(5000, 1000, 1000)},
         // No text at all, but 20 million references to walk.
