@@ -1,6 +1,7 @@
 #include "app/CCaldenApp.h"
 
 #include "app/CCaldenModule.h"
+#include "app/TerminationRequests.h"
 #include "localization/TranslationPath.h"
 #include "mainwindow/CCaldenDlg.h"
 
@@ -39,7 +40,9 @@ int CCaldenApp::InitInstance(const std::vector<std::string>& arguments,
         CCaldenDlg window(
             {settings_, services_, classes_, std::move(plugInFrameFactory), &helpFilePath_});
         window.OnInitDialog();
-        window.exec();
+        // A request to end the program closes the window as its close button does.
+        const TerminationRequests termination([&window] { window.close(); });
+        window.Run();
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "mainwindow/CCaldenDlg.h"
 #include "mainwindow/CDlgToolBar.h"
+#include "mainwindow/CommandIds.h"
 
 namespace calden {
 
@@ -20,7 +21,7 @@ void CCaldenDlg::BeginBusy() {
     services().setCursor(CursorShape::Wait);
     if (toolBar() != nullptr)
         toolBar()->setEnabled(false);
-    if (QWidget* tree = control(1000))
+    if (QWidget* tree = control(IDC_PROJECT_TREE))
         tree->setEnabled(false);
     busy = true;
 }
@@ -29,9 +30,10 @@ void CCaldenDlg::EndBusy() {
     services().setCursor(CursorShape::Arrow);
     if (toolBar() != nullptr)
         toolBar()->setEnabled(true);
-    if (QWidget* tree = control(1000))
+    if (QWidget* tree = control(IDC_PROJECT_TREE))
         tree->setEnabled(true);
     busy = false;
+    applyPendingClose();
 }
 
 void CCaldenDlg::TransferWithDevice(const char* command) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,6 +62,9 @@ CCaldenDlg::~CCaldenDlg() {
         project->CloseProject(&ok);
         closingProject = false;
     }
+    // The control may outlive the window and still report: its events then reach no one.
+    if (auto listener = std::dynamic_pointer_cast<CCallback>(eventListener))
+        listener->setWindow({});
     // Released in this order; the child widgets follow with the window.
     automationProxy = nullptr;
     translator.reset();
@@ -75,15 +79,15 @@ CCaldenDlg::~CCaldenDlg() {
 void CCaldenDlg::createControls() {
     menu_ = std::make_unique<MainMenu>(this);
     for (QAction* action : menu_->bar()->findChildren<QAction*>()) {
-        const int command = action->data().toInt();
-        if (command != 0)
-            connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        if (const int command = action->data().toInt(); command != 0)
+            connectCommand(action, command);
     }
 
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QString::number(IDC_PROJECT_TREE));
-    connect(tree_, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { OnTreeSelectionChanged(current); });
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        RunCommand([this, current] { OnTreeSelectionChanged(current); });
+    });
     projectTree_ = std::make_unique<ProjectTree>(
         *tree_, ProjectTree::Context{
                     &catalogue, [this](std::int32_t id) { return GetUserMessageText(id); },
@@ -106,9 +110,8 @@ void CCaldenDlg::OnInitDialog() {
     // The tool bar, and room for it.
     toolBar_ = new CDlgToolBar(this);
     for (QAction* button : toolBar_->actions()) {
-        const int command = button->data().toInt();
-        if (command != 0)
-            connect(button, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        if (const int command = button->data().toInt(); command != 0)
+            connectCommand(button, command);
     }
     resize(width(), height() + toolBar_->sizeHint().height());
 
@@ -149,7 +152,9 @@ void CCaldenDlg::OnInitDialog() {
 
     // The event listener, held for the window's life.
     auto listener = std::make_shared<CCallback>();
-    listener->setWindow([this](std::string_view event) { HandlePluginEvent(event); });
+    listener->setWindow([this](std::string_view event) {
+        RunCommand([this, event] { HandlePluginEvent(event); });
+    });
     eventListener = listener;
     if (auto events = PlugInFrameInterface<IPlugInFrameEvents>(plugInFrame_))
         events->RegisterEventListener(eventListener);
@@ -211,26 +216,90 @@ void CCaldenDlg::keyPressEvent(QKeyEvent* event) {
         OnHelpContents();
         return;
     }
-    if (event->modifiers() == Qt::NoModifier &&
-        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        accept();
+    const bool enter =
+        (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
+        (event->key() == Qt::Key_Enter &&
+         (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier));
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    if (!enter && !escape) {
+        QDialog::keyPressEvent(event);
         return;
     }
-    QDialog::keyPressEvent(event);
+    // Keys typed inside the plug-in frame belong to it, as an embedded control keeps its own
+    // keys; one it passed on ends nothing.
+    const QWidget* focus = focusWidget();
+    if (focus != nullptr && plugInFrame_.widget != nullptr &&
+        (focus == plugInFrame_.widget || plugInFrame_.widget->isAncestorOf(focus))) {
+        event->accept();
+        return;
+    }
+    if (enter)
+        accept();
+    else
+        reject();
 }
 
 void CCaldenDlg::accept() {
-    if (automationProxy != nullptr)
-        hide();
-    else
-        QDialog::accept();
+    applyCloseRule(QDialog::Accepted);
 }
 
 void CCaldenDlg::reject() {
-    if (automationProxy != nullptr)
+    applyCloseRule(QDialog::Rejected);
+}
+
+void CCaldenDlg::applyCloseRule(int result) {
+    // A device command or a project being opened must not be cut off in the middle (its
+    // pauses and the control's calls let requests in); the close follows when it has ended.
+    if (busy || runningCommands_ > 0) {
+        pendingClose_ = result;
+        return;
+    }
+    if (automationProxy != nullptr) {
         hide();
-    else
-        QDialog::reject();
+        return;
+    }
+    QDialog::done(result);
+}
+
+int CCaldenDlg::Run() {
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    setResult(0);
+    show();
+    loop.exec(QEventLoop::DialogExec);
+    return result();
+}
+
+void CCaldenDlg::applyPendingClose() {
+    if (busy || runningCommands_ > 0 || !pendingClose_)
+        return;
+    const int result = *pendingClose_;
+    pendingClose_.reset();
+    applyCloseRule(result);
+}
+
+void CCaldenDlg::RunCommand(const std::function<void()>& command) {
+    ++runningCommands_;
+    try {
+        command();
+    } catch (const std::exception& error) {
+        // A fault in one command must not take the program and the user's work with it.
+        services().showMessage({this, windowTitle().toStdString(),
+                                GetUserMessageText(kMessageCommandFailed) + "\n" + error.what(),
+                                MessageButtons::Ok, MessageIcon::Error});
+    }
+    --runningCommands_;
+    applyPendingClose();
+}
+
+void CCaldenDlg::connectCommand(QAction* action, int command) {
+    connect(action, &QAction::triggered, this, [this, action, command](bool checked) {
+        // Qt has already toggled a checkable item; its check mark follows the command's own
+        // rules instead, which read it as it was.
+        if (action->isCheckable())
+            action->setChecked(!checked);
+        RunCommand([this, command] { OnCommand(command); });
+    });
 }
 
 void CCaldenDlg::OnCommand(int command) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,11 +57,20 @@ public:
     // maximised display and the current project.
     void OnInitDialog();
 
-    // The close rule: while an automation client holds the window it is only hidden.
+    // Shows the window and runs the program's event loop until the window ends (done). Unlike
+    // exec(), hiding the window does not end the loop: a window held by an automation client
+    // is hidden by the close rule and keeps the program running.
+    int Run();
+
+    // The close rule: while an automation client holds the window it is only hidden. A close
+    // asked for while a command runs waits until the command has ended.
     void accept() override;
     void reject() override;
 
     void OnCommand(int command);
+    // Runs a command of the user or the tree: no exception leaves it, and a close requested
+    // meanwhile is applied once the outermost command has ended.
+    void RunCommand(const std::function<void()>& command);
     void LayoutControls();
 
     QWidget* control(int id) const;
@@ -154,6 +165,13 @@ protected:
 
 private:
     void createControls();
+    // Menu items and tool bar buttons run their command through RunCommand.
+    void connectCommand(QAction* action, int command);
+    void applyCloseRule(int result);
+    void applyPendingClose();
+    // Where a file dialog starts: the last folder used, else the project folder.
+    std::string fileDialogFolder() const;
+    void rememberFileDialogFolder(const std::string& chosenFile);
     void toggleViewCommand(int command);
     void setChecked(int command, bool checked);
     bool isChecked(int command) const;
@@ -173,6 +191,9 @@ private:
     QWidget* shadowLine_ = nullptr;
     PlugInFrame plugInFrame_;
     std::unique_ptr<ProjectTree> projectTree_;
+    int runningCommands_ = 0;
+    std::optional<int> pendingClose_; // the result of a close that waits for a command
+    std::string lastFileFolder_;
 };
 
 } // namespace calden

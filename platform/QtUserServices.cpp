@@ -76,6 +76,8 @@ MessageResult resultFor(int button) {
 void prepareDialog(QFileDialog& dialog, const FileDialogRequest& request) {
     dialog.setNameFilter(QString::fromStdString(ToQtFileFilter(ParseFileFilter(request.filter))));
     dialog.setDefaultSuffix(toQString(request.defaultExtension));
+    if (!request.initialFolder.empty())
+        dialog.setDirectory(toQString(request.initialFolder));
     // A name made only of wildcards is a filter hint; Qt shows filters on their own.
     if (!request.initialName.empty() && request.initialName.find('*') == std::string::npos)
         dialog.selectFile(toQString(request.initialName));
@@ -122,15 +124,16 @@ std::optional<std::string> QtUserServices::chooseFileToSave(const FileDialogRequ
 }
 
 void QtUserServices::setCursor(CursorShape shape) {
-    if (shape == CursorShape::Wait) {
-        if (QApplication::overrideCursor() != nullptr)
-            QApplication::changeOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Only the program's own wait cursor is set and taken back; cursors that others (the
+    // plug-in frame, Qt's dialogs) put over it stay theirs.
+    const bool wait = shape == CursorShape::Wait;
+    if (wait == waitCursorSet_)
         return;
-    }
-    while (QApplication::overrideCursor() != nullptr)
+    if (wait)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
         QApplication::restoreOverrideCursor();
+    waitCursorSet_ = wait;
 }
 
 void QtUserServices::pause(std::chrono::milliseconds duration) {

@@ -14,6 +14,9 @@ public:
     void setCursor(CursorShape shape) override;
     void pause(std::chrono::milliseconds duration) override;
     bool openHelpFile(std::string_view path) override;
+
+private:
+    bool waitCursorSet_ = false;
 };
 
 } // namespace calden

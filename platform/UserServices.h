@@ -29,6 +29,7 @@ struct FileDialogRequest {
     // Added to a typed name without extension ("qmx", no dot).
     std::string defaultExtension;
     std::string initialName;
+    std::string initialFolder;    // where the dialog starts; empty: the working directory
     bool fileMustExist = false;   // open: only an existing file can be chosen
     bool promptOverwrite = false; // save: ask before replacing an existing file
     bool rejectReadOnly = false;  // save: a read-only file cannot be chosen

@@ -1,53 +1,74 @@
 #include <string>
 #include <vector>
 
+#include <QFileInfo>
 #include <QTreeWidget>
 
 #include "device/PlugInFrameInterfaces.h"
 #include "mainwindow/CCaldenDlg.h"
 #include "projects/ProjectFiles.h"
 #include "projects/ProjectTree.h"
+#include "uitranslation/UserMessages.h"
 
 namespace calden {
 
 namespace {
 
-// User messages of the project file dialogs.
-constexpr std::int32_t kProjectFileFilterMessage = 103;
-constexpr std::int32_t kProjectFileExtensionMessage = 104;
+// The files of a project that could not be written, one a line below the message.
+std::string NotSavedText(const std::string& message, const std::vector<std::string>& files) {
+    std::string text = message;
+    for (const std::string& file : files)
+        text += "\n\"" + file + "\"";
+    return text;
+}
 
-constexpr const char* kMessageCaption = "Calden";
-
-// "The project was not saved: "a" and "b" could not be written."
-std::string NotSavedText(const std::vector<std::string>& files) {
-    std::string names;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (i > 0)
-            names += i + 1 == files.size() ? " and " : ", ";
-        names += "\"" + files[i] + "\"";
-    }
-    return "The project was not saved: " + names + " could not be written.";
+bool FileExists(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).isFile();
 }
 
 } // namespace
 
+std::string CCaldenDlg::fileDialogFolder() const {
+    return lastFileFolder_.empty() ? catalogue.projectPath : lastFileFolder_;
+}
+
+void CCaldenDlg::rememberFileDialogFolder(const std::string& chosenFile) {
+    lastFileFolder_ = QFileInfo(QString::fromStdString(chosenFile)).absolutePath().toStdString();
+}
+
 void CCaldenDlg::OnFileOpen() {
-    const std::string extension = GetUserMessageText(kProjectFileExtensionMessage);
+    const std::string extension = GetUserMessageText(kMessageProjectExtension);
     FileDialogRequest request;
     request.owner = this;
-    request.filter = GetUserMessageText(kProjectFileFilterMessage);
+    request.filter = GetUserMessageText(kMessageProjectFilter);
     request.defaultExtension = extension;
     request.initialName = "*." + extension;
+    request.initialFolder = fileDialogFolder();
     request.fileMustExist = true;
     const std::optional<std::string> chosen = services().chooseFileToOpen(request);
     if (!chosen)
         return;
+    rememberFileDialogFolder(*chosen);
 
-    ProjectEntry entry;
-    std::string error;
-    if (Failed(ReadProjectDescription(*chosen, &entry, &error))) {
+    const auto warn = [this](const std::string& text) {
         services().showMessage(
-            {this, kMessageCaption, error, MessageButtons::Ok, MessageIcon::Warning});
+            {this, windowTitle().toStdString(), text, MessageButtons::Ok, MessageIcon::Warning});
+    };
+    ProjectEntry entry;
+    std::string reason;
+    if (Failed(ReadProjectDescription(*chosen, &entry, &reason))) {
+        warn(FormatUserMessage(GetUserMessageText(kMessageCannotOpenProject), {*chosen, reason}));
+        return;
+    }
+    // A data file chosen directly, or another XML file, describes no project; without its data
+    // file a project would open as nothing.
+    if (entry.path == *chosen || entry.name.empty()) {
+        warn(FormatUserMessage(GetUserMessageText(kMessageNotAProjectDescription), {*chosen}));
+        return;
+    }
+    if (!FileExists(entry.path)) {
+        warn(FormatUserMessage(GetUserMessageText(kMessageProjectDataMissing),
+                               {*chosen, entry.path}));
         return;
     }
 
@@ -62,15 +83,23 @@ void CCaldenDlg::OnFileOpen() {
 }
 
 void CCaldenDlg::OnFileSaveAs() {
+    if (!catalogue.HasProject(catalogue.currentProject)) {
+        services().showMessage({this, windowTitle().toStdString(),
+                                GetUserMessageText(kMessageNothingToSave), MessageButtons::Ok,
+                                MessageIcon::Information});
+        return;
+    }
     FileDialogRequest request;
     request.owner = this;
-    request.filter = GetUserMessageText(kProjectFileFilterMessage);
-    request.defaultExtension = GetUserMessageText(kProjectFileExtensionMessage);
+    request.filter = GetUserMessageText(kMessageProjectFilter);
+    request.defaultExtension = GetUserMessageText(kMessageProjectExtension);
+    request.initialFolder = fileDialogFolder();
     request.promptOverwrite = true;
     request.rejectReadOnly = true;
     const std::optional<std::string> chosen = services().chooseFileToSave(request);
     if (!chosen)
         return;
+    rememberFileDialogFolder(*chosen);
 
     BeginBusy();
     std::vector<std::string> notSaved;
@@ -83,25 +112,23 @@ void CCaldenDlg::OnFileSaveAs() {
 
     // The entry only describes the saved files: the list, the tree and the open project stay
     // as they are.
-    if (catalogue.HasProject(catalogue.currentProject)) {
-        const ProjectEntry& open = ProjectAt(catalogue.currentProject);
-        ProjectEntry saved;
-        saved.name = BaseName(dataPath);
-        saved.path = dataPath;
-        saved.deviceTag = open.deviceTag;
-        saved.offlineDlg = open.offlineDlg;
-        saved.onlineDlg = open.onlineDlg;
-        saved.classId = -1;
-        const std::string descriptionPath =
-            ReplaceExtension(dataPath, kProjectDescriptionExtension);
-        if (Failed(WriteProjectDescription(saved, descriptionPath)))
-            notSaved.push_back(descriptionPath);
-    }
+    const ProjectEntry& open = ProjectAt(catalogue.currentProject);
+    ProjectEntry saved;
+    saved.name = BaseName(dataPath);
+    saved.path = dataPath;
+    saved.deviceTag = open.deviceTag;
+    saved.offlineDlg = open.offlineDlg;
+    saved.onlineDlg = open.onlineDlg;
+    saved.classId = -1;
+    const std::string descriptionPath = ReplaceExtension(dataPath, kProjectDescriptionExtension);
+    if (Failed(WriteProjectDescription(saved, descriptionPath)))
+        notSaved.push_back(descriptionPath);
     EndBusy();
 
     if (!notSaved.empty())
-        services().showMessage({this, kMessageCaption, NotSavedText(notSaved), MessageButtons::Ok,
-                                MessageIcon::Warning});
+        services().showMessage({this, windowTitle().toStdString(),
+                                NotSavedText(GetUserMessageText(kMessageProjectNotSaved), notSaved),
+                                MessageButtons::Ok, MessageIcon::Warning});
 }
 
 } // namespace calden

@@ -32,7 +32,7 @@ std::string ParsePosition(const XmlParseError& parseError) {
     return position;
 }
 
-std::string DescribeLoadFailure(const std::string& file, const XmlDocument& document) {
+std::string DescribeLoadFailure(const XmlDocument& document) {
     XmlParseError parseError;
     document.getParseError(&parseError);
     std::string reason = parseError.reason;
@@ -41,11 +41,10 @@ std::string DescribeLoadFailure(const std::string& file, const XmlDocument& docu
         reason.pop_back();
     if (reason.empty())
         reason = "not a well-formed XML document";
-    std::string text = "The project file \"" + file + "\" cannot be opened: " + reason;
     const std::string position = ParsePosition(parseError);
     if (!position.empty())
-        text += " (" + position + ")";
-    return text + ".";
+        reason += " (" + position + ")";
+    return reason;
 }
 
 } // namespace
@@ -75,7 +74,7 @@ HRESULT ReadProjectDescription(const std::string& file, ProjectEntry* entry, std
         return E_POINTER;
     XmlDocument document;
     if (!document.load(file)) {
-        *error = DescribeLoadFailure(file, document);
+        *error = DescribeLoadFailure(document);
         return E_FAIL;
     }
     const XmlNode root = document.documentElement();

@@ -21,8 +21,8 @@ HRESULT WriteProjectDescription(const ProjectEntry& entry, const std::string& fi
 // Reads a description file into `*entry`: name, deviceTag, offlineDlg and onlineDlg from the
 // root element's attributes (a missing one reads as empty; the root's name and its `path`
 // attribute are not looked at), `path` = `file` with its extension replaced by ".pfr",
-// classId -1. A file that does not load as XML gives E_FAIL and, in `*error`, a text naming
-// the file and the parser's reason; `*entry` is then left as it was.
+// classId -1. A file that does not load as XML gives E_FAIL and, in `*error`, the parser's
+// reason with its line and column; `*entry` is then left as it was.
 HRESULT ReadProjectDescription(const std::string& file, ProjectEntry* entry, std::string* error);
 
 // File name rules. The file name is the part after the last "/". Its extension is the part

@@ -13,6 +13,9 @@ void CCaldenDlg::OnTreeSelectionChanged(QTreeWidgetItem* item) {
     if (projectTree().suppressTreeSelection || item == nullptr)
         return;
     const std::int32_t data = ProjectTree::ItemData(item);
+    // An item that names no project of the list is not acted on.
+    if (data >= kProjectItemBase && !catalogue.HasProject(data - kProjectItemBase))
+        return;
     if (data == kNoProjectItem || data >= kProjectItemBase) {
         if (auto project = PlugInFrameInterface<IPlugInFrameProject>(plugInFrame())) {
             closingProject = true;

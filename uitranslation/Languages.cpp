@@ -58,9 +58,8 @@ void CCaldenDlg::BuildLanguageMenu() {
         item->setData(lcid);
         item->setProperty("command", command);
         item->setCheckable(true);
-        // Only the first 31 items can be chosen.
-        if (command <= ID_LANGUAGE_LAST)
-            connect(item, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        // Only the first 31 items can be chosen; the command routing passes over the others.
+        connectCommand(item, command);
         ++command;
     }
 }

@@ -70,7 +70,11 @@ std::optional<std::string> itemText(IZetFdtTranslation& translator, const std::s
     return text;
 }
 
+// The command of a menu item as the window system reports it: -1 for one that opens a
+// sub-menu.
 int commandOf(const QAction* item) {
+    if (item->menu() != nullptr)
+        return -1;
     const QVariant command = item->property("command");
     return command.isValid() ? command.toInt() : item->data().toInt();
 }
@@ -114,7 +118,8 @@ HRESULT CCaldenDlg::TranslateMainWindow(std::uint32_t lcid) {
             banner()->setPixmap(picture);
             banner()->resize(picture.size());
         }
-        banner()->setVisible(bannerShown);
+        // A hidden left pane keeps its banner hidden until View, Device window shows it.
+        banner()->setVisible(bannerShown && leftPaneVisible);
         LayoutControls();
     }
 
@@ -266,13 +271,16 @@ std::string CCaldenDlg::ToolTipText(int id) const {
     const auto found = toolTipTexts.find(id);
     if (found == toolTipTexts.end())
         return {};
-    // Cut at 79 bytes, backing off to a whole character.
+    // Cut after 79 characters: the UTF-8 text ends before the lead byte of the 80th.
     std::string text = found->second;
-    if (text.size() > kToolTipLength) {
-        std::size_t cut = kToolTipLength;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        text.resize(cut);
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;
+        if (++characters > kToolTipLength) {
+            text.resize(i);
+            break;
+        }
     }
     return text;
 }

@@ -16,6 +16,18 @@ std::string_view BuiltInUserMessage(std::int32_t resourceId) {
         return "Class %d";
     case kMessageOpenEmptyProject:
         return "Open an empty project";
+    case kMessageCommandFailed:
+        return "The command could not be completed:";
+    case kMessageNothingToSave:
+        return "No project is open, so there is nothing to save.";
+    case kMessageProjectNotSaved:
+        return "The project was not saved. These files could not be written:";
+    case kMessageCannotOpenProject:
+        return "The project file \"%s\" cannot be opened: %s.";
+    case kMessageNotAProjectDescription:
+        return "\"%s\" is not a project description. Choose the .qmx file of a saved project.";
+    case kMessageProjectDataMissing:
+        return "The project \"%s\" cannot be opened: its data file \"%s\" is missing.";
     default:
         return {};
     }
@@ -62,6 +74,28 @@ std::string FormatClassLabel(const std::string& pattern, std::int32_t classId) {
         label += pattern[i];
     }
     return label;
+}
+
+std::string FormatUserMessage(std::string_view pattern,
+                              std::initializer_list<std::string_view> arguments) {
+    std::string text;
+    auto next = arguments.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size()) {
+            if (pattern[i + 1] == '%') {
+                text += '%';
+                ++i;
+                continue;
+            }
+            if (pattern[i + 1] == 's' && next != arguments.end()) {
+                text += *next++;
+                ++i;
+                continue;
+            }
+        }
+        text += pattern[i];
+    }
+    return text;
 }
 
 } // namespace calden

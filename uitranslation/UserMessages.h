@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,13 @@ inline constexpr std::int32_t kMessageProjectFilter = 103;    // file dialog fil
 inline constexpr std::int32_t kMessageProjectExtension = 104; // "qmx"
 inline constexpr std::int32_t kMessageClassLabel = 105;       // "Class %d"
 inline constexpr std::int32_t kMessageOpenEmptyProject = 106; // "Open an empty project"
+// Messages of the window's commands; "%s" marks where a file name or a reason goes.
+inline constexpr std::int32_t kMessageCommandFailed = 107;
+inline constexpr std::int32_t kMessageNothingToSave = 108;
+inline constexpr std::int32_t kMessageProjectNotSaved = 109;        // the files follow, one a line
+inline constexpr std::int32_t kMessageCannotOpenProject = 110;      // file, reason
+inline constexpr std::int32_t kMessageNotAProjectDescription = 111; // file
+inline constexpr std::int32_t kMessageProjectDataMissing = 112;     // project file, data file
 
 // The built-in text of a message; empty for a number without one.
 std::string_view BuiltInUserMessage(std::int32_t resourceId);
@@ -29,5 +37,11 @@ HRESULT GetUserMessage(IZetFdtTranslation* translator, std::int32_t resourceId, 
 // translation file, so it is never used as a printf format: the first "%d" becomes the class
 // number, "%%" becomes "%", and everything else (other "%" sequences too) stays as written.
 std::string FormatClassLabel(const std::string& pattern, std::int32_t classId);
+
+// A message with its blanks filled: each "%s" of the pattern takes the next argument, "%%"
+// becomes "%", everything else stays as written (a "%s" without argument too). Patterns come
+// from translation files, so they are never used as printf formats.
+std::string FormatUserMessage(std::string_view pattern,
+                              std::initializer_list<std::string_view> arguments);
 
 } // namespace calden

@@ -1,8 +1,11 @@
 #include <QAction>
+#include <QTest>
+#include <QToolBar>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "mainwindow/CDlgToolBar.h"
 #include "mainwindow/CommandIds.h"
 #include "support/MainWindowFixture.h"
 
@@ -35,6 +38,12 @@ protected:
         frame->calls.clear();
     }
     bool enabled(int command) const { return window->toolBarButton(command)->isEnabled(); }
+    // As the user chooses them: the menu's own item, or a click on the tool bar button.
+    void choose(int command) const { window->menuAction(command)->trigger(); }
+    void click(int command) const {
+        QTest::mouseClick(window->toolBar()->widgetForAction(window->toolBarButton(command)),
+                          Qt::LeftButton);
+    }
 
     std::unique_ptr<CCaldenDlg> window;
 };
@@ -119,7 +128,9 @@ TEST_F(DeviceStateTest, OnlineDialogOpensAndClosesByItsInvokeId) {
 }
 
 TEST_F(DeviceStateTest, TransfersConnectFirstOnlyWhenNotOnline) {
-    window->OnCommand(ID_DEVICE_DOWNLOAD);
+    send(test::dtmState("PT-101", "configured"));
+    frame->calls.clear();
+    choose(ID_DEVICE_DOWNLOAD);
     EXPECT_THAT(frame->calls,
                 ElementsAre("ExecuteFunction(,Connect)", "ExecuteCommand(Download,PT-101\\n)"));
     EXPECT_THAT(setup.services.pauses, ElementsAre(std::chrono::milliseconds(2000)));
@@ -127,16 +138,39 @@ TEST_F(DeviceStateTest, TransfersConnectFirstOnlyWhenNotOnline) {
     frame->calls.clear();
     setup.services.pauses.clear();
     send(test::dtmState("PT-101", "online"));
-    window->OnCommand(ID_DEVICE_UPLOAD);
+    click(ID_DEVICE_UPLOAD);
     EXPECT_THAT(frame->calls, ElementsAre("ExecuteCommand(Upload,PT-101\\n)"));
     EXPECT_TRUE(setup.services.pauses.empty());
     EXPECT_FALSE(window->busy);
 }
 
+TEST_F(DeviceStateTest, MeasuringKeepsItsCheckMarkUntilTheDialogHasClosed) {
+    openOnlineDialog();
+    QAction* measuring = window->menuAction(ID_DEVICE_MEASURING);
+    ASSERT_TRUE(measuring->isChecked());
+
+    choose(ID_DEVICE_MEASURING);
+    EXPECT_THAT(frame->calls,
+                ElementsAre("ExecuteFunction(,Disconnect)", "ExecuteCommand(CloseActiveX,7)"));
+    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringUnavailable);
+    EXPECT_TRUE(measuring->isChecked()) << "the dialog has not reported its closing yet";
+    send(closed("7"));
+    EXPECT_FALSE(measuring->isChecked());
+
+    // Opening: the mark comes with the dialog's report, not with the click.
+    frame->calls.clear();
+    click(ID_DEVICE_MEASURING);
+    EXPECT_THAT(frame->calls,
+                ElementsAre("ExecuteFunction(,Connect)", "ExecuteFunction(PT-101,OnlineValues)"));
+    EXPECT_FALSE(measuring->isChecked());
+    send(opened("PT-101", "OnlineValues", "8"));
+    EXPECT_TRUE(measuring->isChecked());
+}
+
 TEST_F(DeviceStateTest, MeasuringRestoresItsStateWhenTheControlRefuses) {
     openOnlineDialog();
     frame->script("ExecuteCommand").flag = VARIANT_FALSE;
-    window->OnCommand(ID_DEVICE_MEASURING);
+    choose(ID_DEVICE_MEASURING);
     EXPECT_THAT(frame->calls,
                 ElementsAre("ExecuteFunction(,Disconnect)", "ExecuteCommand(CloseActiveX,7)"));
     EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringOpen);
@@ -148,7 +182,7 @@ TEST_F(DeviceStateTest, MeasuringRestoresItsStateWhenTheControlRefuses) {
     send(closed("7"));
     frame->calls.clear();
     frame->script("ExecuteFunction").flag = VARIANT_FALSE;
-    window->OnCommand(ID_DEVICE_MEASURING);
+    choose(ID_DEVICE_MEASURING);
     EXPECT_THAT(frame->calls,
                 ElementsAre("ExecuteFunction(,Connect)", "ExecuteFunction(PT-101,OnlineValues)"));
     EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringReady);
@@ -157,14 +191,17 @@ TEST_F(DeviceStateTest, MeasuringRestoresItsStateWhenTheControlRefuses) {
     EXPECT_TRUE(window->menuAction(ID_FILE_OPEN)->isEnabled());
 }
 
-TEST_F(DeviceStateTest, MeasuringWithoutAProjectStillConnectsAndPauses) {
+TEST_F(DeviceStateTest, MeasuringWithoutAProjectStillConnectsAndPausesWithoutACheckMark) {
+    // A project was open once, so the item can carry a mark.
+    send(test::dtmState("PT-101", "configured"));
     test::selectItem(*window, kNoProjectItem);
     frame->calls.clear();
     const int before = window->measuringState;
-    window->OnCommand(ID_DEVICE_MEASURING);
+    choose(ID_DEVICE_MEASURING);
     EXPECT_THAT(frame->calls, ElementsAre("ExecuteFunction(,Connect)"));
     EXPECT_THAT(setup.services.pauses, ElementsAre(std::chrono::milliseconds(2000)));
     EXPECT_EQ(window->measuringState, before);
+    EXPECT_FALSE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
 }
 
 } // namespace

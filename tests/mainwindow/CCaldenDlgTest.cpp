@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -18,6 +20,7 @@ namespace calden {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 class MainWindowTest : public testing::Test, public test::MainWindowFixture {
 protected:
@@ -85,35 +88,47 @@ TEST_F(MainWindowTest, LayoutWithTheTranslationsBannerAndWithTheLeftPaneHidden) 
     const QRect plugIn = window->control(IDC_PLUGINFRAME)->geometry();
     EXPECT_EQ(plugIn, QRect(176, top, window->width() - 176, window->height() - top));
 
-    window->OnCommand(ID_VIEW_DEVICEWINDOW);
+    window->menuAction(ID_VIEW_DEVICEWINDOW)->trigger();
     EXPECT_FALSE(window->menuAction(ID_VIEW_DEVICEWINDOW)->isChecked());
     EXPECT_FALSE(window->control(IDC_PROJECT_TREE)->isVisible());
     EXPECT_TRUE(window->control(IDC_SHADOW_LINE)->isVisible()) << "the lines stay where they were";
     EXPECT_EQ(window->control(IDC_PLUGINFRAME)->geometry().left(), 0);
 
-    window->OnCommand(ID_VIEW_DEVICEWINDOW);
+    window->menuAction(ID_VIEW_DEVICEWINDOW)->trigger();
     EXPECT_TRUE(window->control(IDC_PROJECT_TREE)->isVisible());
     EXPECT_EQ(window->control(IDC_PLUGINFRAME)->geometry(), plugIn);
 }
 
-TEST_F(MainWindowTest, ViewCommandsToggleTheirPanesAndChecks) {
+TEST_F(MainWindowTest, ViewItemsChosenFromTheMenuToggleTheirPanesAndChecks) {
     auto window = makeWindow();
     frame->calls.clear();
     const int topWithToolBar = areaTop(*window);
+    const auto choose = [&](int command) { window->menuAction(command)->trigger(); };
 
-    window->OnCommand(ID_VIEW_TOOLBAR);
+    choose(ID_VIEW_TOOLBAR);
     EXPECT_TRUE(window->toolBar()->isHidden());
     EXPECT_FALSE(window->menuAction(ID_VIEW_TOOLBAR)->isChecked());
     EXPECT_LT(window->control(IDC_PLUGINFRAME)->geometry().top(), topWithToolBar);
-    window->OnCommand(ID_VIEW_TOOLBAR);
+    choose(ID_VIEW_TOOLBAR);
+    EXPECT_FALSE(window->toolBar()->isHidden());
+    EXPECT_TRUE(window->menuAction(ID_VIEW_TOOLBAR)->isChecked());
     EXPECT_EQ(window->control(IDC_PLUGINFRAME)->geometry().top(), topWithToolBar);
 
-    window->OnCommand(ID_VIEW_PROJECTWINDOW);
-    window->OnCommand(ID_VIEW_STATUSBAR);
-    window->OnCommand(ID_VIEW_PROJECTWINDOW);
+    choose(ID_VIEW_DEVICEWINDOW);
+    EXPECT_FALSE(window->control(IDC_PROJECT_TREE)->isVisible());
+    EXPECT_FALSE(window->menuAction(ID_VIEW_DEVICEWINDOW)->isChecked());
+    choose(ID_VIEW_DEVICEWINDOW);
+    EXPECT_TRUE(window->control(IDC_PROJECT_TREE)->isVisible());
+    EXPECT_TRUE(window->menuAction(ID_VIEW_DEVICEWINDOW)->isChecked());
+
+    choose(ID_VIEW_PROJECTWINDOW);
+    EXPECT_TRUE(window->menuAction(ID_VIEW_PROJECTWINDOW)->isChecked());
+    choose(ID_VIEW_STATUSBAR);
+    EXPECT_FALSE(window->menuAction(ID_VIEW_STATUSBAR)->isChecked());
+    choose(ID_VIEW_PROJECTWINDOW);
+    EXPECT_FALSE(window->menuAction(ID_VIEW_PROJECTWINDOW)->isChecked());
     EXPECT_THAT(frame->calls, ElementsAre("ShowProjectWindow(true)", "ShowStatusBar(false)",
                                           "ShowProjectWindow(false)"));
-    EXPECT_FALSE(window->menuAction(ID_VIEW_STATUSBAR)->isChecked());
 }
 
 TEST_F(MainWindowTest, EnterEscapeAndCloseEndTheDialogUnlessAnAutomationClientHoldsIt) {
@@ -122,11 +137,21 @@ TEST_F(MainWindowTest, EnterEscapeAndCloseEndTheDialogUnlessAnAutomationClientHo
         std::function<void(CCaldenDlg&)> act;
         int result;
     };
+    const auto typeIntoTree = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        return [key, modifiers](CCaldenDlg& w) {
+            QWidget* tree = w.control(IDC_PROJECT_TREE);
+            tree->setFocus();
+            QTest::keyClick(tree, key, modifiers);
+        };
+    };
     const Case cases[] = {
-        {"Enter", [](CCaldenDlg& w) { QTest::keyClick(&w, Qt::Key_Return); }, QDialog::Accepted},
-        {"Escape", [](CCaldenDlg& w) { QTest::keyClick(&w, Qt::Key_Escape); }, QDialog::Rejected},
+        {"Enter", typeIntoTree(Qt::Key_Return), QDialog::Accepted},
+        {"keypad Enter", typeIntoTree(Qt::Key_Enter, Qt::KeypadModifier), QDialog::Accepted},
+        {"Escape", typeIntoTree(Qt::Key_Escape), QDialog::Rejected},
+        {"Enter on the window", [](CCaldenDlg& w) { QTest::keyClick(&w, Qt::Key_Return); },
+         QDialog::Accepted},
         {"close", [](CCaldenDlg& w) { w.close(); }, QDialog::Rejected},
-        {"Quit", [](CCaldenDlg& w) { w.OnCommand(ID_APP_EXIT); }, QDialog::Rejected},
+        {"Quit", [](CCaldenDlg& w) { w.menuAction(ID_APP_EXIT)->trigger(); }, QDialog::Rejected},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,18 +172,104 @@ TEST_F(MainWindowTest, EnterEscapeAndCloseEndTheDialogUnlessAnAutomationClientHo
     }
 }
 
-TEST_F(MainWindowTest, DestructionClosesTheProjectOfThePlugInFrame) {
+TEST_F(MainWindowTest, EnterAndEscapeTypedInsideThePlugInFrameBelongToIt) {
+    auto window = makeWindow();
+    auto* field = new QLineEdit(window->control(IDC_PLUGINFRAME)); // owned by the control
+    field->show();
+    field->setFocus();
+    window->setResult(-1);
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+          std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)},
+          std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()}}) {
+        QTest::keyClick(field, key, modifiers);
+        EXPECT_EQ(window->result(), -1);
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+TEST_F(MainWindowTest, AHeldWindowThatIsClosedKeepsTheProgramRunningHidden) {
+    auto window = makeWindow();
+    bool ranHidden = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        window->automationProxy = reinterpret_cast<CCaldenDlgAutoProxy*>(window.get());
+        window->close();
+        // The loop goes on with the window hidden, until the client lets it go.
+        QTimer::singleShot(0, window.get(), [&] {
+            ranHidden = window->isHidden();
+            window->automationProxy = nullptr;
+            window->reject();
+        });
+    });
+    EXPECT_EQ(window->Run(), QDialog::Rejected);
+    EXPECT_TRUE(ranHidden);
+}
+
+TEST_F(MainWindowTest, ACloseDuringADeviceCommandWaitsUntilTheCommandHasEnded) {
+    struct Case {
+        const char* name;
+        std::function<void(CCaldenDlg&)> choose;
+        int close; // how the close is asked for
+    };
+    const Case cases[] = {
+        {"Measuring, close button",
+         [](CCaldenDlg& w) { w.menuAction(ID_DEVICE_MEASURING)->trigger(); }, 0},
+        {"Load from device, Escape",
+         [](CCaldenDlg& w) { w.toolBarButton(ID_DEVICE_UPLOAD)->trigger(); }, 1},
+        {"Store to device, Quit",
+         [](CCaldenDlg& w) { w.menuAction(ID_DEVICE_DOWNLOAD)->trigger(); }, 2},
+    };
+    storeCurrentProject(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = makeWindow();
+        frame->sendNow(test::dtmState(window->ProjectAt(0).deviceTag, "configured"));
+        window->setResult(-1);
+        bool endedDuringPause = true;
+        setup.services.duringPause = [&](std::chrono::milliseconds) {
+            if (c.close == 0)
+                window->close();
+            else if (c.close == 1)
+                QTest::keyClick(window->control(IDC_PROJECT_TREE), Qt::Key_Escape);
+            else
+                window->menuAction(ID_APP_EXIT)->trigger();
+            endedDuringPause = window->result() != -1 || !window->isVisible();
+        };
+        frame->calls.clear();
+
+        c.choose(*window);
+
+        EXPECT_FALSE(endedDuringPause);
+        EXPECT_FALSE(frame->calls.empty());
+        EXPECT_EQ(window->result(), QDialog::Rejected) << "the close follows the command";
+        EXPECT_FALSE(window->isVisible());
+        setup.services.duringPause = nullptr;
+    }
+}
+
+TEST_F(MainWindowTest, AFaultInACommandIsReportedAndLeavesTheWindowWorking) {
+    auto window = makeWindow();
+    window->RunCommand([] { throw std::out_of_range("no such project"); });
+    ASSERT_EQ(setup.services.messages.size(), 1u);
+    EXPECT_EQ(setup.services.messages[0].icon, MessageIcon::Error);
+    EXPECT_THAT(setup.services.messages[0].text, HasSubstr("no such project"));
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, DestructionClosesTheProjectOfThePlugInFrameAndLeavesTheListener) {
     auto window = makeWindow();
     frame->calls.clear();
     window.reset();
     EXPECT_THAT(frame->calls, ElementsAre("CloseProject"));
+    // The control may still report after the window has gone: nobody is called.
+    EXPECT_EQ(frame->sendNow(test::dtmState("PT-101", "configured")), S_OK);
 }
 
 TEST_F(MainWindowTest, PlaceholderWithoutInterfacesSkipsEveryStep) {
     auto window = makeWindow(false);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->menuAction(ID_VIEW_STATUSBAR)->isChecked());
-    window->OnCommand(ID_VIEW_PROJECTWINDOW);
+    window->menuAction(ID_VIEW_PROJECTWINDOW)->trigger();
     EXPECT_TRUE(window->menuAction(ID_VIEW_PROJECTWINDOW)->isChecked());
     EXPECT_TRUE(frame->calls.empty());
 }

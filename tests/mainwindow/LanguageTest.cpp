@@ -26,6 +26,10 @@ protected:
                             item->text().toStdString() + (item->isChecked() ? " *" : ""));
         return items;
     }
+    // The item at `position` of Extras, Language, chosen as the user does.
+    static void chooseLanguage(CCaldenDlg& window, int position) {
+        window.mainMenu().languageMenu()->actions().at(position)->trigger();
+    }
     static QString tree(CCaldenDlg& window, int row) {
         return static_cast<QTreeWidget*>(window.control(IDC_PROJECT_TREE))
             ->topLevelItem(row)
@@ -46,7 +50,7 @@ TEST_F(LanguageTest, FirstStartOffersTheLanguagesByIdentifierAndStoresEnglish) {
 TEST_F(LanguageTest, ChoosingGermanTranslatesTheWholeWindowAndIsKept) {
     auto window = makeWindow();
     frame->calls.clear();
-    window->OnCommand(ID_LANGUAGE_FIRST);
+    chooseLanguage(*window, 0);
 
     EXPECT_EQ(storedLanguage(), 1031u);
     EXPECT_EQ(window->currentLcid, 1031u);
@@ -66,7 +70,9 @@ TEST_F(LanguageTest, ChoosingGermanTranslatesTheWholeWindowAndIsKept) {
 
     // The same language again: translated and told again.
     frame->calls.clear();
-    window->OnCommand(ID_LANGUAGE_FIRST);
+    chooseLanguage(*window, 0);
+    EXPECT_THAT(languageItems(*window),
+                ElementsAre("40000 Deutsch *", "40001 English", "40002 Français"));
     EXPECT_THAT(frame->calls,
                 ElementsAre("OnLanguageChanged(1031)", "ExecuteCommand(SetLanguage,1031)"));
 
@@ -94,10 +100,45 @@ TEST_F(LanguageTest, NoLanguageZeroAndLanguagesUnknownToTheTranslation) {
     EXPECT_EQ(window->checkedLanguageCommand, 0);
 }
 
+TEST_F(LanguageTest, OnlyTheCurrentLanguageCarriesACheckMark) {
+    // 33 languages: English and 32 more, one of them without a code and without a file.
+    std::string languages = R"(<language lcid="1033" code="en" id="en">English</language>)";
+    for (int i = 0; i < 32; ++i) {
+        const std::string lcid = std::to_string(2000 + i);
+        const std::string code = i == 3 ? "" : " code=\"l" + std::to_string(i) + "\"";
+        languages += "<language lcid=\"" + lcid + "\"" + code + " id=\"l" + lcid + "\">L" + lcid +
+                     "</language>";
+    }
+    setup.writeFile("TranslationFile_en.xml", "<localization><general><languages>" + languages +
+                                                  "</languages></general></localization>");
+    setup.setTranslationPath(setup.translationDirectory);
+    auto window = makeWindow();
+    ASSERT_EQ(window->mainMenu().languageMenu()->actions().size(), 33);
+    const auto checked = [&] {
+        std::vector<std::string> items;
+        for (const std::string& item : languageItems(*window)) {
+            if (item.ends_with(" *"))
+                items.push_back(item);
+        }
+        return items;
+    };
+    ASSERT_THAT(checked(), ElementsAre("40000 English *"));
+
+    chooseLanguage(*window, 4);  // L2003, which has no code and no texts
+    chooseLanguage(*window, 32); // past the 31 that can be chosen
+    EXPECT_THAT(checked(), ElementsAre("40000 English *"));
+    EXPECT_EQ(window->checkedLanguageCommand, ID_LANGUAGE_FIRST);
+}
+
 TEST_F(LanguageTest, ToolTipsAreCutTo79Characters) {
     auto window = makeWindow();
     window->toolTipTexts[ID_FILE_PRINT] = std::string(100, 'x');
     EXPECT_EQ(window->ToolTipText(ID_FILE_PRINT), std::string(79, 'x'));
+    std::string umlauts;
+    for (int i = 0; i < 100; ++i)
+        umlauts += "ä";
+    window->toolTipTexts[ID_FILE_OPEN] = umlauts;
+    EXPECT_EQ(QString::fromStdString(window->ToolTipText(ID_FILE_OPEN)).size(), 79);
     EXPECT_EQ(window->ToolTipText(ID_TB_LAST), "");
 }
 

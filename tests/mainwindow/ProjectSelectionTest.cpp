@@ -1,8 +1,11 @@
 #include <QAction>
+#include <QTest>
+#include <QToolBar>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "mainwindow/CDlgToolBar.h"
 #include "mainwindow/CommandIds.h"
 #include "support/MainWindowFixture.h"
 
@@ -65,14 +68,15 @@ TEST_F(ProjectSelectionTest, StoredProjectOpensAtStartAndAnEventInsideTheOpenIsH
 TEST_F(ProjectSelectionTest, PrintingAsksForTheOfflineDialogOrTheSelection) {
     auto window = makeWindow();
     frame->calls.clear();
-    window->OnCommand(ID_FILE_PRINT);
+    window->menuAction(ID_FILE_PRINT)->trigger();
     EXPECT_THAT(frame->calls, ElementsAre("ExecuteCommand(PrintSel,<empty>)"));
     test::selectItem(*window, kProjectItemBase + 6); // a project without online dialog
     frame->calls.clear();
-    window->OnCommand(ID_FILE_PRINT);
+    QTest::mouseClick(window->toolBar()->widgetForAction(window->toolBarButton(ID_FILE_PRINT)),
+                      Qt::LeftButton);
     EXPECT_THAT(frame->calls, ElementsAre("ExecuteCommand(PrintEx,[PT-001,OfflineParameters])"));
     frame->offered.erase(IPlugInFrameCommand::kIid);
-    window->OnCommand(ID_FILE_PRINT);
+    window->menuAction(ID_FILE_PRINT)->trigger();
     EXPECT_EQ(frame->calls.size(), 1u);
 }
 

@@ -106,5 +106,39 @@ TEST_F(TranslationPassTest, MasterWithoutGermanOffersEnglishOnly) {
               QStringLiteral("English"));
 }
 
+TEST_F(TranslationPassTest, ItemsThatOpenASubMenuAreLookedUpAsCommandMinusOne) {
+    setup.writeFile("TranslationFile_en.xml", R"(<localization>
+  <general><languages><language lcid="1033" code="en" id="en">English</language></languages></general>
+  <ActiveXList><ActiveX classname="MainWindow" id="MainWindow">
+    <Menu resId="-1" id="sub"><Text><locale code="en">Sub-menu</locale></Text></Menu>
+  </ActiveX></ActiveXList>
+</localization>)");
+    auto window = makeWindow();
+    for (int position = 0; position < 5; ++position)
+        EXPECT_EQ(window->mainMenu().menu(position)->title(), QStringLiteral("Sub-menu"));
+    EXPECT_EQ(window->mainMenu().languageMenu()->title(), QStringLiteral("Sub-menu"));
+    EXPECT_EQ(window->menuAction(ID_FILE_OPEN)->text(), QStringLiteral("Open..."));
+}
+
+TEST_F(TranslationPassTest, ABannerHiddenWithTheDevicePaneStaysHiddenAcrossALanguageSwitch) {
+    setup.writeFile("banner-de.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" )"
+                                     R"(height="30"><rect width="100" height="30"/></svg>)");
+    std::string german = kGerman;
+    german.replace(german.find("fehlt.png"), 9, "banner-de.svg");
+    setup.writeFile("TranslationFile_de.xml", german);
+    auto window = makeWindow();
+    window->menuAction(ID_VIEW_DEVICEWINDOW)->trigger();
+    ASSERT_FALSE(window->control(IDC_STATIC_BANNER)->isVisible());
+
+    ASSERT_EQ(window->ApplyLanguage(1031), S_OK);
+    EXPECT_TRUE(window->bannerShown);
+    EXPECT_FALSE(window->control(IDC_STATIC_BANNER)->isVisible());
+    EXPECT_EQ(window->control(IDC_PLUGINFRAME)->geometry().left(), 0);
+
+    window->menuAction(ID_VIEW_DEVICEWINDOW)->trigger();
+    EXPECT_TRUE(window->control(IDC_STATIC_BANNER)->isVisible());
+    EXPECT_EQ(window->control(IDC_STATIC_BANNER)->size(), QSize(100, 30));
+}
+
 } // namespace
 } // namespace calden

@@ -19,6 +19,18 @@ TEST(QtUserServices, WaitCursorIsUndoneByOneArrow) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST(QtUserServices, TheArrowLeavesCursorsThatOthersSet) {
+    QtUserServices services;
+    QApplication::setOverrideCursor(Qt::CrossCursor); // e.g. the plug-in frame's
+    services.setCursor(CursorShape::Wait);
+    services.setCursor(CursorShape::Arrow);
+    services.setCursor(CursorShape::Arrow);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    QApplication::restoreOverrideCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST(QtUserServices, HelpFileThatDoesNotExistIsNotOpened) {
     QtUserServices services;
     const test::TemporaryDirectory directory;

@@ -56,13 +56,21 @@ protected:
         catalogueSize = window->catalogue.projects.size();
     }
 
+    // File, Save as.. and File, Open... as the user chooses them.
+    void chooseSaveAs() const { window->menuAction(ID_FILE_SAVE_AS)->trigger(); }
+    void chooseOpen() const { window->menuAction(ID_FILE_OPEN)->trigger(); }
     void saveAs(const std::string& answer) {
         setup.services.saveAnswers.push_back(answer);
-        window->OnCommand(ID_FILE_SAVE_AS);
+        chooseSaveAs();
     }
     void open(const std::string& answer) {
         setup.services.openAnswers.push_back(answer);
-        window->OnCommand(ID_FILE_OPEN);
+        chooseOpen();
+    }
+    // A saved project: its description and, beside it, its data file.
+    std::string writeProject(const std::string& relative, const std::string& description) {
+        directory.write(ReplaceExtension(relative, kProjectDataExtension), "<ProjectData/>");
+        return directory.write(relative, description);
     }
 
     // The window is back to normal after a command framed as busy.
@@ -166,15 +174,36 @@ TEST_F(ProjectFileCommandsTest, SaveAsNamesBothFilesAfterTheChosenFileName) {
     EXPECT_THAT(setup.services.messages, IsEmpty());
 }
 
-TEST_F(ProjectFileCommandsTest, SaveAsWithoutAnOpenProjectOnlyAsksTheControl) {
+TEST_F(ProjectFileCommandsTest, SaveAsWithoutAnOpenProjectSaysThereIsNothingToSave) {
     ASSERT_EQ(window->catalogue.currentProject, kNoCurrentProject);
+    ASSERT_EQ(window->ApplyLanguage(1031), S_OK);
+    frame->calls.clear();
 
     saveAs(directory.file("Pump.qmx"));
 
-    EXPECT_THAT(frame->calls, ElementsAre("SaveProjectAs(" + directory.file("Pump.pfr") + ")"));
+    EXPECT_TRUE(setup.services.saveDialogs.empty()) << "no file to choose for nothing";
+    EXPECT_THAT(frame->calls, IsEmpty());
     EXPECT_FALSE(Exists(directory.file("Pump.qmx")));
-    expectNotBusy();
-    EXPECT_THAT(setup.services.messages, IsEmpty());
+    ASSERT_EQ(setup.services.messages.size(), 1u);
+    EXPECT_EQ(setup.services.messages[0].icon, MessageIcon::Information);
+    EXPECT_THAT(setup.services.messages[0].text, HasSubstr("kein Projekt geöffnet"));
+    EXPECT_FALSE(window->busy);
+}
+
+TEST_F(ProjectFileCommandsTest, FileDialogsStartInTheProjectFolderThenInTheLastFolderUsed) {
+    window->catalogue.currentProject = 0;
+    const std::string projectFolder = std::string(CALDEN_SOURCE_DIR) + "/demo/projects/";
+    chooseOpen();
+    ASSERT_EQ(setup.services.openDialogs.size(), 1u);
+    EXPECT_EQ(setup.services.openDialogs[0].initialFolder, projectFolder);
+
+    directory.write("Elsewhere/.keep", "");
+    saveAs(directory.file("Elsewhere/Pump.qmx"));
+    chooseOpen();
+    ASSERT_EQ(setup.services.saveDialogs.size(), 1u);
+    EXPECT_EQ(setup.services.saveDialogs[0].initialFolder, projectFolder);
+    ASSERT_EQ(setup.services.openDialogs.size(), 2u);
+    EXPECT_EQ(setup.services.openDialogs[1].initialFolder, directory.file("Elsewhere"));
 }
 
 TEST_F(ProjectFileCommandsTest, SaveAsWithoutTheProjectInterfaceStillWritesTheDescription) {
@@ -215,8 +244,7 @@ TEST_F(ProjectFileCommandsTest, AFailedSaveShowsOneWarningNamingTheFilesNotSaved
         setup.services.messages.clear();
         setup.services.cursors.clear();
 
-        setup.services.saveAnswers.push_back(descriptionFile);
-        window->OnCommand(ID_FILE_SAVE_AS);
+        saveAs(descriptionFile);
 
         ASSERT_EQ(setup.services.messages.size(), 1u);
         const MessageRequest& message = setup.services.messages[0];
@@ -231,8 +259,8 @@ TEST_F(ProjectFileCommandsTest, AFailedSaveShowsOneWarningNamingTheFilesNotSaved
 
 TEST_F(ProjectFileCommandsTest, CancellingEitherDialogChangesNothing) {
     window->catalogue.currentProject = 0;
-    window->OnCommand(ID_FILE_SAVE_AS);
-    window->OnCommand(ID_FILE_OPEN);
+    chooseSaveAs();
+    chooseOpen();
 
     EXPECT_EQ(setup.services.saveDialogs.size(), 1u);
     EXPECT_EQ(setup.services.openDialogs.size(), 1u);
@@ -247,8 +275,8 @@ TEST_F(ProjectFileCommandsTest, CancellingEitherDialogChangesNothing) {
 
 TEST_F(ProjectFileCommandsTest, OpenAppendsTheProjectSelectsItAndOpensTheDataFileBesideIt) {
     const std::string file =
-        directory.write("Old/Pump.qmx", R"(<Project path="Other.pfr" name="Pump" deviceTag="PT-9" )"
-                                        R"(offlineDlg="Offline" onlineDlg="Online"/>)");
+        writeProject("Old/Pump.qmx", R"(<Project path="Other.pfr" name="Pump" deviceTag="PT-9" )"
+                                     R"(offlineDlg="Offline" onlineDlg="Online"/>)");
     const int topLevelBefore = tree->topLevelItemCount();
 
     open(file);
@@ -285,7 +313,7 @@ TEST_F(ProjectFileCommandsTest, OpenAppendsTheProjectSelectsItAndOpensTheDataFil
 }
 
 TEST_F(ProjectFileCommandsTest, OpeningTheSameFileTwiceAppendsTwoEntriesForOneTreeItem) {
-    const std::string file = directory.write("Pump.qmx", R"(<Project name="Pump"/>)");
+    const std::string file = writeProject("Pump.qmx", R"(<Project name="Pump"/>)");
     const int topLevelBefore = tree->topLevelItemCount();
 
     open(file);
@@ -302,7 +330,7 @@ TEST_F(ProjectFileCommandsTest, OpeningTheSameFileTwiceAppendsTwoEntriesForOneTr
 }
 
 TEST_F(ProjectFileCommandsTest, ABackslashInTheNameMakesAFolder) {
-    open(directory.write("Pump.qmx", R"(<Project name="Plant\Pump"/>)"));
+    open(writeProject("Pump.qmx", R"(<Project name="Plant\Pump"/>)"));
 
     QTreeWidgetItem* item = tree->currentItem();
     ASSERT_NE(item, nullptr);
@@ -332,6 +360,41 @@ TEST_F(ProjectFileCommandsTest, OpeningAFileThatIsNotXmlWarnsAndAddsNothing) {
     EXPECT_EQ(window->catalogue.projects.size(), catalogueSize);
     EXPECT_EQ(tree->topLevelItemCount(), topLevelBefore);
     EXPECT_EQ(window->catalogue.currentProject, kNoCurrentProject);
+    EXPECT_THAT(frame->calls, IsEmpty());
+}
+
+TEST_F(ProjectFileCommandsTest, FilesThatDescribeNoProjectAreRefusedWithAMessage) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> write; // the file chosen
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a data file chosen directly",
+         [&] { return directory.write("Pump.pfr", R"(<ProjectData name="Pump"/>)"); },
+         "is not a project description"},
+        {"a description without a name",
+         [&] { return writeProject("Nameless.qmx", R"(<Project deviceTag="PT-9"/>)"); },
+         "is not a project description"},
+        {"a description without its data file",
+         [&] { return directory.write("Alone.qmx", R"(<Project name="Alone"/>)"); },
+         "Alone.pfr\" is missing"},
+    };
+    const int topLevelBefore = tree->topLevelItemCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setup.services.messages.clear();
+        const std::string file = c.write();
+
+        open(file);
+
+        ASSERT_EQ(setup.services.messages.size(), 1u);
+        expectWarning(setup.services.messages[0]);
+        EXPECT_THAT(setup.services.messages[0].text, HasSubstr("\"" + file + "\""));
+        EXPECT_THAT(setup.services.messages[0].text, HasSubstr(c.says));
+    }
+    EXPECT_EQ(window->catalogue.projects.size(), catalogueSize);
+    EXPECT_EQ(tree->topLevelItemCount(), topLevelBefore);
     EXPECT_THAT(frame->calls, IsEmpty());
 }
 

@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include <QAction>
 #include <QColor>
 #include <QImage>
 #include <QLabel>
@@ -175,7 +176,7 @@ TEST_F(AboutAndHelpTest, AboutBoxWithoutWindowTranslatorShowsBuiltInTexts) {
 // Help, Contents and F1 reach the same command.
 TEST_F(AboutAndHelpTest, HelpOpensTheHelpFileInForceAtTheRequest) {
     const std::vector<std::pair<const char*, std::function<void()>>> requests = {
-        {"Help, Contents", [this] { window->OnCommand(ID_HELP_CONTENTS); }},
+        {"Help, Contents", [this] { window->menuAction(ID_HELP_CONTENTS)->trigger(); }},
         {"F1", [this] { QTest::keyClick(window.get(), Qt::Key_F1); }},
     };
     for (const auto& [name, request] : requests) {
