@@ -70,5 +70,5 @@ int main(int argc, char* argv[]) {
     calden::CCaldenApp app(settings, services);
     return app.InitInstance(std::vector<std::string>(argv + 1, argv + argc),
                             calden::pluginframe::MakeSimulatedPlugInFrameFactory(
-                                {app.classes(), scheduler, plant, printTarget}));
+                                {app.classes(), scheduler, plant, printTarget, services}));
 }

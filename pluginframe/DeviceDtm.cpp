@@ -128,8 +128,17 @@ void DeviceDtm::transferStep() {
     finishTransfer();
 }
 
-void DeviceDtm::finishTransfer() {
+std::optional<DeviceDtm::CompletedTransfer> DeviceDtm::completeTransferNow() {
+    if (!transferRunning_)
+        return std::nullopt;
+    // The pending step finds the transfer ended and does nothing.
+    return finishTransfer();
+}
+
+DeviceDtm::CompletedTransfer DeviceDtm::finishTransfer() {
     transferRunning_ = false;
+    CompletedTransfer completed;
+    completed.upload = transfer_ == Transfer::Upload;
     observer_.dtmProgress(*this, 100);
     if (transfer_ == Transfer::Upload) {
         const std::vector<DeviceParameter>& held = fieldDevice_.parameters();
@@ -143,6 +152,8 @@ void DeviceDtm::finishTransfer() {
         std::string refusal;
         if (!fieldDevice_.write(device_.parameters, &refusal)) {
             observer_.dtmNotice(*this, texts_.message("DownloadRefused", {tag(), refusal}));
+            completed.stored = false;
+            completed.refusal = refusal;
         } else {
             std::string unsaved;
             if (!plant_.save(&unsaved))
@@ -151,6 +162,7 @@ void DeviceDtm::finishTransfer() {
         }
     }
     observer_.dtmProgress(*this, -1);
+    return completed;
 }
 
 std::optional<DeviceDtm::Reading> DeviceDtm::reading() const {

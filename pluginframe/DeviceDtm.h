@@ -72,6 +72,16 @@ public:
     bool upload();
     bool download();
 
+    // How a transfer that was made to finish at once ended.
+    struct CompletedTransfer {
+        bool upload = false; // read from the device, else written to it
+        bool stored = true;  // false: the device refused the set
+        std::string refusal; // the device's reason
+    };
+    // Completes the running transfer now, its remaining steps without waiting (e.g. when the
+    // project closes under it); nothing when no transfer runs.
+    std::optional<CompletedTransfer> completeTransferNow();
+
     // The device's reading while online, with the unit and range the device itself holds.
     struct Reading {
         double value = 0;
@@ -86,7 +96,7 @@ private:
     enum class Transfer { Upload, Download };
     bool startTransfer(Transfer transfer);
     void transferStep();
-    void finishTransfer();
+    CompletedTransfer finishTransfer();
     void enter(std::string_view state);
     // Runs `task` after `delay` unless this DTM is gone or `attempt` is no longer current.
     void later(std::chrono::milliseconds delay, int attempt, void (DeviceDtm::*task)());

@@ -104,6 +104,22 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"PrinterNotReady", "The printer is not ready."},
     NamedText{"PrintFileNotWritable", "The file %1 cannot be written."},
     NamedText{"ParametersSavedOnClose", "Changed parameters saved in %1."},
+    NamedText{"InvalidEntry", "%1: the entry in \"%2\" is not valid: %3"},
+    NamedText{"RangeOrder", "The lower range value must lie below the upper range value."},
+    NamedText{"ClosingProject", "Closing the project"},
+    NamedText{"UploadCompletedOnClose",
+              "%1: the project was closed while the parameters were being read from the device. "
+              "Reading was completed: the parameters read are saved with the project."},
+    NamedText{"DownloadCompletedOnClose",
+              "%1: the project was closed while the parameters were being written to the device. "
+              "Writing was completed: the device holds the new parameters."},
+    NamedText{"DownloadRefusedOnClose",
+              "%1: the project was closed while the parameters were being written to the device. "
+              "The device refused them: %2 It keeps its previous parameters."},
+    NamedText{"ParametersNotSavedOnClose",
+              "The changed parameters could not be saved in %1: %2. Do you want to save them in "
+              "another file? If not, the changes are lost."},
+    NamedText{"ProjectDataFilter", "Project data (*.pfr)|*.pfr|All files (*.*)|*.*||"},
 };
 
 template <typename Table>
@@ -148,7 +164,10 @@ bool DtmTexts::selectLanguage(std::uint32_t lcid) {
     if (!translator_)
         return false;
     VARIANT_BOOL ok = VARIANT_FALSE;
-    return Succeeded(translator_->SetCurrentLanguage(lcid, &ok)) && ok != VARIANT_FALSE;
+    if (Failed(translator_->SetCurrentLanguage(lcid, &ok)) || ok == VARIANT_FALSE)
+        return false;
+    language_ = lcid;
+    return true;
 }
 
 std::string DtmTexts::name(std::string_view id) const {

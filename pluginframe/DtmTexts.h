@@ -23,6 +23,9 @@ public:
     // Makes `lcid` the language of the texts; false when the service does not know it (the
     // texts then stay in the language they were in).
     bool selectLanguage(std::uint32_t lcid);
+    // The locale identifier last selected; 0 until one is (the texts are then the service's
+    // default or the built-in English).
+    std::uint32_t language() const { return language_; }
 
     // "localization/DTM/ParameterList/Parameter[@id='<id>']": names of parameters, device
     // types, measured variables and dialogs ("OfflineDialog", "OnlineDialog").
@@ -41,6 +44,7 @@ private:
     std::string lookUp(const std::string& path, std::string_view builtIn) const;
 
     std::shared_ptr<IZetFdtTranslation> translator_;
+    std::uint32_t language_ = 0;
 };
 
 } // namespace calden::pluginframe

@@ -1,10 +1,13 @@
 #include "pluginframe/OfflineParameterDialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -18,16 +21,12 @@ namespace {
 
 const char* const kInvalidProperty = "invalid";
 
+constexpr std::string_view kRangeLower = "RangeLower";
+constexpr std::string_view kRangeUpper = "RangeUpper";
+
 // The ends of the measuring range are given in the unit the unit parameter holds.
 bool inMeasuringUnit(std::string_view name) {
-    return name == "RangeLower" || name == "RangeUpper";
-}
-
-void setMark(QWidget& editor, const QString& reason) {
-    const bool invalid = !reason.isEmpty();
-    editor.setProperty(kInvalidProperty, invalid);
-    editor.setToolTip(reason);
-    editor.setStyleSheet(invalid ? QStringLiteral("border: 2px solid #c62828;") : QString());
+    return name == kRangeLower || name == kRangeUpper;
 }
 
 } // namespace
@@ -35,8 +34,8 @@ void setMark(QWidget& editor, const QString& reason) {
 OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, const DtmTexts& texts,
                                                QWidget* parent)
     : QWidget(parent), tag_(device.tag), type_(device.type), address_(device.address),
-      texts_(texts), caption_(PlainLabel(this)), tagCaption_(PlainLabel(this)),
-      typeCaption_(PlainLabel(this)), typeName_(PlainLabel(this)),
+      texts_(texts), numbers_(texts.language()), caption_(PlainLabel(this)),
+      tagCaption_(PlainLabel(this)), typeCaption_(PlainLabel(this)), typeName_(PlainLabel(this)),
       addressCaption_(PlainLabel(this)), unknownTypeNote_(PlainLabel(this)),
       formArea_(new QWidget(this)), form_(new QFormLayout(formArea_)) {
     caption_->setObjectName(QStringLiteral("caption"));
@@ -79,6 +78,17 @@ void OfflineParameterDialog::addRow(const std::string& name,
     row.name = name;
     row.definition = definition;
     row.caption = PlainLabel(formArea_);
+    row.reason = PlainLabel(formArea_);
+    row.reason->setObjectName(ToQString(name + ".reason"));
+    row.reason->setWordWrap(true);
+    row.reason->setStyleSheet(QStringLiteral("color: #c62828;"));
+    row.reason->hide();
+    // The editor (with its unit) and under it the reason of a mark.
+    auto* field = new QVBoxLayout;
+    auto* editorLine = new QHBoxLayout;
+    field->addLayout(editorLine);
+    field->addWidget(row.reason);
+    form_->addRow(row.caption, field);
 
     if (definition != nullptr && definition->kind == ParameterDefinition::Kind::Enumeration) {
         row.list = new QComboBox(formArea_);
@@ -90,34 +100,45 @@ void OfflineParameterDialog::addRow(const std::string& name,
             if (row.name == UnitParameter(type_))
                 updateUnitLabels();
         });
-        form_->addRow(row.caption, row.list);
+        editorLine->addWidget(row.list, 1);
         return;
     }
 
     row.line = new QLineEdit(formArea_);
     row.line->setObjectName(ToQString(name));
+    editorLine->addWidget(row.line, 1);
     if (definition == nullptr) {
         row.line->setReadOnly(true);
     } else {
-        connect(row.line, &QLineEdit::editingFinished, this,
-                [this, &row] { commit(row, row.line->text().trimmed().toStdString()); });
+        row.line->installEventFilter(this);
+        connect(row.line, &QLineEdit::editingFinished, this, [this, &row] {
+            if (typedInto(row))
+                commit(row, shownValue(row));
+        });
     }
-    if (definition == nullptr || !inMeasuringUnit(name) || UnitParameter(type_).empty()) {
-        form_->addRow(row.caption, row.line);
+    if (definition == nullptr || !inMeasuringUnit(name) || UnitParameter(type_).empty())
         return;
-    }
     row.unit = PlainLabel(formArea_);
     row.unit->setObjectName(ToQString(name + ".unit"));
-    auto* field = new QHBoxLayout;
-    field->addWidget(row.line, 1);
-    field->addWidget(row.unit);
-    form_->addRow(row.caption, field);
+    editorLine->addWidget(row.unit);
 }
 
-OfflineParameterDialog::Row* OfflineParameterDialog::findRow(std::string_view name) {
+const OfflineParameterDialog::Row* OfflineParameterDialog::findRow(std::string_view name) const {
     const auto found =
         std::find_if(rows_.begin(), rows_.end(), [&](const Row& row) { return row.name == name; });
     return found == rows_.end() ? nullptr : &*found;
+}
+
+OfflineParameterDialog::Row* OfflineParameterDialog::findRow(std::string_view name) {
+    return const_cast<Row*>(std::as_const(*this).findRow(name));
+}
+
+OfflineParameterDialog::Row* OfflineParameterDialog::otherRangeEnd(const Row& row) {
+    if (row.definition == nullptr || !inMeasuringUnit(row.name))
+        return nullptr;
+    Row* other = findRow(row.name == kRangeLower ? kRangeUpper : kRangeLower);
+    return other != nullptr && other->line != nullptr && other->definition != nullptr ? other
+                                                                                      : nullptr;
 }
 
 QWidget* OfflineParameterDialog::editorOf(const Row& row) const {
@@ -139,13 +160,15 @@ void OfflineParameterDialog::setParameters(const std::vector<DeviceParameter>& p
         rows_.back().caption->setText(ToQString(texts_.name(parameter.name)));
         showValue(rows_.back(), parameter.value);
     }
+    // Each end of the range was checked before the other one was shown.
+    remarkRange();
     updateUnitLabels();
 }
 
 void OfflineParameterDialog::showValue(Row& row, const std::string& value) {
     row.value = value;
     if (row.line != nullptr) {
-        row.line->setText(ToQString(value));
+        row.line->setText(row.definition != nullptr ? numbers_.toScreen(value) : ToQString(value));
         row.line->setCursorPosition(0);
     } else {
         // A value that is no choice gets an entry of its own, so that it is shown as it is.
@@ -160,7 +183,19 @@ void OfflineParameterDialog::showValue(Row& row, const std::string& value) {
         row.list->setCurrentIndex(index);
     }
     // A parameter the set does not name is missing, not wrong.
-    setMark(*editorOf(row), value.empty() ? QString() : invalidReason(row, value));
+    setMark(row, value.empty() ? QString() : invalidReason(row, value));
+}
+
+std::string OfflineParameterDialog::shownValue(const Row& row) const {
+    if (row.list != nullptr)
+        return row.list->currentData().toString().toStdString();
+    return row.definition != nullptr ? numbers_.fromScreen(row.line->text())
+                                     : row.line->text().toStdString();
+}
+
+bool OfflineParameterDialog::typedInto(const Row& row) const {
+    return row.line != nullptr && row.definition != nullptr &&
+           row.line->text() != numbers_.toScreen(row.value);
 }
 
 void OfflineParameterDialog::commit(Row& row, const std::string& value) {
@@ -168,10 +203,21 @@ void OfflineParameterDialog::commit(Row& row, const std::string& value) {
         showValue(row, row.value);
         return;
     }
-    if (row.line != nullptr && row.line->text() != ToQString(value))
-        row.line->setText(ToQString(value));
+    settle(row, value);
+    // An end of the range held back for the other end may be valid now, or no longer.
+    if (Row* other = otherRangeEnd(row); other != nullptr) {
+        if (typedInto(*other))
+            settle(*other, shownValue(*other));
+        else if (!other->value.empty())
+            setMark(*other, invalidReason(*other, other->value));
+    }
+}
+
+void OfflineParameterDialog::settle(Row& row, const std::string& value) {
+    if (row.line != nullptr)
+        row.line->setText(numbers_.toScreen(value));
     const QString reason = invalidReason(row, value);
-    setMark(*editorOf(row), reason);
+    setMark(row, reason);
     if (!reason.isEmpty() || value == row.value)
         return;
     row.value = value;
@@ -179,13 +225,86 @@ void OfflineParameterDialog::commit(Row& row, const std::string& value) {
 }
 
 QString OfflineParameterDialog::invalidReason(const Row& row, const std::string& value) const {
-    if (row.definition == nullptr || IsValidParameterValue(*row.definition, value))
+    if (row.definition == nullptr)
         return {};
-    if (row.list != nullptr)
-        return ToQString(texts_.message("InvalidChoice", {value}));
-    return ToQString(
-        texts_.message("InvalidNumber", {QString::number(row.definition->minimum).toStdString(),
-                                         QString::number(row.definition->maximum).toStdString()}));
+    if (!IsValidParameterValue(*row.definition, value)) {
+        if (row.list != nullptr)
+            return ToQString(texts_.message("InvalidChoice", {value}));
+        return ToQString(
+            texts_.message("InvalidNumber", {numbers_.format(row.definition->minimum),
+                                             numbers_.format(row.definition->maximum)}));
+    }
+    // The ends of the measuring range are checked against each other as the user sees them;
+    // an other end that is empty or not valid itself says nothing about this one.
+    if (!inMeasuringUnit(row.name))
+        return {};
+    const Row* other = findRow(row.name == kRangeLower ? kRangeUpper : kRangeLower);
+    if (other == nullptr || other->line == nullptr || other->definition == nullptr)
+        return {};
+    const std::string otherValue = shownValue(*other);
+    double own = 0;
+    double theirs = 0;
+    if (!IsValidParameterValue(*other->definition, otherValue) ||
+        !ParseParameterNumber(value, &own) || !ParseParameterNumber(otherValue, &theirs))
+        return {};
+    const bool ordered = row.name == kRangeLower ? own < theirs : theirs < own;
+    return ordered ? QString() : ToQString(texts_.message("RangeOrder"));
+}
+
+void OfflineParameterDialog::setMark(Row& row, const QString& reason) {
+    const bool invalid = !reason.isEmpty();
+    QWidget& editor = *editorOf(row);
+    editor.setProperty(kInvalidProperty, invalid);
+    editor.setToolTip(reason);
+    editor.setStyleSheet(invalid ? QStringLiteral("border: 2px solid #c62828;") : QString());
+    row.reason->setText(reason);
+    row.reason->setVisible(invalid);
+}
+
+void OfflineParameterDialog::remarkRange() {
+    for (Row& row : rows_) {
+        if (row.line == nullptr || row.definition == nullptr || !inMeasuringUnit(row.name))
+            continue;
+        // An empty field that was never typed into is missing, not wrong.
+        const std::string shown = shownValue(row);
+        if (!shown.empty() || typedInto(row))
+            setMark(row, invalidReason(row, shown));
+    }
+}
+
+std::optional<OfflineParameterDialog::InvalidEntry> OfflineParameterDialog::commitShown() {
+    if (!editable_)
+        return std::nullopt;
+    for (Row& row : rows_) {
+        if (typedInto(row))
+            commit(row, shownValue(row));
+    }
+    for (const Row& row : rows_) {
+        const QWidget& editor = *editorOf(row);
+        if (editor.property(kInvalidProperty).toBool())
+            return InvalidEntry{row.caption->text(), editor.toolTip()};
+    }
+    return std::nullopt;
+}
+
+bool OfflineParameterDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto found = std::find_if(rows_.begin(), rows_.end(),
+                                    [&](const Row& row) { return row.line == watched; });
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (found == rows_.end() ||
+        (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape))
+        return QWidget::eventFilter(watched, event);
+    // The keys belong to the form: taken here, they never reach a window around it.
+    event->accept();
+    if (key == Qt::Key_Escape) {
+        showValue(*found, found->value);
+        remarkRange();
+    } else {
+        commit(*found, shownValue(*found));
+    }
+    return true;
 }
 
 void OfflineParameterDialog::updateUnitLabels() {
@@ -204,7 +323,17 @@ void OfflineParameterDialog::updateUnitLabels() {
 }
 
 void OfflineParameterDialog::retranslate(const DtmTexts& texts) {
+    // Numbers shown follow the new language; what was typed and not committed stays typed.
+    std::vector<std::optional<std::string>> typed;
+    for (const Row& row : rows_)
+        typed.push_back(typedInto(row) ? std::optional(shownValue(row)) : std::nullopt);
     texts_ = texts;
+    numbers_ = FormNumbers(texts.language());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        Row& row = rows_[i];
+        if (row.line != nullptr && row.definition != nullptr)
+            row.line->setText(numbers_.toScreen(typed[i].value_or(row.value)));
+    }
     applyTexts();
 }
 
@@ -226,12 +355,8 @@ void OfflineParameterDialog::applyTexts() {
                     i, ToQString(texts_.choice(row.name, row.definition->choices[i])));
         }
         // The reason of a mark in the new language.
-        QWidget& editor = *editorOf(row);
-        if (editor.property(kInvalidProperty).toBool()) {
-            const QString shown = row.list != nullptr ? row.list->currentData().toString()
-                                                      : row.line->text().trimmed();
-            setMark(editor, invalidReason(row, shown.toStdString()));
-        }
+        if (editorOf(row)->property(kInvalidProperty).toBool())
+            setMark(row, invalidReason(row, shownValue(row)));
     }
     updateUnitLabels();
 }

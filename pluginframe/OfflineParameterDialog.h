@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include "pluginframe/DtmTexts.h"
+#include "pluginframe/FormNumbers.h"
 #include "pluginframe/ProjectDataFile.h"
 
 class QComboBox;
@@ -27,7 +29,13 @@ struct ParameterDefinition;
 //
 // Parameters the device type does not define (all of them for a type without definitions) are
 // shown as they are, read-only. A marked editor has the dynamic property "invalid" set and says
-// why in its tooltip; a unit label is named after its parameter with ".unit" appended.
+// why in its tooltip and in a label under it (named after its parameter with ".reason"
+// appended); a unit label is named after its parameter with ".unit" appended.
+//
+// The form checks the set as the user sees it: the lower end of the measuring range must lie
+// below the upper end shown beside it. Numbers are shown and taken as the language of the texts
+// writes them (see FormNumbers). Keys typed into the form stay in it: Return and Enter commit
+// the field, Escape brings back its last committed value.
 class OfflineParameterDialog : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +49,19 @@ public:
     // Blocks editing while the parameter set is being transferred.
     void setEditable(bool editable);
 
+    // A field whose entry is not valid: its caption as shown and why.
+    struct InvalidEntry {
+        QString caption;
+        QString reason;
+    };
+    // Takes what the form shows as the user's values, including fields typed into but not yet
+    // committed (reported with parameterEdited when valid), and gives the first field that
+    // shows an invalid entry, if any.
+    std::optional<InvalidEntry> commitShown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     void parameterEdited(const QString& name, const QString& value);
 
@@ -53,15 +74,27 @@ private:
         QLineEdit* line = nullptr; // numbers and read-only values
         QComboBox* list = nullptr; // enumerations
         QLabel* unit = nullptr;    // beside the ends of the measuring range
-        std::string value;         // as last shown or reported
+        QLabel* reason = nullptr;  // under the editor: why its entry is not valid
+        std::string value;         // as last shown or reported, as the project file writes it
     };
 
     void addRow(const std::string& name, const ParameterDefinition* definition);
     Row* findRow(std::string_view name);
+    const Row* findRow(std::string_view name) const;
     void showValue(Row& row, const std::string& value);
+    // What the row's editor shows, as the project file would write it.
+    std::string shownValue(const Row& row) const;
+    // Whether the user typed into the row's line since it was last shown or committed.
+    bool typedInto(const Row& row) const;
     void commit(Row& row, const std::string& value);
-    // Why `value` is not valid for the row (empty when it is).
+    void settle(Row& row, const std::string& value);
+    // Why `value` is not valid for the row (empty when it is), the other end of the measuring
+    // range taken as shown.
     QString invalidReason(const Row& row, const std::string& value) const;
+    // The other end of the measuring range for one of its ends, else nullptr.
+    Row* otherRangeEnd(const Row& row);
+    void setMark(Row& row, const QString& reason);
+    void remarkRange();
     void updateUnitLabels();
     void applyTexts();
     QWidget* editorOf(const Row& row) const;
@@ -70,6 +103,7 @@ private:
     const std::string type_;
     const std::uint32_t address_;
     DtmTexts texts_;
+    FormNumbers numbers_;
     bool editable_ = true;
 
     QLabel* caption_;

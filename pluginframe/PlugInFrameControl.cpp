@@ -185,24 +185,85 @@ ProjectData PlugInFrameControl::projectData() const {
     return data;
 }
 
-bool PlugInFrameControl::saveModifiedParameters() {
-    const bool modified =
-        std::any_of(dtms_.begin(), dtms_.end(), [](const auto& dtm) { return dtm->modified(); });
-    if (!modified)
-        return true;
-    std::string error;
-    if (!WriteProjectData(projectPath_, projectData(), &error)) {
-        showMessage(texts_.message("ProjectNotSaved", {projectPath_, error}));
-        return false;
+MessageResult PlugInFrameControl::ask(const std::string& text, MessageButtons buttons,
+                                      MessageIcon icon) {
+    MessageRequest request;
+    request.owner = widget_;
+    request.caption = texts_.message("ClosingProject");
+    request.text = text;
+    request.buttons = buttons;
+    request.icon = icon;
+    return services_.user.showMessage(request);
+}
+
+std::vector<PlugInFrameControl::Note> PlugInFrameControl::completeTransfers() {
+    std::vector<Note> notes;
+    for (const auto& dtm : dtms_) {
+        const std::optional<DeviceDtm::CompletedTransfer> completed = dtm->completeTransferNow();
+        if (!completed)
+            continue;
+        if (completed->upload)
+            notes.push_back({texts_.message("UploadCompletedOnClose", {dtm->tag()})});
+        else if (completed->stored)
+            notes.push_back({texts_.message("DownloadCompletedOnClose", {dtm->tag()})});
+        else
+            notes.push_back(
+                {texts_.message("DownloadRefusedOnClose", {dtm->tag(), completed->refusal}),
+                 MessageIcon::Warning});
     }
-    for (const auto& dtm : dtms_)
-        dtm->markSaved();
-    showMessage(texts_.message("ParametersSavedOnClose", {projectPath_}));
-    return true;
+    return notes;
+}
+
+bool PlugInFrameControl::saveModifiedParameters(const std::string& path, const ProjectData& data) {
+    std::string target = path;
+    for (;;) {
+        std::string error;
+        std::string reason;
+        if (WriteProjectData(target, data, &error, &reason)) {
+            showMessage(texts_.message("ParametersSavedOnClose", {target}));
+            return true;
+        }
+        showMessage(texts_.message("ProjectNotSaved", {target, error}));
+        // Asked until the set is written somewhere or the user lets it go: only the user's
+        // "No" drops it.
+        for (;;) {
+            if (ask(texts_.message("ParametersNotSavedOnClose", {target, reason}),
+                    MessageButtons::YesNo, MessageIcon::Warning) != MessageResult::Yes)
+                return false;
+            FileDialogRequest request;
+            request.owner = widget_;
+            request.filter = texts_.message("ProjectDataFilter");
+            request.defaultExtension = "pfr";
+            request.initialName = target;
+            request.promptOverwrite = true;
+            request.rejectReadOnly = true;
+            if (std::optional<std::string> chosen = services_.user.chooseFileToSave(request)) {
+                target = std::move(*chosen);
+                break;
+            }
+        }
+    }
+}
+
+bool PlugInFrameControl::takeFormEntries(const DeviceDtm& dtm) {
+    OpenDialog* open = findDialog(dtm.tag(), kOfflineDialog);
+    auto* page = open == nullptr ? nullptr : qobject_cast<OfflineParameterDialog*>(open->widget);
+    if (page == nullptr)
+        return true;
+    const std::optional<OfflineParameterDialog::InvalidEntry> invalid = page->commitShown();
+    if (!invalid)
+        return true;
+    showMessage(texts_.message("InvalidEntry", {dtm.tag(), invalid->caption.toStdString(),
+                                                invalid->reason.toStdString()}));
+    return false;
 }
 
 void PlugInFrameControl::closeProjectContents() {
-    // Dialogs first: each closing is reported, while the project is still there.
+    // A running transfer is completed, not dropped: the device gets the set the user stored,
+    // the offline set the one the user loaded (saved with the project below).
+    const std::vector<Note> notes = completeTransfers();
+    // Dialogs next: each closing is reported while the project is still there, and an offline
+    // dialog gives up what it shows as it closes.
     std::vector<std::string> invokeIds;
     for (const OpenDialog& dialog : dialogs_)
         invokeIds.push_back(dialog.invokeId);
@@ -210,8 +271,10 @@ void PlugInFrameControl::closeProjectContents() {
         closeDialog(invokeId);
     if (projectPath_.empty())
         return;
-    // Changed parameters go back into the project file, so that closing never loses them.
-    saveModifiedParameters();
+    const std::string path = projectPath_;
+    const bool modified =
+        std::any_of(dtms_.begin(), dtms_.end(), [](const auto& dtm) { return dtm->modified(); });
+    const ProjectData data = projectData();
     projectPath_.clear();
     for (auto& dtm : dtms_)
         retiredDtms_.push_back(std::move(dtm));
@@ -225,6 +288,13 @@ void PlugInFrameControl::closeProjectContents() {
         widget_->setProgress(-1);
         widget_->setEmptyText(ToQString(texts_.message("NoProject")));
     }
+    // The user is asked only once the project is closed, so that whatever runs while a box is
+    // open meets a consistent control.
+    for (const Note& note : notes)
+        ask(note.text, MessageButtons::Ok, note.icon);
+    // Changed parameters go back into the project file, so that closing never loses them.
+    if (modified)
+        saveModifiedParameters(path, data);
 }
 
 void PlugInFrameControl::fillProjectWindow() {
@@ -354,6 +424,9 @@ bool PlugInFrameControl::closeDialog(std::string invokeId) {
                                     [&](const OpenDialog& d) { return d.invokeId == invokeId; });
     if (found == dialogs_.end())
         return false;
+    // What an offline dialog shows is the user's, also when it was not committed yet.
+    if (auto* form = qobject_cast<OfflineParameterDialog*>(found->widget.data()))
+        form->commitShown();
     const QPointer<QWidget> page = found->widget;
     dialogs_.erase(found);
     if (page) {
@@ -453,7 +526,10 @@ bool PlugInFrameControl::transfer(std::string_view command, const Variant& argum
                                          : texts_.message("UnknownDevice", {tag}));
         return false;
     }
-    return command == "Upload" ? target->upload() : target->download();
+    if (command == "Upload")
+        return target->upload();
+    // The set the user sees is stored, or nothing when the form shows an invalid entry.
+    return takeFormEntries(*target) && target->download();
 }
 
 DeviceDtm* PlugInFrameControl::selectedDtm() const {
@@ -473,6 +549,9 @@ DeviceDtm* PlugInFrameControl::selectedDtm() const {
 }
 
 bool PlugInFrameControl::print(const DeviceDtm& dtm) {
+    // The report shows the set the user sees, or none when the form shows an invalid entry.
+    if (!takeFormEntries(dtm))
+        return false;
     std::string error;
     switch (PrintParameterReport(dtm.device(), texts_, services_.printTarget, widget_, &error)) {
     case PrintOutcome::Printed:

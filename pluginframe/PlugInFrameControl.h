@@ -14,6 +14,7 @@
 #include "localization/TranslationInterfaces.h"
 #include "platform/ClassObjects.h"
 #include "platform/ComObject.h"
+#include "platform/UserServices.h"
 #include "pluginframe/DeviceDtm.h"
 #include "pluginframe/DtmTexts.h"
 #include "pluginframe/PlugInFrameWidget.h"
@@ -28,13 +29,14 @@ namespace calden::pluginframe {
 class PrintTarget;
 
 // What the control uses of its host: the class table (to create its translation service as a
-// DTM does), time, the simulated field and where print jobs go. The host owns all of it and
-// keeps it alive as long as the control.
+// DTM does), time, the simulated field, where print jobs go and how to ask the user (message
+// boxes, file dialogs). The host owns all of it and keeps it alive as long as the control.
 struct PlugInFrameServices {
     ClassObjectTable& classes;
     Scheduler& scheduler;
     SimulatedPlant& plant;
     PrintTarget& printTarget;
+    UserServices& user;
 };
 
 // The plug-in frame control: it opens project data files, runs one DTM per device, shows the
@@ -45,6 +47,11 @@ struct PlugInFrameServices {
 // Results: a call that was understood returns S_OK and says through its flag whether it did
 // what was asked (a failure also shows a sentence in the status bar); a missing flag gives
 // E_POINTER, an unknown command or an argument of the wrong kind E_INVALIDARG.
+//
+// Closing a project never loses silently what the user did: values typed into an open offline
+// dialog are taken, a running transfer is completed at once and the user is told how it
+// ended, and changed parameter sets are written back into the project file, or, when that
+// fails, the user is told why and may save them elsewhere.
 class PlugInFrameControl final : public ComObject,
                                  public IPlugInFrameView,
                                  public IPlugInFrameEvents,
@@ -117,7 +124,19 @@ private:
     void sendEvent(const std::string& eventXml);
     void showMessage(const std::string& text);
     void closeProjectContents();
-    bool saveModifiedParameters();
+    // A sentence for the user, in a message box.
+    struct Note {
+        std::string text;
+        MessageIcon icon = MessageIcon::Information;
+    };
+    // Completes the running transfers; a note about each.
+    std::vector<Note> completeTransfers();
+    // Writes `data` (the closed project's changed sets) into `path`, else as the user decides.
+    bool saveModifiedParameters(const std::string& path, const ProjectData& data);
+    MessageResult ask(const std::string& text, MessageButtons buttons, MessageIcon icon);
+    // Takes what the offline dialog of `dtm` shows, if it is open; false, with the field and
+    // the reason in the status bar, when a field shows an invalid entry.
+    bool takeFormEntries(const DeviceDtm& dtm);
     ProjectData projectData() const;
     void fillProjectWindow();
     void updateProjectWindowRow(const DeviceDtm& dtm);

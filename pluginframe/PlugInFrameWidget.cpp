@@ -1,6 +1,7 @@
 #include "pluginframe/PlugInFrameWidget.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSplitter>
@@ -67,6 +68,18 @@ void PlugInFrameWidget::showMessage(const QString& text) {
 
 void PlugInFrameWidget::setEmptyText(const QString& text) {
     emptyNotice_->setText(text);
+}
+
+void PlugInFrameWidget::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void PlugInFrameWidget::setProgress(int percent) {

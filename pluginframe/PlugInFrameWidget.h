@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QStatusBar;
@@ -13,7 +14,8 @@ namespace calden::pluginframe {
 
 // What the plug-in frame control shows: its project window (the devices of the open project
 // with their states), the dialogs of the DTMs as closable tabs, and a status bar with the
-// progress of transfers. It holds no logic; the control fills and drives it.
+// progress of transfers. It holds no logic; the control fills and drives it. Like any embedded
+// control it keeps the keys typed into it.
 class PlugInFrameWidget : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +34,11 @@ public:
     void setEmptyText(const QString& text);
     // Progress of a transfer in percent; -1 hides the bar.
     void setProgress(int percent);
+
+protected:
+    // Return, Enter and Escape typed into the control are the control's: they are taken here,
+    // so that they never end a dialog the control is embedded in.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updateEmptyNotice();

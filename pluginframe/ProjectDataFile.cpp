@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include <QSaveFile>
+
 #include "xml/XmlDocument.h"
 
 namespace calden::pluginframe {
@@ -83,17 +85,28 @@ bool ReadProjectData(const std::string& path, ProjectData* data, std::string* er
     return true;
 }
 
-bool WriteProjectData(const std::string& path, const ProjectData& data, std::string* error) {
+bool WriteProjectData(const std::string& path, const ProjectData& data, std::string* error,
+                      std::string* reason) {
     XmlDocument document;
     XmlNode root = document.createDocumentElement(kRootName);
     root.setAttribute("version", kFormatVersion);
     for (const ProjectDevice& device : data.devices)
         WriteDeviceElement(root, device);
-    if (Failed(document.save(path))) {
-        *error = "The project file \"" + path + "\" could not be written.";
-        return false;
-    }
-    return true;
+    // A save file (temporary file, flushed, renamed over the target, permissions kept), so that
+    // a failure can say why: a read-only folder and a full disk call for different actions.
+    const std::string text = document.xml();
+    QSaveFile file(QString::fromStdString(path));
+    const auto size = static_cast<qint64>(text.size());
+    if (!text.empty() && !path.empty() && file.open(QIODevice::WriteOnly) &&
+        file.write(text.data(), size) == size && file.commit())
+        return true;
+    const std::string why = text.empty() || path.empty() || file.errorString().isEmpty()
+                                ? std::string("unknown error")
+                                : file.errorString().toStdString();
+    *error = "The project file \"" + path + "\" could not be written: " + why;
+    if (reason != nullptr)
+        *reason = why;
+    return false;
 }
 
 } // namespace calden::pluginframe

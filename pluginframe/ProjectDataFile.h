@@ -46,6 +46,9 @@ XmlNode WriteDeviceElement(XmlNode& parent, const ProjectDevice& device);
 bool ReadProjectData(const std::string& path, ProjectData* data, std::string* error);
 
 // Writes a project data file atomically: a failed write leaves the previous file in place.
-bool WriteProjectData(const std::string& path, const ProjectData& data, std::string* error);
+// On failure `error` holds a sentence for the user and `reason`, when given, the system's
+// reason alone (e.g. "No space left on device"), for a message that names the file itself.
+bool WriteProjectData(const std::string& path, const ProjectData& data, std::string* error,
+                      std::string* reason = nullptr);
 
 } // namespace calden::pluginframe

@@ -11,6 +11,7 @@
 #include "pluginframe/ReportPrinter.h"
 #include "pluginframe/SimulatedPlant.h"
 #include "support/ManualScheduler.h"
+#include "support/RecordingUserServices.h"
 #include "support/TemporaryDirectory.h"
 
 namespace calden::pluginframe::test {
@@ -35,7 +36,8 @@ private:
     std::string directory_;
 };
 
-// What a control needs from its host, in a temporary directory that also holds a copy of the
+// What a control needs from its host (user services that record and answer from a script),
+// in a temporary directory that also holds a copy of the
 // demo's project files (so tests may change them).
 struct ControlHost {
     ControlHost() {
@@ -44,7 +46,7 @@ struct ControlHost {
              std::filesystem::directory_iterator(CALDEN_SOURCE_DIR "/demo/projects"))
             std::filesystem::copy_file(entry.path(), projects / entry.path().filename());
     }
-    PlugInFrameServices services() { return {classes, scheduler, plant, printTarget}; }
+    PlugInFrameServices services() { return {classes, scheduler, plant, printTarget, user}; }
     std::string project(const std::string& file) const { return (projects / file).string(); }
 
     calden::test::TemporaryDirectory directory;
@@ -53,6 +55,7 @@ struct ControlHost {
     calden::test::ManualScheduler scheduler;
     SimulatedPlant plant;
     PdfPrintTarget printTarget{directory.path()};
+    calden::test::RecordingUserServices user;
 };
 
 } // namespace calden::pluginframe::test

@@ -156,7 +156,15 @@ TEST(DtmTexts, BuiltInEnglishMatchesTheMasterFile) {
                            "PrintFailed",
                            "PrinterNotReady",
                            "PrintFileNotWritable",
-                           "ParametersSavedOnClose"})
+                           "ParametersSavedOnClose",
+                           "InvalidEntry",
+                           "RangeOrder",
+                           "ClosingProject",
+                           "UploadCompletedOnClose",
+                           "DownloadCompletedOnClose",
+                           "DownloadRefusedOnClose",
+                           "ParametersNotSavedOnClose",
+                           "ProjectDataFilter"})
         EXPECT_TRUE(messages.contains(id)) << id;
 }
 

@@ -31,8 +31,9 @@ protected:
         setup.services.duringPause = [this](milliseconds duration) {
             host.scheduler.advance(duration);
         };
-        window = makeWindow(true, MakeSimulatedPlugInFrameFactory(
-                                      {classes, host.scheduler, host.plant, host.printTarget}));
+        window =
+            makeWindow(true, MakeSimulatedPlugInFrameFactory({classes, host.scheduler, host.plant,
+                                                              host.printTarget, setup.services}));
         control = std::dynamic_pointer_cast<PlugInFrameControl>(window->plugInFrame().control);
     }
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -77,6 +79,12 @@ protected:
     }
 
     static bool marked(const QWidget& editor) { return editor.property("invalid").toBool(); }
+    // The reason shown under a parameter's editor; empty while the label is hidden.
+    static QString reason(QWidget& dialog, const std::string& parameter) {
+        auto* label = dialog.findChild<QLabel*>(QString::fromStdString(parameter + ".reason"));
+        EXPECT_NE(label, nullptr) << parameter;
+        return label == nullptr || !label->isVisibleTo(&dialog) ? QString() : label->text();
+    }
     static std::vector<std::string> items(const QComboBox& editor, int role) {
         std::vector<std::string> items;
         for (int i = 0; i < editor.count(); ++i)
@@ -186,6 +194,7 @@ TEST_F(OfflineParameterDialogTest, MarksAnInvalidEditAndDoesNotReportIt) {
         type(editor, c.text);
         EXPECT_TRUE(marked(editor));
         EXPECT_EQ(editor.toolTip(), QString::fromUtf8(c.reason));
+        EXPECT_EQ(reason(*dialog, c.parameter), QString::fromUtf8(c.reason));
         EXPECT_EQ(editor.text(), QString::fromUtf8(c.text)); // left for the user to correct
         EXPECT_THAT(edits, IsEmpty());
 
@@ -193,9 +202,115 @@ TEST_F(OfflineParameterDialogTest, MarksAnInvalidEditAndDoesNotReportIt) {
         type(editor, "3");
         EXPECT_FALSE(marked(editor));
         EXPECT_TRUE(editor.toolTip().isEmpty());
+        EXPECT_TRUE(reason(*dialog, c.parameter).isEmpty());
         EXPECT_THAT(edits, ElementsAre(std::string(c.parameter) + "=3"));
         edits.clear();
     }
+}
+
+TEST_F(OfflineParameterDialogTest, EndsOfTheRangeAreCheckedAgainstEachOtherAsShown) {
+    auto dialog = open({"TT-4",
+                        "TemperatureTransmitter",
+                        4,
+                        {{"RangeLower", "0"}, {"RangeUpper", "40"}, {"TemperatureUnit", "degC"}}});
+    QLineEdit& lower = line(*dialog, "RangeLower");
+    QLineEdit& upper = line(*dialog, "RangeUpper");
+    const QString order = QStringLiteral("The lower range value must lie below the upper range "
+                                         "value.");
+    type(lower, "50");
+    EXPECT_TRUE(marked(lower));
+    EXPECT_EQ(reason(*dialog, "RangeLower"), order);
+    EXPECT_THAT(edits, IsEmpty());
+
+    // The upper end typed next makes both valid: both are reported.
+    type(upper, "500");
+    EXPECT_FALSE(marked(lower));
+    EXPECT_FALSE(marked(upper));
+    EXPECT_THAT(edits, ElementsAre("RangeUpper=500", "RangeLower=50"));
+
+    // Equal ends are no range; a set that arrives so is shown marked.
+    type(upper, "50");
+    EXPECT_EQ(reason(*dialog, "RangeUpper"), order);
+    dialog->setParameters({{"RangeLower", "100"}, {"RangeUpper", "20"}});
+    EXPECT_TRUE(marked(lower));
+    EXPECT_TRUE(marked(upper));
+    EXPECT_EQ(edits.size(), 2U);
+}
+
+TEST_F(OfflineParameterDialogTest, NumbersFollowTheLanguageWhileFilesKeepThePoint) {
+    test::TranslationSetup setup;
+    setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
+    DtmTexts texts(setup.create());
+    struct Case {
+        std::uint32_t lcid;
+        const char* shown;  // "-0.500" and "1.0" of the file
+        const char* typed;  // into the damping time
+        const char* stored; // reported for the file, or empty: marked invalid
+    };
+    const Case cases[] = {
+        {1031, "-0,500|1,0", "2,5", "2.5"},     {1031, "-0,500|1,0", " 2,50 ", "2.50"},
+        {1031, "-0,500|1,0", "2.5", "2.5"},     {1031, "-0,500|1,0", "1.000,5", ""},
+        {1031, "-0,500|1,0", "1,5e1", "1.5e1"}, {1036, "-0,500|1,0", "0,25", "0.25"},
+        {1033, "-0.500|1.0", "2,5", ""},        {1033, "-0.500|1.0", "2.5", "2.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lcid) + " " + c.typed);
+        ASSERT_TRUE(texts.selectLanguage(c.lcid));
+        auto dialog = open(pressureTransmitter(), texts);
+        QLineEdit& damping = line(*dialog, "DampingTime");
+        EXPECT_EQ(line(*dialog, "RangeLower").text() + QLatin1Char('|') + damping.text(),
+                  QString::fromUtf8(c.shown));
+        type(damping, c.typed);
+        if (*c.stored == '\0') {
+            EXPECT_TRUE(marked(damping));
+            EXPECT_THAT(edits, IsEmpty());
+        } else {
+            EXPECT_FALSE(marked(damping));
+            EXPECT_THAT(edits, ElementsAre(std::string("DampingTime=") + c.stored));
+        }
+        edits.clear();
+    }
+
+    // The reason of a mark writes its numbers as the language does; a switch of language
+    // shows the numbers anew, typed text included.
+    ASSERT_TRUE(texts.selectLanguage(1033));
+    auto dialog = open(pressureTransmitter(), texts);
+    line(*dialog, "RangeUpper").setText(QStringLiteral("20.5")); // typed, not yet committed
+    ASSERT_TRUE(texts.selectLanguage(1031));
+    dialog->retranslate(texts);
+    EXPECT_EQ(line(*dialog, "RangeLower").text(), QStringLiteral("-0,500"));
+    EXPECT_EQ(line(*dialog, "RangeUpper").text(), QStringLiteral("20,5"));
+    type(line(*dialog, "DampingTime"), "60,5");
+    EXPECT_EQ(reason(*dialog, "DampingTime"),
+              QStringLiteral("Geben Sie eine Zahl von 0 bis 60 ein."));
+    const auto invalid = dialog->commitShown();
+    ASSERT_TRUE(invalid.has_value());
+    EXPECT_EQ(invalid->caption, QStringLiteral("Dämpfungszeit (s)"));
+    EXPECT_EQ(invalid->reason, QStringLiteral("Geben Sie eine Zahl von 0 bis 60 ein."));
+    EXPECT_THAT(edits, ElementsAre("RangeUpper=20.5"));
+}
+
+TEST_F(OfflineParameterDialogTest, ReturnCommitsAndEscapeRevertsWithoutLettingTheKeysOut) {
+    auto dialog = open(pressureTransmitter());
+    QLineEdit& damping = line(*dialog, "DampingTime");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QKeyEvent press(QEvent::KeyPress, key,
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        damping.setText(QStringLiteral("7"));
+        QApplication::sendEvent(&damping, &press);
+        EXPECT_TRUE(press.isAccepted()) << key;
+    }
+    EXPECT_EQ(damping.text(), QStringLiteral("7"));
+
+    // Escape brings back the last committed value, marks and all.
+    damping.clear();
+    QTest::keyClicks(&damping, QStringLiteral("99"));
+    QTest::keyClick(&damping, Qt::Key_Return);
+    EXPECT_TRUE(marked(damping));
+    QTest::keyClick(&damping, Qt::Key_Escape);
+    EXPECT_EQ(damping.text(), QStringLiteral("7"));
+    EXPECT_FALSE(marked(damping));
+    EXPECT_THAT(edits, ElementsAre("DampingTime=7"));
 }
 
 TEST_F(OfflineParameterDialogTest, NewParameterSetsAreShownWithoutBeingReported) {

@@ -1,9 +1,15 @@
 #include "pluginframe/PlugInFrameControl.h"
 
+#include <filesystem>
+
+#include <QDialog>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -71,6 +77,19 @@ protected:
         return control->widget()->statusBar()->currentMessage().toStdString();
     }
     QTabWidget* tabs() const { return control->widget()->dialogs(); }
+    // An editor of the offline dialog in front.
+    QLineEdit* field(const char* parameter) const {
+        return tabs()->currentWidget()->findChild<QLineEdit*>(QString::fromLatin1(parameter));
+    }
+    // What the user does: types into a field without leaving it (the tool bar takes no focus).
+    static void typeInto(QLineEdit* editor, const char* text) {
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromLatin1(text));
+    }
+    std::string held(const std::string& tag, const std::string& parameter) {
+        return host.plant.find(tag)->parameterValue(parameter);
+    }
 
     test::ControlHost host;
     calden::test::TranslationSetup translations;
@@ -237,6 +256,196 @@ TEST_F(PlugInFrameControlTest, EditedParametersGoToTheDeviceAndIntoTheProjectFil
     }
     EXPECT_EQ(control->SaveProjectAs(copy, &ok), S_OK);
     EXPECT_EQ(ok, VARIANT_FALSE) << "no project open";
+}
+
+// The values typed on screen are the set: 200 would lie above the upper end the DTM holds
+// (150), but not above the 500 typed beside it.
+TEST_F(PlugInFrameControlTest, DownloadAndPrintTakeWhatTheFormShows) {
+    ASSERT_TRUE(open("TT-201.pfr"));
+    ASSERT_TRUE(function("TT-201", "OfflineParameters"));
+    goOnline("TT-201");
+    typeInto(field("RangeLower"), "200");
+    QTest::keyClick(field("RangeLower"), Qt::Key_Return);
+    typeInto(field("RangeUpper"), "500");
+    ASSERT_TRUE(command("Download", "TT-201\n"));
+    host.scheduler.advance(milliseconds{10000});
+    EXPECT_EQ(held("TT-201", "RangeLower"), "200");
+    EXPECT_EQ(held("TT-201", "RangeUpper"), "500");
+
+    // A field showing an invalid entry stops the store and the print before anything is
+    // written, and says which field and why.
+    typeInto(field("DampingTime"), "99");
+    typeInto(field("RangeUpper"), "600");
+    EXPECT_FALSE(command("Download", "TT-201\n"));
+    EXPECT_EQ(status(), "TT-201: the entry in \"Damping time (s)\" is not valid: Enter a number "
+                        "from 0 to 60.");
+    EXPECT_FALSE(control->dtm("TT-201")->transferRunning());
+    EXPECT_FALSE(command("PrintEx", Variant::Array{"TT-201", "OfflineParameters"}));
+    EXPECT_FALSE(command("PrintSel", Variant()));
+    EXPECT_TRUE(host.printTarget.files.empty());
+    host.scheduler.advance(milliseconds{10000});
+    EXPECT_EQ(held("TT-201", "RangeUpper"), "500");
+    EXPECT_EQ(held("TT-201", "DampingTime"), "2.0");
+
+    // Corrected, both go; closing keeps a value typed last.
+    typeInto(field("DampingTime"), "3");
+    EXPECT_TRUE(command("PrintSel", Variant()));
+    typeInto(field("DampingTime"), "4");
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(control->CloseProject(&ok), S_OK);
+    ProjectData saved;
+    std::string error;
+    ASSERT_TRUE(ReadProjectData(host.project("TT-201.pfr"), &saved, &error)) << error;
+    EXPECT_EQ(saved.devices.at(0).parameters.at(1), (DeviceParameter{"RangeUpper", "600"}));
+    EXPECT_EQ(saved.devices.at(0).parameters.at(4), (DeviceParameter{"DampingTime", "4"}));
+}
+
+// Return, Enter and Escape typed into a field are the control's, also inside a dialog that
+// Return would accept and Escape reject.
+TEST_F(PlugInFrameControlTest, KeysTypedIntoAFieldDoNotEndTheWindowAroundTheControl) {
+    QDialog window;
+    auto* okButton = new QPushButton(QStringLiteral("OK"), &window); // owned by the window
+    okButton->setDefault(true);
+    QObject::connect(okButton, &QPushButton::clicked, &window, &QDialog::accept);
+    const auto embedded = PlugInFrameControl::Create(host.services(), &window);
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(embedded->OpenProject(host.project("PT-101.pfr"), &ok), S_OK);
+    ASSERT_EQ(embedded->ExecuteFunction("PT-101", "OfflineParameters", &ok), S_OK);
+    window.show();
+    auto* damping = embedded->widget()->dialogs()->currentWidget()->findChild<QLineEdit*>(
+        QStringLiteral("DampingTime"));
+    ASSERT_NE(damping, nullptr);
+    damping->setFocus();
+    QSignalSpy ended(&window, &QDialog::finished);
+
+    typeInto(damping, "2.5");
+    QTest::keyClick(damping, Qt::Key_Return);
+    typeInto(damping, "3");
+    QTest::keyClick(damping, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(embedded->dtm("PT-101")->device().parameters.at(4),
+              (DeviceParameter{"DampingTime", "3"}));
+    typeInto(damping, "4");
+    QTest::keyClick(damping, Qt::Key_Escape);
+    EXPECT_EQ(damping->text(), QStringLiteral("3"));
+    EXPECT_EQ(embedded->dtm("PT-101")->device().parameters.at(4),
+              (DeviceParameter{"DampingTime", "3"}));
+    // Also where nothing in the form wants them.
+    QTest::keyClick(embedded->widget()->projectWindow(), Qt::Key_Escape);
+    QTest::keyClick(embedded->widget()->projectWindow(), Qt::Key_Return);
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(PlugInFrameControlTest, ClosingDuringATransferCompletesItAndSaysHowItEnded) {
+    // A device refuses a parameter it does not have; the offline set of PT-102 differs from
+    // what its device holds.
+    host.directory.write("projects/Odd.pfr",
+                         R"(<PlugInFrameProject version="1"><Device tag="PT-555" )"
+                         R"(type="PressureTransmitter" address="55"><Parameter name="Colour" )"
+                         R"(value="red"/></Device></PlugInFrameProject>)");
+    struct Case {
+        const char* file;
+        const char* tag;
+        const char* command;
+        bool closeByOpening; // else CloseProject
+        const char* told;
+        MessageIcon icon;
+    };
+    const Case cases[] = {
+        {"PT-101.pfr", "PT-101", "Download", false,
+         "PT-101: the project was closed while the parameters were being written to the device. "
+         "Writing was completed: the device holds the new parameters.",
+         MessageIcon::Information},
+        {"PT-102.pfr", "PT-102", "Upload", true,
+         "PT-102: the project was closed while the parameters were being read from the device. "
+         "Reading was completed: the parameters read are saved with the project.",
+         MessageIcon::Information},
+        {"Odd.pfr", "PT-555", "Download", false,
+         "PT-555: the project was closed while the parameters were being written to the device. "
+         "The device refused them: The device has no parameter \"Colour\". It keeps its previous "
+         "parameters.",
+         MessageIcon::Warning},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        host.user.messages.clear();
+        ASSERT_TRUE(open(c.file));
+        if (std::string_view(c.tag) == "PT-101") {
+            ASSERT_TRUE(function(c.tag, "OfflineParameters"));
+            typeInto(field("RangeUpper"), "35.5");
+            QTest::keyClick(field("RangeUpper"), Qt::Key_Return);
+        }
+        goOnline(c.tag);
+        ASSERT_TRUE(command(c.command, std::string(c.tag) + "\n"));
+        host.scheduler.advance(DeviceDtm::kTransferStep);
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        if (c.closeByOpening)
+            ASSERT_TRUE(open("TT-202.pfr"));
+        else
+            ASSERT_EQ(control->CloseProject(&ok), S_OK);
+        ASSERT_EQ(host.user.messages.size(), 1U);
+        EXPECT_EQ(host.user.messages[0].text, c.told);
+        EXPECT_EQ(host.user.messages[0].caption, "Closing the project");
+        EXPECT_EQ(host.user.messages[0].icon, c.icon);
+        EXPECT_FALSE(control->widget()->progress()->isVisibleTo(control->widget()));
+    }
+    EXPECT_EQ(held("PT-101", "RangeUpper"), "35.5");
+    EXPECT_EQ(held("PT-555", "Colour"), "");
+    // What was read went into the project file with the close.
+    ProjectData saved;
+    std::string error;
+    ASSERT_TRUE(ReadProjectData(host.project("PT-102.pfr"), &saved, &error)) << error;
+    EXPECT_EQ(saved.devices.at(0).parameters, host.plant.find("PT-102")->parameters());
+    // The steps still pending find nothing to do.
+    host.scheduler.advance(milliseconds{10000});
+    EXPECT_EQ(held("PT-101", "RangeUpper"), "35.5");
+}
+
+TEST_F(PlugInFrameControlTest, ProjectFileThatCannotBeWrittenIsReportedAndMayGoElsewhere) {
+    // The project's folder is gone by the time the project closes.
+    const auto editAndLoseTheFolder = [this] {
+        ASSERT_TRUE(open("PT-101.pfr"));
+        ASSERT_TRUE(function("PT-101", "OfflineParameters"));
+        typeInto(field("RangeUpper"), "38");
+        std::filesystem::remove_all(host.projects);
+    };
+    editAndLoseTheFolder();
+    const std::string lost = host.project("PT-101.pfr");
+    const std::string nowhere = host.directory.file("nowhere/Kept.pfr");
+    const std::string kept = host.directory.write("kept/Kept.pfr", "old");
+    host.user.messageAnswers = {MessageResult::Yes, MessageResult::Yes};
+    host.user.saveAnswers = {nowhere, kept};
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(control->CloseProject(&ok), S_OK);
+
+    ASSERT_EQ(host.user.messages.size(), 2U);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const MessageRequest& asked = host.user.messages[i];
+        EXPECT_THAT(asked.text, HasSubstr("The changed parameters could not be saved in " +
+                                          (i == 0 ? lost : nowhere) + ": "));
+        EXPECT_THAT(asked.text, HasSubstr("No such file or directory"));
+        EXPECT_EQ(asked.buttons, MessageButtons::YesNo);
+    }
+    ASSERT_EQ(host.user.saveDialogs.size(), 2U);
+    EXPECT_EQ(host.user.saveDialogs[0].defaultExtension, "pfr");
+    ProjectData saved;
+    std::string error;
+    ASSERT_TRUE(ReadProjectData(kept, &saved, &error)) << error;
+    EXPECT_EQ(saved.devices.at(0).parameters.at(1), (DeviceParameter{"RangeUpper", "38"}));
+    EXPECT_THAT(status(), HasSubstr(kept));
+
+    // A cancelled file dialog asks again; "No" lets the set go, knowingly.
+    std::filesystem::create_directories(host.projects);
+    std::filesystem::copy_file(CALDEN_SOURCE_DIR "/demo/projects/PT-101.pfr", lost);
+    editAndLoseTheFolder();
+    host.user.messages.clear();
+    host.user.saveDialogs.clear();
+    host.user.messageAnswers = {MessageResult::Yes, MessageResult::No};
+    host.user.saveAnswers = {std::nullopt};
+    ASSERT_EQ(control->CloseProject(&ok), S_OK);
+    EXPECT_EQ(host.user.messages.size(), 2U);
+    EXPECT_EQ(host.user.saveDialogs.size(), 1U);
+    EXPECT_FALSE(std::filesystem::exists(lost));
 }
 
 TEST_F(PlugInFrameControlTest, UploadReplacesTheOfflineSetShownInTheDialog) {

@@ -72,8 +72,12 @@ TEST(ProjectDataFile, FailedWriteLeavesThePreviousFile) {
     std::string error;
     ASSERT_TRUE(WriteProjectData(path, pressureProject(), &error));
     const std::string before = calden::test::ReadFileContent(path);
-    EXPECT_FALSE(WriteProjectData(directory.file("missing/Pump.pfr"), pressureProject(), &error));
+    std::string reason;
+    EXPECT_FALSE(
+        WriteProjectData(directory.file("missing/Pump.pfr"), pressureProject(), &error, &reason));
     EXPECT_NE(error.find("missing/Pump.pfr"), std::string::npos);
+    EXPECT_FALSE(reason.empty()) << "the system's reason, for the user";
+    EXPECT_NE(error.find(reason), std::string::npos);
     // A directory standing where the file should go is not replaced.
     std::filesystem::create_directories(directory.file("Taken.pfr"));
     EXPECT_FALSE(WriteProjectData(directory.file("Taken.pfr"), pressureProject(), &error));

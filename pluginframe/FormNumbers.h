@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <QLocale>
+#include <QString>
+
+namespace calden::pluginframe {
+
+// Numbers of the offline form in the language the user chose: files and devices write them
+// with a decimal point ("1.5"), the form shows and takes them as the language writes them
+// ("1,5" in German and French). Texts that are no number pass through unchanged, so that an
+// invalid value is shown, and marked, exactly as it came.
+class FormNumbers {
+public:
+    // `lcid` is a Windows locale identifier; 0 or a language without its own rules gives the
+    // point.
+    explicit FormNumbers(std::uint32_t lcid = 0);
+
+    // A value as the project file holds it, as the form shows it.
+    QString toScreen(const std::string& fileText) const;
+    // What the user typed (surrounding blanks dropped), as the project file holds it.
+    std::string fromScreen(const QString& screenText) const;
+    // A number for a message, e.g. the ends of a parameter's range.
+    std::string format(double value) const;
+
+private:
+    QLocale locale_;
+};
+
+} // namespace calden::pluginframe
