@@ -1,15 +1,22 @@
 // The main window driving the working plug-in frame control over copies of the demo projects,
 // as a user does: select a project, load, store, measure, switch language.
 
+#include <algorithm>
 #include <filesystem>
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include "ControlFixture.h"
+#include "mainwindow/CDlgToolBar.h"
 #include "mainwindow/CommandIds.h"
+#include "mainwindow/MainMenu.h"
 #include "pluginframe/PlugInFrameWidget.h"
 #include "pluginframe/SimulatedPlugInFrame.h"
 #include "support/MainWindowFixture.h"
@@ -39,6 +46,24 @@ protected:
 
     void selectProject(std::int32_t index) { calden::test::selectItem(*window, 1000 + index); }
     QTabWidget* tabs() const { return control->widget()->dialogs(); }
+    // A menu item as the user chooses it, a tool bar button as the user clicks it.
+    void choose(int command) const { window->menuAction(command)->trigger(); }
+    void click(int command) const {
+        QTest::mouseClick(window->toolBar()->widgetForAction(window->toolBarButton(command)),
+                          Qt::LeftButton);
+    }
+    // Types `text` over what the field of the front dialog shows, ended by `key`.
+    QLineEdit* type(const char* parameter, const QString& text, Qt::Key key = Qt::Key_Return) {
+        auto* field =
+            tabs()->currentWidget()->findChild<QLineEdit*>(QString::fromLatin1(parameter));
+        if (field == nullptr)
+            return nullptr;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, key);
+        return field;
+    }
     std::vector<std::string> tabTexts() const {
         std::vector<std::string> texts;
         for (int i = 0; i < tabs()->count(); ++i)
@@ -71,7 +96,7 @@ TEST_F(MainWindowWithControlTest, LoadFromDeviceConnectsPausesAndUploads) {
     ASSERT_FALSE(window->dtmOnline);
     setup.services.pauses.clear();
 
-    window->OnCommand(ID_DEVICE_UPLOAD);
+    choose(ID_DEVICE_UPLOAD);
     EXPECT_EQ(setup.services.pauses, (std::vector<milliseconds>{milliseconds{2000}}));
     EXPECT_TRUE(window->dtmOnline);
     host.scheduler.advance(milliseconds{5000});
@@ -80,10 +105,9 @@ TEST_F(MainWindowWithControlTest, LoadFromDeviceConnectsPausesAndUploads) {
     EXPECT_EQ(upper->text(), QStringLiteral("30"));
 
     // Edited and stored back: the device holds the new value at once, no pause needed.
-    upper->setText(QStringLiteral("32.5"));
-    Q_EMIT upper->editingFinished();
+    type("RangeUpper", QStringLiteral("32.5"));
     setup.services.pauses.clear();
-    window->OnCommand(ID_DEVICE_DOWNLOAD);
+    click(ID_DEVICE_DOWNLOAD);
     EXPECT_TRUE(setup.services.pauses.empty());
     host.scheduler.advance(milliseconds{5000});
     EXPECT_EQ(host.plant.find("PT-102")->parameters().at(1),
@@ -94,14 +118,14 @@ TEST_F(MainWindowWithControlTest, MeasuringOpensAndClosesTheOnlineDialog) {
     selectProject(kPt101);
     host.scheduler.advance(milliseconds{5000});
 
-    window->OnCommand(ID_DEVICE_MEASURING);
+    choose(ID_DEVICE_MEASURING);
     EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringOpen);
     EXPECT_TRUE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
     EXPECT_FALSE(window->toolBarButton(ID_FILE_OPEN)->isEnabled());
     EXPECT_EQ(tabTexts(),
               (std::vector<std::string>{"PT-101 - Offline parameters", "PT-101 - Online values"}));
 
-    window->OnCommand(ID_DEVICE_MEASURING);
+    click(ID_DEVICE_MEASURING);
     EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringReady);
     EXPECT_FALSE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
     EXPECT_TRUE(window->toolBarButton(ID_FILE_OPEN)->isEnabled());
@@ -111,36 +135,77 @@ TEST_F(MainWindowWithControlTest, MeasuringOpensAndClosesTheOnlineDialog) {
 
 TEST_F(MainWindowWithControlTest, LanguageSwitchReachesTheDtmTexts) {
     selectProject(kPt101);
-    window->OnCommand(ID_LANGUAGE_FIRST); // Deutsch
+    window->mainMenu().languageMenu()->actions().at(0)->trigger(); // Deutsch
     EXPECT_EQ(tabTexts(), (std::vector<std::string>{"PT-101 - Offline-Parameter"}));
 }
 
 TEST_F(MainWindowWithControlTest, SavedUnderANewNameAndOpenedAgainWithTheEdit) {
     selectProject(kPt101);
-    auto* upper = tabs()->widget(0)->findChild<QLineEdit*>(QStringLiteral("RangeUpper"));
-    ASSERT_NE(upper, nullptr);
-    upper->setText(QStringLiteral("38"));
-    Q_EMIT upper->editingFinished();
+    ASSERT_NE(type("RangeUpper", QStringLiteral("38")), nullptr);
 
     const std::string description = host.directory.file("saved/Pump.qmx");
     std::filesystem::create_directories(host.directory.file("saved"));
     setup.services.saveAnswers.push_back(description);
-    window->OnCommand(ID_FILE_SAVE_AS);
+    choose(ID_FILE_SAVE_AS);
     ASSERT_TRUE(std::filesystem::exists(host.directory.file("saved/Pump.pfr")));
 
     setup.services.openAnswers.push_back(description);
-    window->OnCommand(ID_FILE_OPEN);
+    click(ID_FILE_OPEN);
     EXPECT_EQ(control->projectPath(), host.directory.file("saved/Pump.pfr"));
-    upper = tabs()->widget(0)->findChild<QLineEdit*>(QStringLiteral("RangeUpper"));
+    auto* upper = tabs()->widget(0)->findChild<QLineEdit*>(QStringLiteral("RangeUpper"));
     ASSERT_NE(upper, nullptr);
     EXPECT_EQ(upper->text(), QStringLiteral("38"));
 }
 
 TEST_F(MainWindowWithControlTest, PrintingTheOpenProjectWritesItsParameterSet) {
     selectProject(kPt101);
-    window->OnCommand(ID_FILE_PRINT);
+    choose(ID_FILE_PRINT);
     ASSERT_EQ(host.printTarget.files.size(), 1U);
     EXPECT_EQ(calden::test::ReadFileContent(host.printTarget.files[0]).substr(0, 5), "%PDF-");
+}
+
+TEST_F(MainWindowWithControlTest, KeysTypedIntoTheFormEditItAndLeaveTheProgramRunning) {
+    selectProject(kPt101);
+    window->setResult(-1);
+
+    // Escape gives back what the field held; Enter (also on the keypad) takes what it shows.
+    QLineEdit* upper = type("RangeUpper", QStringLiteral("99"), Qt::Key_Escape);
+    ASSERT_NE(upper, nullptr);
+    EXPECT_EQ(upper->text(), QStringLiteral("40"));
+    type("RangeUpper", QStringLiteral("42"));
+    type("RangeLower", QStringLiteral("2"), Qt::Key_Enter);
+    EXPECT_EQ(window->result(), -1);
+    EXPECT_TRUE(window->isVisible());
+
+    // Written back with the project when the program ends.
+    window.reset();
+    ProjectData saved;
+    std::string error;
+    ASSERT_TRUE(ReadProjectData(host.project("PT-101.pfr"), &saved, &error)) << error;
+    ASSERT_FALSE(saved.devices.empty());
+    const std::vector<DeviceParameter>& parameters = saved.devices[0].parameters;
+    EXPECT_NE(std::find(parameters.begin(), parameters.end(), DeviceParameter{"RangeUpper", "42"}),
+              parameters.end());
+    EXPECT_NE(std::find(parameters.begin(), parameters.end(), DeviceParameter{"RangeLower", "2"}),
+              parameters.end());
+}
+
+TEST_F(MainWindowWithControlTest, EndingTheProgramDuringAStoreCompletesItAndSaysSo) {
+    selectProject(kPt101);
+    host.scheduler.advance(milliseconds{5000});
+    ASSERT_TRUE(window->dtmOnline);
+    type("RangeUpper", QStringLiteral("44"));
+    click(ID_DEVICE_DOWNLOAD);
+    ASSERT_TRUE(control->dtm("PT-101")->transferRunning());
+    setup.services.messages.clear();
+
+    window->close();
+    window.reset();
+
+    EXPECT_EQ(host.plant.find("PT-101")->parameterValue("RangeUpper"), "44");
+    ASSERT_FALSE(setup.services.messages.empty());
+    EXPECT_NE(setup.services.messages[0].text.find("PT-101"), std::string::npos)
+        << setup.services.messages[0].text;
 }
 
 } // namespace
