@@ -1,6 +1,12 @@
 #include "app/CCaldenApp.h"
 
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "app/CCaldenDlgAutoProxy.h"
 #include "app/CCaldenModule.h"
+#include "app/LocalServer.h"
 #include "app/TerminationRequests.h"
 #include "localization/TranslationPath.h"
 #include "mainwindow/CCaldenDlg.h"
@@ -36,13 +42,38 @@ int CCaldenApp::InitInstance(const std::vector<std::string>& arguments,
     if (commandLine_.unregisterServer || commandLine_.registerServer)
         return 0;
 
+    // The classes for other processes. Started to serve an automation client, the program also
+    // offers its application object, to that one client.
+    CCaldenDlg* mainWindow = nullptr;
+    std::vector<std::weak_ptr<CCaldenDlgAutoProxy>> proxies;
+    std::function<std::shared_ptr<ComObject>()> makeApplication;
+    if (commandLine_.embedding || commandLine_.automation) {
+        makeApplication = [this, &mainWindow, &proxies] {
+            auto proxy = std::make_shared<CCaldenDlgAutoProxy>(lock_, mainWindow);
+            proxies.push_back(proxy);
+            return std::shared_ptr<ComObject>(proxy);
+        };
+    }
+    LocalServer server(sessionBus_ ? *sessionBus_ : QDBusConnection::sessionBus(), classes_,
+                       std::move(makeApplication));
+    // Without a session bus the user still gets the program, only other programs cannot use it.
+    if (!server.Start())
+        std::fprintf(stderr, "calden: no session bus: other programs cannot reach this Calden.\n");
+
     {
         CCaldenDlg window(
             {settings_, services_, classes_, std::move(plugInFrameFactory), &helpFilePath_});
+        mainWindow = &window;
         window.OnInitDialog();
         // A request to end the program closes the window as its close button does.
         const TerminationRequests termination([&window] { window.close(); });
         window.Run();
+        // Clients that still hold the application object no longer reach the window.
+        for (const auto& held : proxies) {
+            if (const auto proxy = held.lock())
+                proxy->DetachWindow();
+        }
+        mainWindow = nullptr;
     }
     return 0;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include <QDBusConnection>
 
 #include "app/CommandLine.h"
 #include "device/PlugInFrame.h"
@@ -28,6 +31,8 @@ public:
     ApplicationLock& lock() { return lock_; }
     ClassObjectTable& classes() { return classes_; }
     const CommandLine& commandLine() const { return commandLine_; }
+    // The bus other processes reach the program on; the session bus unless set (tests).
+    void setBus(QDBusConnection bus) { sessionBus_ = std::move(bus); }
 
     // The message of a start-up that cannot set up its object system.
     static constexpr const char* kInitFailedMessage =
@@ -41,6 +46,7 @@ private:
     ClassObjectTable classes_;
     CommandLine commandLine_;
     std::string helpFilePath_ = "PraxMain_en.chm";
+    std::optional<QDBusConnection> sessionBus_;
 };
 
 // The settings key all values of the program live under.

@@ -255,10 +255,24 @@ void CCaldenDlg::applyCloseRule(int result) {
         return;
     }
     if (automationProxy != nullptr) {
+        hiddenForAutomation_ = true;
         hide();
         return;
     }
     QDialog::done(result);
+}
+
+void CCaldenDlg::AttachAutomationProxy(CCaldenDlgAutoProxy* proxy) {
+    automationProxy = proxy;
+}
+
+void CCaldenDlg::DetachAutomationProxy(CCaldenDlgAutoProxy* proxy) {
+    if (automationProxy != proxy)
+        return;
+    automationProxy = nullptr;
+    // Nobody can show the window again: the program ends as the close asked.
+    if (hiddenForAutomation_ && isHidden())
+        applyCloseRule(QDialog::Rejected);
 }
 
 int CCaldenDlg::Run() {

@@ -67,6 +67,11 @@ public:
     void accept() override;
     void reject() override;
 
+    // An automation client holds the window (CCaldenDlgAutoProxy) or lets it go. A window the
+    // close rule hid while it was held ends when the client lets go.
+    void AttachAutomationProxy(CCaldenDlgAutoProxy* proxy);
+    void DetachAutomationProxy(CCaldenDlgAutoProxy* proxy);
+
     void OnCommand(int command);
     // Runs a command of the user or the tree: no exception leaves it, and a close requested
     // meanwhile is applied once the outermost command has ended.
@@ -193,6 +198,7 @@ private:
     std::unique_ptr<ProjectTree> projectTree_;
     int runningCommands_ = 0;
     std::optional<int> pendingClose_; // the result of a close that waits for a command
+    bool hiddenForAutomation_ = false;
     std::string lastFileFolder_;
 };
 

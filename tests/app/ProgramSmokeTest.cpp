@@ -4,14 +4,13 @@
 #include <csignal>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include "app/CCaldenApp.h"
 #include "platform/Registry.h"
+#include "support/DemoInstallation.h"
 #include "support/TemporaryDirectory.h"
 
 namespace calden {
@@ -24,34 +23,10 @@ TEST(ProgramSmokeTest, StartsOnTheDemoOpensTheStoredProjectAndEndsCleanlyOnSigte
     const QCoreApplication application(argc, argv);
 
     const test::TemporaryDirectory root;
-    const QDir demo(QStringLiteral(CALDEN_SOURCE_DIR "/demo/projects"));
-    for (const QString& file : demo.entryList(QDir::Files)) {
-        const std::string copy = root.write("projects/" + file.toStdString(), "");
-        QFile::remove(QString::fromStdString(copy));
-        ASSERT_TRUE(QFile::copy(demo.filePath(file), QString::fromStdString(copy)));
-    }
-    SettingsStore settings(test::HivesIn(root));
-    {
-        RegistryKey machine;
-        ASSERT_EQ(settings.createKey(HKEY_LOCAL_MACHINE, kProductKey, &machine), RegStatus::Ok);
-        machine.setString("ProjectPath", root.file("projects/"));
-        RegistryKey schema;
-        settings.createKey(HKEY_LOCAL_MACHINE, std::string(kProductKey) + "\\SchemaPaths", &schema);
-        schema.setString("value0", CALDEN_SOURCE_DIR "/demo/schema/");
-        RegistryKey user;
-        settings.createKey(HKEY_CURRENT_USER, kProductKey, &user);
-        user.setDWord("CurrentProject", 0);
-    }
-
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), QString::fromStdString(root.file("etc")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                       QString::fromStdString(root.file("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(root.file("data")));
-    environment.insert(QStringLiteral("CALDEN_SIMULATED_PLANT"),
-                       QString::fromStdString(root.file("plant.xml")));
+    for (const auto& [variable, value] : test::InstallDemo(root, 0))
+        environment.insert(variable, value);
     program.setProcessEnvironment(environment);
     // The request to end waits, blocked, until the program is ready to take it: no guessing
     // how long start-up takes.

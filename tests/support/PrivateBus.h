@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <QProcess>
+#include <QString>
+
+#include "support/TemporaryDirectory.h"
+
+namespace calden::test {
+
+// A session bus of the test's own: a dbus-daemon with a configuration and a service directory
+// in a temporary directory, so that tests never reach the user's bus. Programs the bus starts
+// for a name (activation) get `environment` on top of the test's own.
+class PrivateBus {
+public:
+    explicit PrivateBus(const std::map<QString, QString>& environment = {});
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // Empty when the daemon did not start.
+    const QString& address() const { return address_; }
+    // Writes the activation file of `busName`, which starts `command`.
+    void addService(const QString& busName, const QString& command) const;
+
+private:
+    TemporaryDirectory directory_;
+    QProcess daemon_;
+    QString address_;
+};
+
+} // namespace calden::test
+
+namespace calden::test {
+
+// Runs the event loop until `done` holds or `bound` has passed: for what another process (or
+// the bus) sends at a time of its own. True when `done` held.
+bool ProcessEventsUntil(const std::function<bool()>& done,
+                        std::chrono::milliseconds bound = std::chrono::seconds(60));
+
+} // namespace calden::test
