@@ -19,8 +19,8 @@ constexpr std::size_t kHelpPathBytes = 512;
 
 } // namespace
 
-CCaldenApp::CCaldenApp(SettingsStore& settings, UserServices& services)
-    : settings_(settings), services_(services) {
+CCaldenApp::CCaldenApp(SettingsStore& settings, UserServices& services, ServerPaths serverPaths)
+    : settings_(settings), services_(services), serverPaths_(std::move(serverPaths)) {
     RegistryKey key;
     if (settings_.openKey(HKEY_LOCAL_MACHINE, kProductKey, KeyAccess::Read, &key) != RegStatus::Ok)
         return;
@@ -37,10 +37,20 @@ int CCaldenApp::InitInstance(const std::vector<std::string>& arguments,
         classes_, TranslationContext{settings_, services_, lock_, DefaultTranslationDirectory()});
     if (!module.RegisterClassObjects())
         return 1;
-    // Registering and unregistering for other processes ends the run; the registration itself
-    // belongs to the local server.
-    if (commandLine_.unregisterServer || commandLine_.registerServer)
+    // Registration failures are not reported: a start without write access still runs.
+    switch (ChooseRegistrationStep(commandLine_)) {
+    case RegistrationStep::Keep:
+        break;
+    case RegistrationStep::Remove:
+        UnregisterServer(settings_, serverPaths_);
         return 0;
+    case RegistrationStep::WriteAndEnd:
+        RegisterServer(settings_, serverPaths_);
+        return 0;
+    case RegistrationStep::WriteAndRun:
+        RegisterServer(settings_, serverPaths_);
+        break;
+    }
 
     // The classes for other processes. Started to serve an automation client, the program also
     // offers its application object, to that one client.

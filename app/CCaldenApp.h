@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 
 #include "app/CommandLine.h"
+#include "app/ServerRegistration.h"
 #include "device/PlugInFrame.h"
 #include "platform/ClassObjects.h"
 #include "platform/Registry.h"
@@ -18,11 +19,13 @@ namespace calden {
 class CCaldenApp {
 public:
     // Reads the help file setting; the services and settings are the application's for its
-    // whole run.
-    CCaldenApp(SettingsStore& settings, UserServices& services);
+    // whole run. `serverPaths` are what the local server's registration writes (FindServerPaths
+    // for the running installation).
+    CCaldenApp(SettingsStore& settings, UserServices& services, ServerPaths serverPaths);
 
-    // The start-up steps: command line, class objects, then the main window run until it
-    // closes. Returns the process exit code.
+    // The start-up steps: command line, class objects, the registration (which ends the run
+    // for "Register" and "Unregister"), then the main window run until it closes. Returns the
+    // process exit code.
     int InitInstance(const std::vector<std::string>& arguments,
                      PlugInFrameFactory plugInFrameFactory = {});
 
@@ -42,6 +45,7 @@ public:
 private:
     SettingsStore& settings_;
     UserServices& services_;
+    const ServerPaths serverPaths_;
     ApplicationLock lock_;
     ClassObjectTable classes_;
     CommandLine commandLine_;

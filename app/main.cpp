@@ -6,8 +6,11 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include "app/CCaldenApp.h"
+#include "app/CommandLine.h"
+#include "app/ServerRegistration.h"
 #include "platform/QtUserServices.h"
 #include "platform/Registry.h"
 #include "pluginframe/ReportPrinter.h"
@@ -43,9 +46,24 @@ std::string simulatedPlantPath() {
     return dataHome + "/calden/simulated-plant.xml";
 }
 
+// "Register" and "Unregister" run without a window system, so they work from an installer or an
+// SSH session: the same start-up steps end before anything needs a display.
+int registrationOnly(int argc, char* argv[], const std::vector<std::string>& arguments) {
+    const QCoreApplication application(argc, argv);
+    calden::SettingsStore settings(calden::HiveLocations::fromEnvironment());
+    calden::QtUserServices services;
+    calden::CCaldenApp app(settings, services, calden::FindServerPaths());
+    return app.InitInstance(arguments);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (calden::EndsAfterRegistration(
+            calden::ChooseRegistrationStep(calden::CommandLine::Parse(arguments))))
+        return registrationOnly(argc, argv, arguments);
+
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "calden: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
@@ -67,8 +85,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "calden: %s; the simulated devices start afresh.\n", error.c_str());
     calden::pluginframe::DialogPrintTarget printTarget;
 
-    calden::CCaldenApp app(settings, services);
-    return app.InitInstance(std::vector<std::string>(argv + 1, argv + argc),
+    calden::CCaldenApp app(settings, services, calden::FindServerPaths());
+    return app.InitInstance(arguments,
                             calden::pluginframe::MakeSimulatedPlugInFrameFactory(
                                 {app.classes(), scheduler, plant, printTarget, services}));
 }

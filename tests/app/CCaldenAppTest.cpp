@@ -16,13 +16,21 @@ protected:
         return key;
     }
 
+    bool translateObjRegistered() {
+        RegistryKey key;
+        return settings.openKey(HKEY_CLASSES_ROOT, "Calden.TranlateObj", KeyAccess::Read, &key) ==
+               RegStatus::Ok;
+    }
+
     test::TemporaryDirectory root;
     SettingsStore settings{test::HivesIn(root)};
     test::RecordingUserServices services;
+    const ServerPaths serverPaths{root.file("bin/calden"), root.file("share/Calden.interfaces.xml"),
+                                  root.file("data/dbus-1/services")};
 };
 
 TEST_F(CCaldenAppTest, HelpPathIsAStringThatFitsFiveHundredTwelveBytes) {
-    EXPECT_EQ(CCaldenApp(settings, services).helpFilePath(), "PraxMain_en.chm");
+    EXPECT_EQ(CCaldenApp(settings, services, serverPaths).helpFilePath(), "PraxMain_en.chm");
 
     struct Case {
         const char* name;
@@ -44,17 +52,38 @@ TEST_F(CCaldenAppTest, HelpPathIsAStringThatFitsFiveHundredTwelveBytes) {
     for (const Case& c : cases) {
         RegistryKey key = productKey();
         c.store(key);
-        EXPECT_EQ(CCaldenApp(settings, services).helpFilePath(), c.expected) << c.name;
+        EXPECT_EQ(CCaldenApp(settings, services, serverPaths).helpFilePath(), c.expected) << c.name;
     }
 }
 
 TEST_F(CCaldenAppTest, RegisterAndUnregisterEndTheRunWithoutAWindow) {
-    for (const char* argument : {"/RegServer", "-unregister", "/Register", "-UnregServer"}) {
-        CCaldenApp app(settings, services);
-        EXPECT_EQ(app.InitInstance({argument}), 0) << argument;
+    const struct {
+        const char* argument;
+        bool registered;
+    } cases[] = {
+        {"/RegServer", true}, {"-unregister", false}, {"/Register", true}, {"-UnregServer", false}};
+    for (const auto& c : cases) {
+        CCaldenApp app(settings, services, serverPaths);
+        EXPECT_EQ(app.InitInstance({c.argument}), 0) << c.argument;
+        EXPECT_EQ(translateObjRegistered(), c.registered) << c.argument;
         EXPECT_TRUE(services.messages.empty());
         EXPECT_EQ(app.lock().count(), 0);
     }
+}
+
+TEST_F(CCaldenAppTest, ARegistrationThatCannotBeWrittenIsNotReported) {
+    // A regular file where the hive's and the activation files' directories belong.
+    const std::string blocker = root.write("blocker", "");
+    HiveLocations locations = test::HivesIn(root);
+    locations.classesFile = blocker + "/classes.reg";
+    SettingsStore unwritable(locations);
+    const ServerPaths blocked{serverPaths.executable, serverPaths.interfaceFile,
+                              blocker + "/services"};
+    for (const char* argument : {"/RegServer", "/UnregServer"}) {
+        CCaldenApp app(unwritable, services, blocked);
+        EXPECT_EQ(app.InitInstance({argument}), 0) << argument;
+    }
+    EXPECT_TRUE(services.messages.empty());
 }
 
 } // namespace

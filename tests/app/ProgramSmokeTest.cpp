@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,17 @@ TEST(ProgramSmokeTest, StartsOnTheDemoOpensTheStoredProjectAndEndsCleanlyOnSigte
     ASSERT_EQ(after.openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Read, &user), RegStatus::Ok);
     EXPECT_EQ(user.readDWord("CurrentLanguage"), 1033u);
     EXPECT_EQ(user.readDWord("CurrentProject"), 0u);
+    // A normal start refreshes the local server's registration, naming this executable.
+    RegistryKey server;
+    ASSERT_EQ(after.openKey(HKEY_CLASSES_ROOT,
+                            "CLSID\\{B55018D9-A650-4D61-A0DB-78F1BE0FB279}\\LocalServer32",
+                            KeyAccess::Read, &server),
+              RegStatus::Ok);
+    EXPECT_EQ(server.readString("", 4096),
+              QFileInfo(QStringLiteral(CALDEN_EXECUTABLE)).canonicalFilePath().toStdString());
+    RegistryKey progId;
+    EXPECT_EQ(after.openKey(HKEY_CLASSES_ROOT, "Calden.TranlateObj", KeyAccess::Read, &progId),
+              RegStatus::Ok);
 }
 
 } // namespace

@@ -1,0 +1,262 @@
+#include "app/ServerRegistration.h"
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/TemporaryDirectory.h"
+
+namespace calden {
+namespace {
+
+constexpr const char* kAppId = "{24AFA93B-A38A-4420-BA53-93E639C071F1}";
+constexpr const char* kCallbackClass = "CLSID\\{90238734-3AF1-4C1A-A216-6422E5D2D2CF}";
+constexpr const char* kTranslateClass = "CLSID\\{B55018D9-A650-4D61-A0DB-78F1BE0FB279}";
+constexpr const char* kApplicationClass = "CLSID\\{EA121A57-83F5-459B-8AD1-929253A01C34}";
+constexpr const char* kTypeLibVersion = "TypeLib\\{825640D2-7F34-4F59-B61A-16CDD8A4465E}\\1.0";
+
+using KeySet = std::set<std::string>;
+
+// Every key a registration writes, parents included.
+KeySet RegisteredKeys() {
+    KeySet keys = {
+        "AppID",
+        std::string("AppID\\") + kAppId,
+        "AppID\\Calden.EXE",
+        "Calden.Application",
+        "Calden.Application\\CLSID",
+        "CLSID",
+        kApplicationClass,
+        std::string(kApplicationClass) + "\\ProgID",
+        std::string(kApplicationClass) + "\\LocalServer32",
+        "TypeLib",
+        "TypeLib\\{825640D2-7F34-4F59-B61A-16CDD8A4465E}",
+        kTypeLibVersion,
+        std::string(kTypeLibVersion) + "\\0",
+        std::string(kTypeLibVersion) + "\\0\\linux",
+        std::string(kTypeLibVersion) + "\\FLAGS",
+        std::string(kTypeLibVersion) + "\\HELPDIR",
+    };
+    for (const auto& [progId, classKey] :
+         {std::pair{"Calden.Callback", kCallbackClass}, {"Calden.TranlateObj", kTranslateClass}}) {
+        const std::string versioned = std::string(progId) + ".1";
+        keys.insert({progId, std::string(progId) + "\\CLSID", std::string(progId) + "\\CurVer",
+                     versioned, versioned + "\\CLSID", classKey});
+        for (const char* sub :
+             {"ProgID", "VersionIndependentProgID", "Programmable", "LocalServer32", "TypeLib"})
+            keys.insert(std::string(classKey) + "\\" + sub);
+    }
+    return keys;
+}
+
+class ServerRegistrationTest : public testing::Test {
+protected:
+    KeySet classesKeys() {
+        KeySet keys;
+        collect("", keys);
+        return keys;
+    }
+
+    std::optional<std::string> value(const std::string& path, const std::string& name = "") {
+        RegistryKey key;
+        if (settings.openKey(HKEY_CLASSES_ROOT, path, KeyAccess::Read, &key) != RegStatus::Ok)
+            return std::nullopt;
+        return key.readString(name, 4096);
+    }
+
+    void createKeys(const KeySet& keys) {
+        for (const std::string& path : keys) {
+            RegistryKey key;
+            ASSERT_EQ(settings.createKey(HKEY_CLASSES_ROOT, path, &key), RegStatus::Ok) << path;
+        }
+    }
+
+    std::string serviceFile(const std::string& busName) const {
+        return paths.activationDirectory + "/" + busName + ".service";
+    }
+
+    test::TemporaryDirectory root;
+    SettingsStore settings{test::HivesIn(root)};
+    // Spaces, quotes and backslashes must survive the registry script's string syntax.
+    ServerPaths paths{root.file("opt/my \"apps\"\\bin/calden"),
+                      root.file("share/calden/Calden.interfaces.xml"),
+                      root.file("data/dbus-1/services")};
+
+private:
+    void collect(const std::string& path, KeySet& keys) {
+        RegistryKey key;
+        if (settings.openKey(HKEY_CLASSES_ROOT, path, KeyAccess::Read, &key) != RegStatus::Ok)
+            return;
+        for (const std::string& name : key.subKeyNames()) {
+            const std::string child = path.empty() ? name : path + "\\" + name;
+            keys.insert(child);
+            collect(child, keys);
+        }
+    }
+};
+
+TEST_F(ServerRegistrationTest, UnregisterLeavesTheSharedKeysAndWhatOtherProgramsRegistered) {
+    struct Case {
+        const char* name;
+        KeySet before;
+    };
+    const Case cases[] = {
+        {"empty hive", {}},
+        {"other programs' entries",
+         {".txt", "CLSID\\{00000000-1111-2222-3333-444444444444}\\LocalServer32",
+          "TypeLib\\{55555555-6666-7777-8888-999999999999}", "AppID\\Other.EXE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(test::HivesIn(root).classesFile);
+        KeySet before;
+        for (const std::string& path : c.before) {
+            // The parents come along.
+            for (auto at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
+                before.insert(path.substr(0, at));
+            before.insert(path);
+        }
+        createKeys(c.before);
+        ASSERT_EQ(classesKeys(), before);
+
+        RegisterServer(settings, paths);
+        KeySet registered = before;
+        registered.merge(RegisteredKeys());
+        EXPECT_EQ(classesKeys(), registered);
+
+        UnregisterServer(settings, paths);
+        KeySet kept = before;
+        kept.insert({"AppID", "CLSID"});
+        EXPECT_EQ(classesKeys(), kept);
+    }
+}
+
+TEST_F(ServerRegistrationTest, WritesTheValuesOfEveryEntryAndReplacesStaleClassKeys) {
+    // An older registration left an in-process server in the class key, which is written afresh.
+    createKeys({std::string(kTranslateClass) + "\\InprocServer32"});
+
+    RegisterServer(settings, paths);
+
+    const std::string executable = paths.executable;
+    const std::string appId = kAppId;
+    const struct {
+        std::string key;
+        std::string name;
+        std::string expected;
+    } values[] = {
+        {std::string("AppID\\") + kAppId, "", "Calden"},
+        {"AppID\\Calden.EXE", "AppID", appId},
+        {"Calden.TranlateObj.1", "", "TranlateObj Class"},
+        {"Calden.TranlateObj.1\\CLSID", "", "{B55018D9-A650-4D61-A0DB-78F1BE0FB279}"},
+        {"Calden.TranlateObj\\CurVer", "", "Calden.TranlateObj.1"},
+        {kTranslateClass, "", "TranlateObj Class"},
+        {kTranslateClass, "AppID", appId},
+        {std::string(kTranslateClass) + "\\ProgID", "", "Calden.TranlateObj.1"},
+        {std::string(kTranslateClass) + "\\VersionIndependentProgID", "", "Calden.TranlateObj"},
+        {std::string(kTranslateClass) + "\\LocalServer32", "", executable},
+        {std::string(kTranslateClass) + "\\TypeLib", "", "{825640D2-7F34-4F59-B61A-16CDD8A4465E}"},
+        {"Calden.Callback\\CLSID", "", "{90238734-3AF1-4C1A-A216-6422E5D2D2CF}"},
+        {kCallbackClass, "", "Callback Class"},
+        {std::string(kCallbackClass) + "\\LocalServer32", "", executable},
+        {"Calden.Application\\CLSID", "", "{EA121A57-83F5-459B-8AD1-929253A01C34}"},
+        {std::string(kApplicationClass) + "\\ProgID", "", "Calden.Application"},
+        {std::string(kApplicationClass) + "\\LocalServer32", "", executable},
+        {kTypeLibVersion, "", "Calden"},
+        {std::string(kTypeLibVersion) + "\\0\\linux", "", paths.interfaceFile},
+        {std::string(kTypeLibVersion) + "\\FLAGS", "", "0"},
+        {std::string(kTypeLibVersion) + "\\HELPDIR", "", root.file("share/calden")},
+    };
+    for (const auto& v : values)
+        EXPECT_EQ(value(v.key, v.name), v.expected) << v.key << " " << v.name;
+
+    RegistryKey programmable;
+    ASSERT_EQ(settings.openKey(HKEY_CLASSES_ROOT, std::string(kCallbackClass) + "\\Programmable",
+                               KeyAccess::Read, &programmable),
+              RegStatus::Ok);
+    EXPECT_TRUE(programmable.valueNames().empty());
+    EXPECT_FALSE(classesKeys().contains(std::string(kTranslateClass) + "\\InprocServer32"));
+}
+
+TEST_F(ServerRegistrationTest, ActivationFilesStartTheExecutableQuotedWhenItNeedsIt) {
+    const struct {
+        std::string executable;
+        std::string exec;
+    } cases[] = {
+        {"/opt/calden/bin/calden", "/opt/calden/bin/calden"},
+        {"/opt/my apps/calden", "\"/opt/my apps/calden\""},
+        {"/opt/a \"b\" $x`y`\\calden", "\"/opt/a \\\"b\\\" \\$x\\`y\\`\\\\calden\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.executable);
+        paths.executable = c.executable;
+        RegisterServer(settings, paths);
+        EXPECT_EQ(test::ReadFileContent(serviceFile("Calden.TranlateObj")),
+                  "[D-BUS Service]\nName=Calden.TranlateObj\nExec=" + c.exec + " -Embedding\n");
+        EXPECT_EQ(test::ReadFileContent(serviceFile("Calden.Callback")),
+                  "[D-BUS Service]\nName=Calden.Callback\nExec=" + c.exec + " -Embedding\n");
+        EXPECT_EQ(test::ReadFileContent(serviceFile("Calden.Application")),
+                  "[D-BUS Service]\nName=Calden.Application\nExec=" + c.exec + " -Automation\n");
+    }
+
+    UnregisterServer(settings, paths);
+    for (const char* name : {"Calden.TranlateObj", "Calden.Callback", "Calden.Application"})
+        EXPECT_FALSE(std::filesystem::exists(serviceFile(name))) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(paths.activationDirectory));
+}
+
+TEST_F(ServerRegistrationTest, WhatCannotBeWrittenIsSkippedAndADamagedHiveKeepsItsContent) {
+    // Running as root ignores permission bits: a regular file where a directory belongs makes
+    // the writes fail for everyone.
+    const std::string blocker = root.write("blocker", "a file, not a directory");
+
+    ServerPaths unwritableDirectory = paths;
+    unwritableDirectory.activationDirectory = blocker + "/services";
+    RegisterServer(settings, unwritableDirectory);
+    EXPECT_TRUE(classesKeys().contains("Calden.TranlateObj")); // the hive is written all the same
+    UnregisterServer(settings, unwritableDirectory);
+
+    HiveLocations hiveUnderAFile = test::HivesIn(root);
+    hiveUnderAFile.classesFile = blocker + "/classes.reg";
+    SettingsStore unwritable(hiveUnderAFile);
+    RegisterServer(unwritable, paths);
+    // The activation files do not depend on the hive.
+    EXPECT_TRUE(std::filesystem::exists(serviceFile("Calden.Callback")));
+    UnregisterServer(unwritable, paths);
+
+    const std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\A\n";
+    root.write("data/calden/classes.reg", damaged);
+    RegisterServer(settings, paths);
+    UnregisterServer(settings, paths);
+    EXPECT_EQ(test::ReadFileContent(test::HivesIn(root).classesFile), damaged);
+}
+
+TEST(RegistrationStepTest, FollowsTheCommandLine) {
+    const struct {
+        std::vector<std::string> arguments;
+        RegistrationStep expected;
+    } cases[] = {
+        {{}, RegistrationStep::WriteAndRun},
+        {{"project.qmx"}, RegistrationStep::WriteAndRun},
+        {{"/RegServer"}, RegistrationStep::WriteAndEnd},
+        {{"-register"}, RegistrationStep::WriteAndEnd},
+        {{"/UNREGSERVER"}, RegistrationStep::Remove},
+        {{"/Register", "-Unregister"}, RegistrationStep::Remove},
+        {{"-Unregister", "/Register"}, RegistrationStep::Remove},
+        // Started for a client: that comes first, whatever else the command line says.
+        {{"-Embedding"}, RegistrationStep::Keep},
+        {{"/Automation"}, RegistrationStep::Keep},
+        {{"-Embedding", "/RegServer"}, RegistrationStep::Keep},
+    };
+    for (const auto& c : cases) {
+        const RegistrationStep step = ChooseRegistrationStep(CommandLine::Parse(c.arguments));
+        EXPECT_EQ(step, c.expected) << testing::PrintToString(c.arguments);
+    }
+}
+
+} // namespace
+} // namespace calden
