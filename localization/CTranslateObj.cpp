@@ -16,8 +16,8 @@ constexpr const char* kInvalidTranslationFile = "Invalid translation file:\r\n%s
 constexpr const char* kAboutFileItem = "localization/StringList/AboutFile";
 constexpr const char* kDefaultAboutFile = "AboutFile.htm";
 
-// Many different paths asked by clients must not grow a cache without end.
-constexpr std::size_t kMaxCachedPaths = 65536;
+// What each look-up cache may hold; a client asking many different paths empties it.
+constexpr std::size_t kMaxCacheBytes = 4 << 20;
 
 // The names of the files in `directory` (not of its sub-directories), sorted.
 std::vector<std::string> listFiles(const std::string& directory) {
@@ -45,7 +45,7 @@ std::shared_ptr<CTranslateObj> CTranslateObj::Create(const TranslationContext& c
 
 CTranslateObj::CTranslateObj(ConstructionKey, const TranslationContext& context, ComObject* outer)
     : CZetFDTXMLHandlerImpl(context.services), context_(context), lockHold_(context.lock),
-      outer_(outer) {}
+      outer_(outer), textCache_(kMaxCacheBytes), entryCache_(kMaxCacheBytes) {}
 
 CTranslateObj::~CTranslateObj() = default;
 
@@ -122,21 +122,20 @@ HRESULT CTranslateObj::GetTranslatedText(std::string_view path, std::string* tex
     if (!translationDocument_)
         return E_FAIL;
 
-    auto cached = textCache_.find(path);
-    if (cached == textCache_.end()) {
-        CachedText entry;
+    CachedText entry;
+    if (const CachedText* cached = textCache_.find(path)) {
+        entry = *cached;
+    } else {
         std::string query;
         if (Succeeded(FormatString(&query, "%s/locale[%s = \"%s\"]", std::string(path),
                                    codeAttribute_, languageCode_)))
             entry.found =
                 Succeeded(SelectNodeText(translationDocument_->node(), query, &entry.text));
-        if (textCache_.size() >= kMaxCachedPaths)
-            textCache_.clear();
-        cached = textCache_.emplace(std::string(path), std::move(entry)).first;
+        textCache_.insert(path, entry);
     }
-    if (!cached->second.found)
+    if (!entry.found)
         return S_FALSE;
-    *text = cached->second.text;
+    *text = std::move(entry.text);
     *found = VARIANT_TRUE;
     return S_OK;
 }
@@ -244,19 +243,19 @@ HRESULT CTranslateObj::HasEntry(std::string_view path, VARIANT_BOOL* exists) {
     *exists = VARIANT_FALSE;
     if (!translationDocument_)
         return E_FAIL;
-    auto cached = entryCache_.find(path);
-    if (cached == entryCache_.end()) {
+    HRESULT hr = S_OK;
+    if (const HRESULT* cached = entryCache_.find(path)) {
+        hr = *cached;
+    } else {
         XmlNode node;
-        HRESULT hr = translationDocument_->selectSingleNode(path, &node);
+        hr = translationDocument_->selectSingleNode(path, &node);
         if (Succeeded(hr))
             hr = node.isNull() ? S_FALSE : S_OK;
-        if (entryCache_.size() >= kMaxCachedPaths)
-            entryCache_.clear();
-        cached = entryCache_.emplace(std::string(path), hr).first;
+        entryCache_.insert(path, hr);
     }
-    if (cached->second == S_OK)
+    if (hr == S_OK)
         *exists = VARIANT_TRUE;
-    return cached->second;
+    return hr;
 }
 
 HRESULT CTranslateObj::Initialize(VARIANT_BOOL* ok) {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "localization/PathCache.h"
 #include "localization/TranslationInterfaces.h"
 #include "platform/ClassObjects.h"
 #include "platform/ComObject.h"
@@ -109,16 +109,14 @@ private:
         bool found = false;
         std::string text;
     };
-    struct PathHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view path) const {
-            return std::hash<std::string_view>()(path);
-        }
+    struct TextBytes {
+        std::size_t operator()(const CachedText& cached) const { return cached.text.size(); }
     };
-    template <typename Value>
-    using PathMap = std::unordered_map<std::string, Value, PathHash, std::equal_to<>>;
-    PathMap<CachedText> textCache_;
-    PathMap<HRESULT> entryCache_;
+    struct NoBytes {
+        std::size_t operator()(HRESULT) const { return 0; }
+    };
+    PathCache<CachedText, TextBytes> textCache_;
+    PathCache<HRESULT, NoBytes> entryCache_;
 };
 
 // Registers the translation class in the class object table.

@@ -29,6 +29,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
-# Tests of the local server need a session bus of their own.
+# The suite runs on a session bus of its own, which starts nothing the user registered.
 cd "$build"
-dbus-run-session -- ctest --output-on-failure -j "$jobs" --no-tests=error
+dbus-run-session --config-file="$root/tests/data/dbus/session.conf" -- \
+    ctest --output-on-failure -j "$jobs" --no-tests=error

@@ -2,6 +2,7 @@
 // session does: with SIGTERM.
 
 #include <csignal>
+#include <map>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,16 +18,14 @@
 namespace calden {
 namespace {
 
-TEST(ProgramSmokeTest, StartsOnTheDemoOpensTheStoredProjectAndEndsCleanlyOnSigterm) {
-    int argc = 1;
-    char name[] = "smoke";
-    char* argv[] = {name, nullptr};
-    const QCoreApplication application(argc, argv);
-
-    const test::TemporaryDirectory root;
-    QProcess program;
+// Runs the program on a copy of the demo with `extra` in its environment, and ends it with
+// SIGTERM once it is ready to take it.
+void runAndEnd(QProcess& program, const test::TemporaryDirectory& root,
+               const std::map<QString, QString>& extra = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const auto& [variable, value] : test::InstallDemo(root, 0))
+        environment.insert(variable, value);
+    for (const auto& [variable, value] : extra)
         environment.insert(variable, value);
     program.setProcessEnvironment(environment);
     // The request to end waits, blocked, until the program is ready to take it: no guessing
@@ -38,10 +37,25 @@ TEST(ProgramSmokeTest, StartsOnTheDemoOpensTheStoredProjectAndEndsCleanlyOnSigte
         ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
     });
     program.start(QStringLiteral(CALDEN_EXECUTABLE), {});
-    ASSERT_TRUE(program.waitForStarted());
-    program.terminate();
-    ASSERT_TRUE(program.waitForFinished(90'000)) << "calden did not end";
+    if (program.waitForStarted()) {
+        program.terminate();
+        program.waitForFinished(90'000);
+    }
+}
 
+class ProgramSmokeTest : public testing::Test {
+protected:
+    int argc = 1;
+    char name[6] = "smoke";
+    char* argv[2] = {name, nullptr};
+    const QCoreApplication application{argc, argv};
+    const test::TemporaryDirectory root;
+    QProcess program;
+};
+
+TEST_F(ProgramSmokeTest, StartsOnTheDemoOpensTheStoredProjectAndEndsCleanlyOnSigterm) {
+    runAndEnd(program, root);
+    ASSERT_EQ(program.state(), QProcess::NotRunning) << "calden did not end";
     const QByteArray errors = program.readAllStandardError();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
     EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
@@ -62,6 +76,17 @@ TEST(ProgramSmokeTest, StartsOnTheDemoOpensTheStoredProjectAndEndsCleanlyOnSigte
     RegistryKey progId;
     EXPECT_EQ(after.openKey(HKEY_CLASSES_ROOT, "Calden.TranlateObj", KeyAccess::Read, &progId),
               RegStatus::Ok);
+}
+
+TEST_F(ProgramSmokeTest, WithoutASessionBusTheProgramRunsAndSaysSoInOneLine) {
+    runAndEnd(program, root,
+              {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                QString::fromStdString("unix:path=" + root.file("no-bus"))}});
+    ASSERT_EQ(program.state(), QProcess::NotRunning) << "calden did not end";
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("calden: no session bus"))) << errors.toStdString();
 }
 
 } // namespace

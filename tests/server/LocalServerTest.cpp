@@ -300,5 +300,22 @@ TEST_F(LocalServerTest, TheApplicationObjectServesOneClientAndHoldsTheWindow) {
     EXPECT_EQ(window->automationProxy, nullptr);
 }
 
+TEST_F(LocalServerTest, ASecondProgramFindsTheNamesTakenAndServesNone) {
+    ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
+    startServer();
+    LocalServer second(connectClient(), classes);
+    EXPECT_TRUE(second.Start()) << "a second program runs all the same";
+    EXPECT_FALSE(second.Serves(LocalServer::Class::TranslateObj));
+    EXPECT_FALSE(second.Serves(LocalServer::Class::Callback));
+    EXPECT_TRUE(server->Serves(LocalServer::Class::TranslateObj));
+}
+
+TEST(LocalServerWithoutBus, DoesNotStart) {
+    ClassObjectTable classes;
+    LocalServer server(QDBusConnection(QString()), classes);
+    EXPECT_FALSE(server.Start());
+    EXPECT_FALSE(server.Serves(LocalServer::Class::TranslateObj));
+}
+
 } // namespace
 } // namespace calden
