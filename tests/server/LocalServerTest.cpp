@@ -28,19 +28,10 @@ protected:
     LocalServerTest() {
         classes.registerClass(CLSID_Callback, [] { return std::make_shared<CCallback>(); });
     }
-    ~LocalServerTest() override {
-        server.reset();
-        for (const QString& name : connections_)
-            QDBusConnection::disconnectFromBus(name);
-    }
+    ~LocalServerTest() override { server.reset(); }
 
-    QDBusConnection connectClient() {
-        const QString name = QStringLiteral("connection-%1").arg(connections_.size());
-        connections_.push_back(name);
-        return QDBusConnection::connectToBus(bus.address(), name);
-    }
     void startServer(std::function<std::shared_ptr<ComObject>()> makeApplication = {}) {
-        serverConnection = connectClient();
+        serverConnection = bus.connect();
         server = std::make_unique<LocalServer>(serverConnection, classes,
                                                std::move(makeApplication), bounds);
         ASSERT_TRUE(server->Start());
@@ -68,9 +59,6 @@ protected:
     ServerBounds bounds;
     QDBusConnection serverConnection{QString()};
     std::unique_ptr<LocalServer> server;
-
-private:
-    std::vector<QString> connections_;
 };
 
 TEST_F(LocalServerTest, ATranslationInstanceAnswersAsTheObjectDoesInProcess) {
@@ -79,7 +67,7 @@ TEST_F(LocalServerTest, ATranslationInstanceAnswersAsTheObjectDoesInProcess) {
     EXPECT_TRUE(server->Serves(LocalServer::Class::TranslateObj));
     EXPECT_TRUE(server->Serves(LocalServer::Class::Callback));
     EXPECT_FALSE(server->Serves(LocalServer::Class::Application));
-    QDBusConnection client = connectClient();
+    QDBusConnection client = bus.connect();
     const QString instance = create(client, LocalServer::Class::TranslateObj);
     ASSERT_FALSE(instance.isEmpty());
     const auto local = setup.create();
@@ -137,8 +125,8 @@ TEST_F(LocalServerTest, MalformedAndForeignCallsGetAnErrorAndChangeNothing) {
     ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
     bounds.instancesPerClient = 2;
     startServer();
-    QDBusConnection owner = connectClient();
-    QDBusConnection stranger = connectClient();
+    QDBusConnection owner = bus.connect();
+    QDBusConnection stranger = bus.connect();
     const QString instance = create(owner, LocalServer::Class::TranslateObj);
     const QString listener = create(owner, LocalServer::Class::Callback);
     ASSERT_FALSE(instance.isEmpty());
@@ -236,7 +224,7 @@ TEST_F(LocalServerTest, InstancesEndWithReleaseOrWithTheirClient) {
     ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
     startServer();
     const int before = setup.lock.count();
-    QDBusConnection client = connectClient();
+    QDBusConnection client = bus.connect();
     const QString first = create(client, LocalServer::Class::TranslateObj);
     const QString second = create(client, LocalServer::Class::TranslateObj);
     const QString listener = create(client, LocalServer::Class::Callback);
@@ -274,8 +262,8 @@ TEST_F(LocalServerTest, TheApplicationObjectServesOneClientAndHoldsTheWindow) {
     auto window = makeWindow();
     startServer([&] { return std::make_shared<CCaldenDlgAutoProxy>(setup.lock, window.get()); });
     ASSERT_TRUE(server->Serves(LocalServer::Class::Application));
-    QDBusConnection client = connectClient();
-    QDBusConnection next = connectClient();
+    QDBusConnection client = bus.connect();
+    QDBusConnection next = bus.connect();
 
     bool hiddenAndRunning = false;
     QTimer::singleShot(0, window.get(), [&] {
@@ -303,7 +291,7 @@ TEST_F(LocalServerTest, TheApplicationObjectServesOneClientAndHoldsTheWindow) {
 TEST_F(LocalServerTest, ASecondProgramFindsTheNamesTakenAndServesNone) {
     ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
     startServer();
-    LocalServer second(connectClient(), classes);
+    LocalServer second(bus.connect(), classes);
     EXPECT_TRUE(second.Start()) << "a second program runs all the same";
     EXPECT_FALSE(second.Serves(LocalServer::Class::TranslateObj));
     EXPECT_FALSE(second.Serves(LocalServer::Class::Callback));

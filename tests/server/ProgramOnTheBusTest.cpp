@@ -27,14 +27,6 @@ protected:
         // Programs the bus started are ended here whatever the test did.
         for (const uint pid : started_)
             ::kill(static_cast<pid_t>(pid), SIGKILL);
-        for (const QString& name : connections_)
-            QDBusConnection::disconnectFromBus(name);
-    }
-
-    QDBusConnection connectClient() {
-        const QString name = QStringLiteral("client-%1").arg(connections_.size());
-        connections_.push_back(name);
-        return QDBusConnection::connectToBus(bus.address(), name);
     }
 
     static QDBusMessage call(QDBusConnection& client, const QString& service, const QString& path,
@@ -74,15 +66,12 @@ protected:
     test::TemporaryDirectory root;
     test::PrivateBus bus{test::InstallDemo(root)};
     std::vector<uint> started_;
-
-private:
-    std::vector<QString> connections_;
 };
 
 TEST_F(ProgramOnTheBusTest, TheBusStartsTheProgramForATranslationInAnyOfItsLanguages) {
     ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
     bus.addService(kTranslateObj, QStringLiteral(CALDEN_EXECUTABLE " -Embedding"));
-    QDBusConnection client = connectClient();
+    QDBusConnection client = bus.connect();
 
     QString program;
     const QString instance =
@@ -114,8 +103,8 @@ TEST_F(ProgramOnTheBusTest, TheBusStartsTheProgramForATranslationInAnyOfItsLangu
 TEST_F(ProgramOnTheBusTest, EachAutomationClientGetsAProgramThatLivesWhileTheClientHoldsIt) {
     ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
     bus.addService(kApplication, QStringLiteral(CALDEN_EXECUTABLE " -Automation"));
-    QDBusConnection first = connectClient();
-    QDBusConnection second = connectClient();
+    QDBusConnection first = bus.connect();
+    QDBusConnection second = bus.connect();
     const QString root = QStringLiteral("/Calden/Application");
 
     QString firstProgram;

@@ -44,9 +44,16 @@ PrivateBus::PrivateBus(const std::map<QString, QString>& environment) {
 }
 
 PrivateBus::~PrivateBus() {
+    for (const QString& name : connections_)
+        QDBusConnection::disconnectFromBus(name);
     daemon_.terminate();
     if (!daemon_.waitForFinished(10'000))
         daemon_.kill();
+}
+
+QDBusConnection PrivateBus::connect() {
+    connections_.push_back(QStringLiteral("private-bus-%1").arg(connections_.size()));
+    return QDBusConnection::connectToBus(address_, connections_.back());
 }
 
 void PrivateBus::addService(const QString& busName, const QString& command) const {

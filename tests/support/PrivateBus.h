@@ -4,7 +4,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
+#include <QDBusConnection>
 #include <QProcess>
 #include <QString>
 
@@ -26,11 +28,14 @@ public:
     const QString& address() const { return address_; }
     // Writes the activation file of `busName`, which starts `command`.
     void addService(const QString& busName, const QString& command) const;
+    // A new connection to the bus, as another process has it; closed with the bus.
+    QDBusConnection connect();
 
 private:
     TemporaryDirectory directory_;
     QProcess daemon_;
     QString address_;
+    std::vector<QString> connections_;
 };
 
 } // namespace calden::test
