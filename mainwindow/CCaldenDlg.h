@@ -91,23 +91,23 @@ public:
     const ProjectEntry& ProjectAt(std::int32_t index) const;
     std::string GetUserMessageText(std::int32_t id) const;
 
-    // Project selection (projects/ProjectSelection.cpp).
+    // Project selection (ProjectSelection.cpp).
     void OnTreeSelectionChanged(QTreeWidgetItem* item);
     void UpdateDeviceCommands();
     // Tells the plug-in frame the language ("SetLanguage").
     void NotifyLanguage(std::uint32_t lcid);
 
-    // Project files and printing (projects/ProjectFileCommands.cpp, projects/ProjectPrinting.cpp).
+    // Project files and printing (ProjectFileCommands.cpp, ProjectPrinting.cpp).
     void OnFileOpen();
     void OnFileSaveAs();
     void OnFilePrint();
 
-    // Languages (uitranslation/Languages.cpp).
+    // Languages (Languages.cpp).
     void BuildLanguageMenu();
     HRESULT ApplyLanguage(std::uint32_t lcid);
     void OnLanguageCommand(int command);
 
-    // The main window translation (uitranslation/MainWindowTranslation.cpp).
+    // The main window translation (MainWindowTranslation.cpp).
     HRESULT TranslateMainWindow(std::uint32_t lcid);
     // `menu` is the menu bar or a menu: what holds the items.
     HRESULT TranslateMenu(QWidget* menu, const std::string& positionPrefix,
@@ -118,7 +118,7 @@ public:
     // The tooltip of a tool bar button or control; empty for none.
     std::string ToolTipText(int id) const;
 
-    // About box and help (uitranslation/AboutAndHelp.cpp).
+    // About box and help (AboutAndHelp.cpp).
     void OnAbout();
     std::unique_ptr<class CAboutDlg> makeAboutBox(); // the box OnAbout shows modally
     void OnHelpContents();
@@ -127,13 +127,13 @@ public:
     std::map<int, std::string> toolTipTexts;
     int checkedLanguageCommand = 0;
 
-    // Events of the plug-in frame and the device state (device/PluginEvents.cpp).
+    // Events of the plug-in frame and the device state (PluginEvents.cpp).
     void HandlePluginEvent(std::string_view eventXml);
     void SetMeasuringState(int state);
     enum class DeviceDialog { Offline, Online };
     bool OpenDeviceDialog(DeviceDialog which);
 
-    // Device commands (device/DeviceCommands.cpp).
+    // Device commands (DeviceCommands.cpp).
     void BeginBusy();
     void EndBusy();
     void TransferWithDevice(const char* command);
