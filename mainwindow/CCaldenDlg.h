@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+#include "device/DeviceState.h"
 #include "device/PlugInFrame.h"
 #include "localization/TranslationInterfaces.h"
 #include "mainwindow/MainWindowLayout.h"
@@ -142,9 +143,9 @@ public:
     void OnMeasuring();
     void OnOfflineDialog();
 
-    static constexpr int kMeasuringUnavailable = 0;
-    static constexpr int kMeasuringReady = 1;
-    static constexpr int kMeasuringOpen = 2;
+    static constexpr int kMeasuringUnavailable = DeviceState::kMeasuringUnavailable;
+    static constexpr int kMeasuringReady = DeviceState::kMeasuringReady;
+    static constexpr int kMeasuringOpen = DeviceState::kMeasuringOpen;
 
     // Run-time state shared by the window's operations.
     Catalogue catalogue;
@@ -155,10 +156,7 @@ public:
     std::uint32_t currentLcid = kLcidEnglish;
     std::shared_ptr<IZetFdtTranslation> translator;
     CCaldenDlgAutoProxy* automationProxy = nullptr; // set while an automation client holds us
-    bool dtmAvailable = false;
-    bool dtmOnline = false;
-    int measuringState = kMeasuringUnavailable;
-    std::string onlineDialogInvokeId;
+    DeviceState device; // what the plug-in frame's events said of the open project's device
     std::shared_ptr<ComObject> eventListener; // the CCallback registered with the plug-in frame
 
     UserServices& services() const { return environment_.services; }
@@ -177,6 +175,11 @@ private:
     // Where a file dialog starts: the last folder used, else the project folder.
     std::string fileDialogFolder() const;
     void rememberFileDialogFolder(const std::string& chosenFile);
+    // Every enable, picture and check mark of the device commands is written here, from
+    // `device`: the transfer commands (load, store, offline dialog), or Measuring with Open
+    // and Save as.
+    enum class DeviceCommands { Transfers, Measuring };
+    void showDeviceCommands(DeviceCommands which);
     void toggleViewCommand(int command);
     void setChecked(int command, bool checked);
     bool isChecked(int command) const;

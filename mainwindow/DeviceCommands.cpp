@@ -40,7 +40,7 @@ void CCaldenDlg::TransferWithDevice(const char* command) {
     if (catalogue.currentProject < 0)
         return;
     BeginBusy();
-    if (!dtmOnline) {
+    if (!device.dtmOnline) {
         if (auto dtm = PlugInFrameInterface<IPlugInFrameDtm>(plugInFrame())) {
             VARIANT_BOOL ok = VARIANT_FALSE;
             dtm->ExecuteFunction("", "Connect", &ok);
@@ -65,7 +65,7 @@ void CCaldenDlg::OnStoreToDevice() {
 
 void CCaldenDlg::OnMeasuring() {
     BeginBusy();
-    const int previous = measuringState;
+    const int previous = device.measuringState;
     if (catalogue.currentProject >= 0)
         SetMeasuringState(kMeasuringUnavailable);
     if (auto dtm = PlugInFrameInterface<IPlugInFrameDtm>(plugInFrame())) {
@@ -78,8 +78,8 @@ void CCaldenDlg::OnMeasuring() {
     if (previous == kMeasuringOpen) {
         if (auto commands = PlugInFrameInterface<IPlugInFrameCommand>(plugInFrame())) {
             VARIANT_BOOL ok = VARIANT_FALSE;
-            const HRESULT hr =
-                commands->ExecuteCommand("CloseActiveX", Variant(onlineDialogInvokeId), 0, &ok);
+            const HRESULT hr = commands->ExecuteCommand(
+                "CloseActiveX", Variant(device.onlineDialogInvokeId), 0, &ok);
             // The dialog is still open.
             if ((Failed(hr) || ok == VARIANT_FALSE) && catalogue.currentProject >= 0)
                 SetMeasuringState(kMeasuringOpen);

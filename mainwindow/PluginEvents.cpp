@@ -1,118 +1,85 @@
-// The main window's handling of the plug-in frame's events and the device state kept from them.
-
-#include <array>
+// The main window's handling of the plug-in frame's events, and the one place where the device
+// commands are shown as the device state says.
 
 #include <QAction>
 
+#include "device/DeviceState.h"
+#include "device/PluginEvent.h"
 #include "mainwindow/CCaldenDlg.h"
 #include "mainwindow/CDlgToolBar.h"
 #include "mainwindow/CommandIds.h"
-#include "xml/XmlHelpers.h"
 
 namespace calden {
 
-namespace {
-
-constexpr std::array<std::string_view, 5> kAvailableStates = {
-    "configured", "communicationset", "goingonline", "goingoffline", "online"};
-
-// A missing node or attribute reads as the empty text.
-std::string attributeOf(const XmlNode& node, const char* name) {
-    return node.isNull() ? std::string() : node.attribute(name).value_or("");
-}
-
-// The first child, passing over white space between elements as event senders indent them.
-XmlNode firstChild(const XmlNode& node) {
-    XmlNode child;
-    if (!node.isNull())
-        node.selectSingleNode("node()[not(self::text() and normalize-space() = '')][1]", &child);
-    return child;
-}
-
-} // namespace
-
 void CCaldenDlg::HandlePluginEvent(std::string_view eventXml) {
-    // Event texts are parsed like any outside input: no entities fetched, no network.
-    const std::optional<XmlDocument> event = LoadDomDocumentFromXml(eventXml);
-    if (!event)
-        return;
-    const XmlNode root = event->documentElement();
-    const std::string name = attributeOf(root, "name");
-
-    if (name == "DTM_STATE_CHANGED") {
-        XmlNode dtm;
-        root.selectSingleNode("*[local-name() = 'Dtm'][1]", &dtm);
-        const std::string tag = attributeOf(dtm, "name");
-        const std::string state = attributeOf(dtm, "state");
-        if (catalogue.currentProject < 0) {
-            // Without a project the window's texts may have been changed by a DTM: translate again.
-            if (state == "configured")
-                TranslateMainWindow(currentLcid);
-            return;
-        }
+    std::optional<OpenDevice> open;
+    if (catalogue.HasProject(catalogue.currentProject)) {
         const ProjectEntry& project = ProjectAt(catalogue.currentProject);
-        if (tag != project.deviceTag)
-            return;
-        dtmAvailable = std::find(kAvailableStates.begin(), kAvailableStates.end(), state) !=
-                       kAvailableStates.end();
-        dtmOnline = state == "online";
-        UpdateDeviceCommands();
-        if (state == "configured") {
-            SetMeasuringState(project.onlineDlg.empty() ? kMeasuringUnavailable : kMeasuringReady);
-            if (!closingProject)
-                OpenDeviceDialog(DeviceDialog::Offline);
-        }
-    } else if (name == "ACTIVEX_OPENED") {
-        const XmlNode control = firstChild(root);
-        // It must be an element: an element has no node value of its own.
-        if (catalogue.currentProject < 0 || control.isNull() ||
-            control.nodeValue().type() != VariantType::Null)
-            return;
-        const XmlNode dialog = firstChild(control);
-        const ProjectEntry& project = ProjectAt(catalogue.currentProject);
-        if (attributeOf(control, "tag") == project.deviceTag &&
-            attributeOf(dialog, "name") == project.onlineDlg) {
-            onlineDialogInvokeId = attributeOf(dialog, "invokeId");
-            SetMeasuringState(kMeasuringOpen);
-        }
-    } else if (name == "ACTIVEX_CLOSED") {
-        if (attributeOf(firstChild(root), "invokeId") == onlineDialogInvokeId) {
-            onlineDialogInvokeId.clear();
-            SetMeasuringState(kMeasuringReady);
-        }
+        open = OpenDevice{project.deviceTag, project.onlineDlg};
     }
+    const EventReaction reaction =
+        ApplyPluginEvent(device, ParsePluginEvent(eventXml), open, closingProject);
+    if (reaction.updateDeviceCommands)
+        UpdateDeviceCommands();
+    if (reaction.measuringState)
+        SetMeasuringState(*reaction.measuringState);
+    if (reaction.openOfflineDialog)
+        OpenDeviceDialog(DeviceDialog::Offline);
+    if (reaction.translateWindow)
+        TranslateMainWindow(currentLcid);
+}
+
+void CCaldenDlg::UpdateDeviceCommands() {
+    showDeviceCommands(DeviceCommands::Transfers);
 }
 
 void CCaldenDlg::SetMeasuringState(int state) {
     if (catalogue.currentProject < 0)
         return;
-    measuringState = state;
-    if (toolBar() != nullptr) {
-        if (QAction* measuring = toolBarButton(ID_DEVICE_MEASURING)) {
-            measuring->setEnabled(state != kMeasuringUnavailable);
+    device.measuringState = state;
+    showDeviceCommands(DeviceCommands::Measuring);
+}
+
+void CCaldenDlg::showDeviceCommands(DeviceCommands which) {
+    const auto setEnabled = [](QAction* action, bool enabled) {
+        if (action != nullptr)
+            action->setEnabled(enabled);
+    };
+    if (which == DeviceCommands::Transfers) {
+        // The last button of the tool bar is never shown.
+        if (QAction* last = toolBarButton(ID_TB_LAST))
+            last->setVisible(false);
+        for (int command : {ID_DEVICE_DOWNLOAD, ID_DEVICE_UPLOAD, ID_DEVICE_OFFLINEDLG})
+            setEnabled(toolBarButton(command), device.dtmAvailable);
+        for (int command : {ID_DEVICE_DOWNLOAD, ID_DEVICE_UPLOAD})
+            setEnabled(menuAction(command), device.dtmAvailable);
+        return;
+    }
+    const int state = device.measuringState;
+    const bool available = state != DeviceState::kMeasuringUnavailable;
+    const bool open = state == DeviceState::kMeasuringOpen;
+    // Unavailable leaves the picture and the check mark as they were.
+    if (QAction* measuring = toolBarButton(ID_DEVICE_MEASURING)) {
+        measuring->setEnabled(available);
+        if (available) {
             // The button shows the last button's picture while the online dialog is open.
-            if (state != kMeasuringUnavailable) {
-                QAction* last = toolBarButton(ID_TB_LAST);
-                measuring->setIcon(state == kMeasuringOpen && last != nullptr
-                                       ? last->icon()
-                                       : CDlgToolBar::ButtonIcon(ID_DEVICE_MEASURING));
-            }
-        }
-        for (int command : {ID_FILE_OPEN, ID_FILE_SAVE_AS}) {
-            if (QAction* button = toolBarButton(command))
-                button->setEnabled(state != kMeasuringOpen);
+            QAction* last = toolBarButton(ID_TB_LAST);
+            measuring->setIcon(open && last != nullptr
+                                   ? last->icon()
+                                   : CDlgToolBar::ButtonIcon(ID_DEVICE_MEASURING));
         }
     }
     if (QAction* item = menuAction(ID_DEVICE_MEASURING)) {
-        item->setEnabled(state != kMeasuringUnavailable);
-        if (state != kMeasuringUnavailable) {
+        item->setEnabled(available);
+        if (available) {
             item->setCheckable(true);
-            item->setChecked(state == kMeasuringOpen);
+            item->setChecked(open);
         }
     }
+    // Open and Save as wait while the online dialog is open.
     for (int command : {ID_FILE_OPEN, ID_FILE_SAVE_AS}) {
-        if (QAction* item = menuAction(command))
-            item->setEnabled(state != kMeasuringOpen);
+        setEnabled(toolBarButton(command), !open);
+        setEnabled(menuAction(command), !open);
     }
 }
 

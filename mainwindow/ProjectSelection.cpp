@@ -52,21 +52,6 @@ void CCaldenDlg::OnTreeSelectionChanged(QTreeWidgetItem* item) {
     EndBusy();
 }
 
-void CCaldenDlg::UpdateDeviceCommands() {
-    if (toolBar() != nullptr) {
-        if (QAction* last = toolBarButton(ID_TB_LAST))
-            last->setVisible(false);
-        for (int command : {ID_DEVICE_DOWNLOAD, ID_DEVICE_UPLOAD, ID_DEVICE_OFFLINEDLG}) {
-            if (QAction* button = toolBarButton(command))
-                button->setEnabled(dtmAvailable);
-        }
-    }
-    for (int command : {ID_DEVICE_DOWNLOAD, ID_DEVICE_UPLOAD}) {
-        if (QAction* item = menuAction(command))
-            item->setEnabled(dtmAvailable);
-    }
-}
-
 void CCaldenDlg::NotifyLanguage(std::uint32_t lcid) {
     if (auto commands = PlugInFrameInterface<IPlugInFrameCommand>(plugInFrame())) {
         VARIANT_BOOL ok = VARIANT_FALSE;

@@ -60,8 +60,8 @@ TEST_F(DeviceStateTest, StatesSetTheDeviceFlagsAndCommands) {
                           Case{"", false, false}}) {
         SCOPED_TRACE(c.state);
         send(test::dtmState("PT-101", c.state));
-        EXPECT_EQ(window->dtmAvailable, c.available);
-        EXPECT_EQ(window->dtmOnline, c.online);
+        EXPECT_EQ(window->device.dtmAvailable, c.available);
+        EXPECT_EQ(window->device.dtmOnline, c.online);
         for (int command : {ID_DEVICE_UPLOAD, ID_DEVICE_DOWNLOAD, ID_DEVICE_OFFLINEDLG})
             EXPECT_EQ(enabled(command), c.available) << command;
         EXPECT_EQ(window->menuAction(ID_DEVICE_UPLOAD)->isEnabled(), c.available);
@@ -70,7 +70,7 @@ TEST_F(DeviceStateTest, StatesSetTheDeviceFlagsAndCommands) {
 
 TEST_F(DeviceStateTest, ConfiguredMakesMeasuringReadyAndRequestsTheOfflineDialog) {
     send(test::dtmState("PT-101", "configured"));
-    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringReady);
+    EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringReady);
     EXPECT_TRUE(enabled(ID_DEVICE_MEASURING));
     EXPECT_THAT(frame->calls, ElementsAre("ExecuteFunction(PT-101,OfflineParameters)"));
 
@@ -84,13 +84,13 @@ TEST_F(DeviceStateTest, ConfiguredMakesMeasuringReadyAndRequestsTheOfflineDialog
     send(test::dtmState("pt-101", "online"));
     send(test::dtmState("PT-102", "online"));
     send("<Event name=\"DTM_STATE_CHANGED\"><Dtm");
-    EXPECT_FALSE(window->dtmOnline);
+    EXPECT_FALSE(window->device.dtmOnline);
 }
 
 TEST_F(DeviceStateTest, ProjectWithoutOnlineDialogHasNoMeasuring) {
     test::selectItem(*window, kProjectItemBase + 6);
     send(test::dtmState("PT-001", "configured"));
-    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringUnavailable);
+    EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringUnavailable);
     EXPECT_FALSE(enabled(ID_DEVICE_MEASURING));
     EXPECT_FALSE(window->menuAction(ID_DEVICE_MEASURING)->isEnabled());
 }
@@ -100,7 +100,7 @@ TEST_F(DeviceStateTest, NoProjectOpenConfiguredChangesNoFlags) {
     send(test::dtmState("PT-101", "online"));
     frame->calls.clear();
     send(test::dtmState("PT-101", "configured"));
-    EXPECT_FALSE(window->dtmOnline);
+    EXPECT_FALSE(window->device.dtmOnline);
     // Only the window is translated again, which tells the frame the language.
     EXPECT_THAT(frame->calls,
                 ElementsAre("OnLanguageChanged(1033)", "ExecuteCommand(SetLanguage,1033)"));
@@ -109,20 +109,20 @@ TEST_F(DeviceStateTest, NoProjectOpenConfiguredChangesNoFlags) {
 TEST_F(DeviceStateTest, OnlineDialogOpensAndClosesByItsInvokeId) {
     send(test::dtmState("PT-101", "configured"));
     send(opened("PT-101", "OfflineParameters", "5"));
-    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringReady);
+    EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringReady);
 
     send(opened("PT-101", "OnlineValues", "7"));
-    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringOpen);
-    EXPECT_EQ(window->onlineDialogInvokeId, "7");
+    EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringOpen);
+    EXPECT_EQ(window->device.onlineDialogInvokeId, "7");
     EXPECT_TRUE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
     EXPECT_FALSE(enabled(ID_FILE_OPEN));
     EXPECT_FALSE(window->menuAction(ID_FILE_SAVE_AS)->isEnabled());
 
     send(closed("8"));
-    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringOpen);
+    EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringOpen);
     send(closed("7"));
-    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringReady);
-    EXPECT_EQ(window->onlineDialogInvokeId, "");
+    EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringReady);
+    EXPECT_EQ(window->device.onlineDialogInvokeId, "");
     EXPECT_FALSE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
     EXPECT_TRUE(enabled(ID_FILE_OPEN));
 }
@@ -152,7 +152,7 @@ TEST_F(DeviceStateTest, MeasuringKeepsItsCheckMarkUntilTheDialogHasClosed) {
     choose(ID_DEVICE_MEASURING);
     EXPECT_THAT(frame->calls,
                 ElementsAre("ExecuteFunction(,Disconnect)", "ExecuteCommand(CloseActiveX,7)"));
-    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringUnavailable);
+    EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringUnavailable);
     EXPECT_TRUE(measuring->isChecked()) << "the dialog has not reported its closing yet";
     send(closed("7"));
     EXPECT_FALSE(measuring->isChecked());
@@ -173,10 +173,10 @@ TEST_F(DeviceStateTest, MeasuringRestoresItsStateWhenTheControlRefuses) {
     choose(ID_DEVICE_MEASURING);
     EXPECT_THAT(frame->calls,
                 ElementsAre("ExecuteFunction(,Disconnect)", "ExecuteCommand(CloseActiveX,7)"));
-    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringOpen);
+    EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringOpen);
     EXPECT_TRUE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
     EXPECT_FALSE(window->menuAction(ID_FILE_OPEN)->isEnabled());
-    EXPECT_EQ(window->onlineDialogInvokeId, "7");
+    EXPECT_EQ(window->device.onlineDialogInvokeId, "7");
 
     // Opening refused: ready again.
     send(closed("7"));
@@ -185,7 +185,7 @@ TEST_F(DeviceStateTest, MeasuringRestoresItsStateWhenTheControlRefuses) {
     choose(ID_DEVICE_MEASURING);
     EXPECT_THAT(frame->calls,
                 ElementsAre("ExecuteFunction(,Connect)", "ExecuteFunction(PT-101,OnlineValues)"));
-    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringReady);
+    EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringReady);
     EXPECT_TRUE(window->menuAction(ID_DEVICE_MEASURING)->isEnabled());
     EXPECT_FALSE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
     EXPECT_TRUE(window->menuAction(ID_FILE_OPEN)->isEnabled());
@@ -196,11 +196,11 @@ TEST_F(DeviceStateTest, MeasuringWithoutAProjectStillConnectsAndPausesWithoutACh
     send(test::dtmState("PT-101", "configured"));
     test::selectItem(*window, kNoProjectItem);
     frame->calls.clear();
-    const int before = window->measuringState;
+    const int before = window->device.measuringState;
     choose(ID_DEVICE_MEASURING);
     EXPECT_THAT(frame->calls, ElementsAre("ExecuteFunction(,Connect)"));
     EXPECT_THAT(setup.services.pauses, ElementsAre(std::chrono::milliseconds(2000)));
-    EXPECT_EQ(window->measuringState, before);
+    EXPECT_EQ(window->device.measuringState, before);
     EXPECT_FALSE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
 }
 

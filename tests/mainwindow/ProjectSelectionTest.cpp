@@ -60,8 +60,8 @@ TEST_F(ProjectSelectionTest, StoredProjectOpensAtStartAndAnEventInsideTheOpenIsH
     EXPECT_THAT(frame->calls,
                 testing::IsSupersetOf({"OpenProject(" + demo + "PT-102.pfr)",
                                        std::string("ExecuteFunction(PT-102,OfflineParameters)")}));
-    EXPECT_TRUE(window->dtmAvailable);
-    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringReady);
+    EXPECT_TRUE(window->device.dtmAvailable);
+    EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringReady);
     EXPECT_TRUE(window->toolBarButton(ID_DEVICE_UPLOAD)->isEnabled());
 }
 

@@ -79,26 +79,26 @@ protected:
 TEST_F(MainWindowWithControlTest, SelectingAProjectConfiguresItsDtmAndOpensTheOfflineDialog) {
     ASSERT_NE(control, nullptr);
     selectProject(kPt101);
-    EXPECT_TRUE(window->dtmAvailable);
-    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringReady);
+    EXPECT_TRUE(window->device.dtmAvailable);
+    EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringReady);
     EXPECT_TRUE(window->toolBarButton(ID_DEVICE_UPLOAD)->isEnabled());
     EXPECT_EQ(tabTexts(), (std::vector<std::string>{"PT-101 - Offline parameters"}));
 
     // The selection also asked the device to connect; it answers a little later.
-    EXPECT_FALSE(window->dtmOnline);
+    EXPECT_FALSE(window->device.dtmOnline);
     host.scheduler.advance(milliseconds{5000});
-    EXPECT_TRUE(window->dtmOnline);
+    EXPECT_TRUE(window->device.dtmOnline);
 }
 
 TEST_F(MainWindowWithControlTest, LoadFromDeviceConnectsPausesAndUploads) {
     host.plant.deviceFor({"PT-102", "PressureTransmitter", 12, {{"RangeUpper", "30"}}});
     selectProject(kPt102);
-    ASSERT_FALSE(window->dtmOnline);
+    ASSERT_FALSE(window->device.dtmOnline);
     setup.services.pauses.clear();
 
     choose(ID_DEVICE_UPLOAD);
     EXPECT_EQ(setup.services.pauses, (std::vector<milliseconds>{milliseconds{2000}}));
-    EXPECT_TRUE(window->dtmOnline);
+    EXPECT_TRUE(window->device.dtmOnline);
     host.scheduler.advance(milliseconds{5000});
     auto* upper = tabs()->widget(0)->findChild<QLineEdit*>(QStringLiteral("RangeUpper"));
     ASSERT_NE(upper, nullptr);
@@ -119,17 +119,17 @@ TEST_F(MainWindowWithControlTest, MeasuringOpensAndClosesTheOnlineDialog) {
     host.scheduler.advance(milliseconds{5000});
 
     choose(ID_DEVICE_MEASURING);
-    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringOpen);
+    EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringOpen);
     EXPECT_TRUE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
     EXPECT_FALSE(window->toolBarButton(ID_FILE_OPEN)->isEnabled());
     EXPECT_EQ(tabTexts(),
               (std::vector<std::string>{"PT-101 - Offline parameters", "PT-101 - Online values"}));
 
     click(ID_DEVICE_MEASURING);
-    EXPECT_EQ(window->measuringState, CCaldenDlg::kMeasuringReady);
+    EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringReady);
     EXPECT_FALSE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
     EXPECT_TRUE(window->toolBarButton(ID_FILE_OPEN)->isEnabled());
-    EXPECT_FALSE(window->dtmOnline);
+    EXPECT_FALSE(window->device.dtmOnline);
     EXPECT_EQ(tabTexts(), (std::vector<std::string>{"PT-101 - Offline parameters"}));
 }
 
@@ -193,7 +193,7 @@ TEST_F(MainWindowWithControlTest, KeysTypedIntoTheFormEditItAndLeaveTheProgramRu
 TEST_F(MainWindowWithControlTest, EndingTheProgramDuringAStoreCompletesItAndSaysSo) {
     selectProject(kPt101);
     host.scheduler.advance(milliseconds{5000});
-    ASSERT_TRUE(window->dtmOnline);
+    ASSERT_TRUE(window->device.dtmOnline);
     type("RangeUpper", QStringLiteral("44"));
     click(ID_DEVICE_DOWNLOAD);
     ASSERT_TRUE(control->dtm("PT-101")->transferRunning());
