@@ -37,11 +37,6 @@ public:
     // The bus other processes reach the program on; the session bus unless set (tests).
     void setBus(QDBusConnection bus) { sessionBus_ = std::move(bus); }
 
-    // The message of a start-up that cannot set up its object system.
-    static constexpr const char* kInitFailedMessage =
-        "OLE-Initialisierungsfehler. Stellen Sie sicher, dass die OLE-Bibliotheken in der "
-        "richtigen Version vorliegen.";
-
 private:
     SettingsStore& settings_;
     UserServices& services_;
@@ -49,11 +44,8 @@ private:
     ApplicationLock lock_;
     ClassObjectTable classes_;
     CommandLine commandLine_;
-    std::string helpFilePath_ = "PraxMain_en.chm";
+    std::string helpFilePath_ = kDefaultHelpFile;
     std::optional<QDBusConnection> sessionBus_;
 };
-
-// The settings key all values of the program live under.
-inline constexpr const char* kProductKey = "Software\\Tolvik\\Varnel Sendaro";
 
 } // namespace calden

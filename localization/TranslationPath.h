@@ -7,7 +7,6 @@
 namespace calden {
 
 // The settings key that names the translation directory, and its value.
-inline constexpr const char* kFilesKey = "Software\\Tolvik\\Varnel Sendaro\\Files";
 inline constexpr const char* kTranslationPathValue = "TranslationPath";
 
 // The translation directory, always ending with "/": the "TranslationPath" setting when it is

@@ -46,7 +46,7 @@ CCaldenDlg::CCaldenDlg(MainWindowEnvironment environment, QWidget* parent)
     // 534 x 252 dialog units at 8 points.
     resize(801, 410);
 
-    InitSchemaCache(environment_.settings, environment_.services);
+    xml.InitSchemaCache(environment_.settings, environment_.services);
     environment_.classes.createInstance(CLSID_TranslateObj, &translator);
     LoadCatalogue(environment_.settings, &catalogue);
     createControls();
@@ -72,8 +72,8 @@ CCaldenDlg::~CCaldenDlg() {
     projectTree_.reset();
     catalogue.classes.clear();
     catalogue.projects.clear();
-    schemaCache.reset();
-    schemaDirectory.reset();
+    xml.schemaCache.reset();
+    xml.schemaDirectory.reset();
 }
 
 void CCaldenDlg::createControls() {
@@ -119,16 +119,16 @@ void CCaldenDlg::OnInitDialog() {
     BuildLanguageMenu();
     std::uint32_t language = kLcidEnglish;
     RegistryKey user;
-    if (environment_.settings.openKey(HKEY_CURRENT_USER, kCatalogueKey, KeyAccess::Read, &user) ==
+    if (environment_.settings.openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Read, &user) ==
         RegStatus::Ok)
         language = user.readDWord("CurrentLanguage").value_or(kLcidEnglish);
     ApplyLanguage(language);
 
     QTreeWidgetItem* const currentItem = projectTree_->FillProjectTree();
 
-    if (schemaDirectory && !schemaDirectory->empty()) {
+    if (xml.schemaDirectory && !xml.schemaDirectory->empty()) {
         if (auto view = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
-            view->SetSchemaPath(*schemaDirectory);
+            view->SetSchemaPath(*xml.schemaDirectory);
     }
 
     if (auto view = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))

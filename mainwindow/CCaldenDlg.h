@@ -47,7 +47,7 @@ struct MainWindowEnvironment {
 
 // The one window of the program: menu, tool bar, the left pane with banner and project tree,
 // and the plug-in frame that hosts the device DTMs. It holds the application's run-time state.
-class CCaldenDlg : public QDialog, public CXMLHandlerImpl {
+class CCaldenDlg : public QDialog {
     Q_OBJECT
 public:
     // Loads the schema cache, creates the window's translation service and loads the catalogue.
@@ -156,7 +156,8 @@ public:
     std::uint32_t currentLcid = kLcidEnglish;
     std::shared_ptr<IZetFdtTranslation> translator;
     CCaldenDlgAutoProxy* automationProxy = nullptr; // set while an automation client holds us
-    DeviceState device; // what the plug-in frame's events said of the open project's device
+    DeviceState device;  // what the plug-in frame's events said of the open project's device
+    CXMLHandlerImpl xml; // parse errors, and the schema cache with its directory
     std::shared_ptr<ComObject> eventListener; // the CCallback registered with the plug-in frame
 
     UserServices& services() const { return environment_.services; }
@@ -188,7 +189,7 @@ private:
     void applyQtTranslation(std::uint32_t lcid);
 
     MainWindowEnvironment environment_;
-    std::string ownHelpFilePath_ = "PraxMain_en.chm";
+    std::string ownHelpFilePath_ = kDefaultHelpFile;
     std::map<std::uint32_t, std::string> languageCodes_; // from the master's language list
     std::unique_ptr<QTranslator> qtTranslation_;
     std::unique_ptr<MainMenu> menu_; // its menu bar is a child of the window

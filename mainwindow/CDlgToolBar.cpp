@@ -61,14 +61,12 @@ QIcon CDlgToolBar::ButtonIcon(int command) {
     return {};
 }
 
-const std::vector<int>& CDlgToolBar::Layout() {
-    static const std::vector<int> layout = [] {
-        std::vector<int> commands;
-        for (const ButtonResource& resource : kButtons)
-            commands.push_back(resource.command);
-        return commands;
-    }();
-    return layout;
+const char* CDlgToolBar::BuiltInToolTip(int command) {
+    for (const ButtonResource& resource : kButtons) {
+        if (resource.command == command && resource.tip != nullptr)
+            return resource.tip;
+    }
+    return "";
 }
 
 } // namespace calden

@@ -15,10 +15,9 @@ public:
     explicit CDlgToolBar(QWidget* parent);
 
     QAction* button(int command) const;
-    // The commands of the buttons in order; 0 for a separator.
-    static const std::vector<int>& Layout();
-    // The built-in picture of a button.
+    // The built-in picture and tooltip of a button.
     static QIcon ButtonIcon(int command);
+    static const char* BuiltInToolTip(int command);
 
 private:
     std::map<int, QAction*> buttons_;

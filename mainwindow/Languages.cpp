@@ -73,7 +73,7 @@ HRESULT CCaldenDlg::ApplyLanguage(std::uint32_t lcid) {
     if (hr != S_OK || ok == VARIANT_FALSE)
         return hr;
     RegistryKey key;
-    if (settings().createKey(HKEY_CURRENT_USER, kCatalogueKey, &key) == RegStatus::Ok)
+    if (settings().createKey(HKEY_CURRENT_USER, kProductKey, &key) == RegStatus::Ok)
         key.setDWord(kCurrentLanguageValue, lcid);
     applyQtTranslation(lcid);
     return TranslateMainWindow(currentLcid);

@@ -25,20 +25,21 @@ namespace {
 
 const std::string kMainWindowPath = "localization/ActiveXList/ActiveX[@classname=\"MainWindow\"]";
 
+// The tool bar tooltips a translation can replace, in the order they are looked up; their
+// built-in texts are the tool bar's own.
 struct ToolTipRow {
     int command;
     const char* name;
-    const char* builtIn;
 };
 
 constexpr std::array<ToolTipRow, 7> kToolBarTips = {{
-    {ID_DEVICE_MEASURING, "ID_TB_MEASURING", "Measuring (Online)"},
-    {ID_DEVICE_DOWNLOAD, "ID_TB_DOWNLOAD", "Store to device"},
-    {ID_DEVICE_OFFLINEDLG, "ID_TB_OFFLINEDLG", "Open/Show Offline Dialog"},
-    {ID_DEVICE_UPLOAD, "ID_TB_UPLOAD", "Load from device"},
-    {ID_FILE_OPEN, "ID_FILE_OPEN", "Open project.."},
-    {ID_FILE_SAVE_AS, "ID_FILE_SAVE_AS", "Save project.."},
-    {ID_FILE_PRINT, "ID_FILE_PRINT", "Print.."},
+    {ID_DEVICE_MEASURING, "ID_TB_MEASURING"},
+    {ID_DEVICE_DOWNLOAD, "ID_TB_DOWNLOAD"},
+    {ID_DEVICE_OFFLINEDLG, "ID_TB_OFFLINEDLG"},
+    {ID_DEVICE_UPLOAD, "ID_TB_UPLOAD"},
+    {ID_FILE_OPEN, "ID_FILE_OPEN"},
+    {ID_FILE_SAVE_AS, "ID_FILE_SAVE_AS"},
+    {ID_FILE_PRINT, "ID_FILE_PRINT"},
 }};
 
 struct ControlRow {
@@ -93,7 +94,7 @@ HRESULT CCaldenDlg::TranslateMainWindow(std::uint32_t lcid) {
     TranslateControls(lcid, M);
 
     for (const ToolTipRow& row : kToolBarTips) {
-        toolTipTexts[row.command] = row.builtIn;
+        toolTipTexts[row.command] = CDlgToolBar::BuiltInToolTip(row.command);
         std::string path;
         FormatString(&path, (M + "/Toolbar/Icon[@name = \"%s\"]").c_str(), row.name);
         if (auto text = itemText(texts, path, path + "/Text"))
@@ -246,10 +247,7 @@ HRESULT CCaldenDlg::TranslateControl(int id, const std::string& itemPath) {
 }
 
 bool CCaldenDlg::MarkCurrentLanguage(std::uint32_t lcid) {
-    QMenu* extras = mainMenu().menu(3);
-    if (extras == nullptr || extras->actions().isEmpty())
-        return false;
-    QMenu* languages = extras->actions().first()->menu();
+    QMenu* const languages = mainMenu().languageMenu();
     if (languages == nullptr)
         return false;
     for (QAction* item : languages->actions()) {

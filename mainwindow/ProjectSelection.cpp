@@ -24,7 +24,7 @@ void CCaldenDlg::OnTreeSelectionChanged(QTreeWidgetItem* item) {
             closingProject = false;
         }
         RegistryKey key;
-        if (settings().openKey(HKEY_CURRENT_USER, kCatalogueKey, KeyAccess::Write, &key) ==
+        if (settings().openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Write, &key) ==
             RegStatus::Ok)
             key.setDWord(kCurrentProjectValue,
                          static_cast<std::uint32_t>(data < kProjectItemBase

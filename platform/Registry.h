@@ -10,6 +10,12 @@
 
 namespace calden {
 
+// The key all settings of the program live under, in the machine and the user hive, and its
+// sub-keys for the translation directory and the schema directories.
+inline constexpr const char* kProductKey = "Software\\Tolvik\\Varnel Sendaro";
+inline const std::string kFilesKey = std::string(kProductKey) + "\\Files";
+inline const std::string kSchemaPathsKey = kSchemaPathsKey;
+
 // The settings store: three hives of keys and typed values, each kept in one `.reg` text file.
 enum class Hive { LocalMachine, CurrentUser, ClassesRoot };
 inline constexpr Hive HKEY_LOCAL_MACHINE = Hive::LocalMachine;

@@ -37,6 +37,9 @@ struct FileDialogRequest {
 
 enum class CursorShape { Arrow, Wait };
 
+// The help file when neither the settings nor a translation name one.
+inline constexpr const char* kDefaultHelpFile = "PraxMain_en.chm";
+
 // What the program shows or asks of the user, and the waits it makes. The window and the core
 // reach the desktop only through this, so that tests can answer in its place.
 class UserServices {

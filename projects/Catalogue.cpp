@@ -78,7 +78,7 @@ void LoadCatalogue(SettingsStore& settings, Catalogue* out) {
     Catalogue catalogue;
 
     RegistryKey machine;
-    if (settings.openKey(HKEY_LOCAL_MACHINE, kCatalogueKey, KeyAccess::Read, &machine) !=
+    if (settings.openKey(HKEY_LOCAL_MACHINE, kProductKey, KeyAccess::Read, &machine) !=
         RegStatus::Ok) {
         *out = std::move(catalogue);
         return;
@@ -86,8 +86,7 @@ void LoadCatalogue(SettingsStore& settings, Catalogue* out) {
     // A user who has never chosen a project has no key of their own yet (it is written with
     // the first language or project chosen): no current project, but the catalogue all the same.
     RegistryKey user;
-    if (settings.openKey(HKEY_CURRENT_USER, kCatalogueKey, KeyAccess::Read, &user) ==
-        RegStatus::Ok) {
+    if (settings.openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Read, &user) == RegStatus::Ok) {
         if (const auto current = user.readDWord(kCurrentProjectValue))
             catalogue.currentProject = static_cast<std::int32_t>(*current);
     }

@@ -11,7 +11,6 @@
 namespace calden {
 
 // The program's settings key, in both the machine and the user hive.
-inline constexpr const char* kCatalogueKey = "Software\\Tolvik\\Varnel Sendaro";
 // Machine hive: the catalogue's base directory (plain or expandable string, read unexpanded).
 inline constexpr const char* kProjectPathValue = "ProjectPath";
 // User hive: the index of the project that was current at the last run (32-bit number).

@@ -6,7 +6,6 @@ namespace calden {
 
 namespace {
 
-constexpr const char* kSchemaPathsKey = "Software\\Tolvik\\Varnel Sendaro\\SchemaPaths";
 constexpr const char* kSchemaDirectoryValue = "value0";
 constexpr std::size_t kSchemaDirectoryBytes = 512;
 constexpr std::array<const char*, 1> kSchemaFiles = {"FDTDataTypesSchema.xml"};

@@ -58,7 +58,9 @@ TEST_F(MainWindowTest, InitialisationSetsUpThePlugInFrameAndTheViewChecks) {
     std::vector<int> commands;
     for (QAction* button : window->toolBar()->actions())
         commands.push_back(button->isSeparator() ? 0 : button->data().toInt());
-    EXPECT_EQ(commands, CDlgToolBar::Layout());
+    EXPECT_EQ(commands, (std::vector<int>{ID_FILE_OPEN, ID_FILE_SAVE_AS, ID_FILE_PRINT, 0,
+                                          ID_DEVICE_OFFLINEDLG, ID_DEVICE_MEASURING,
+                                          ID_DEVICE_UPLOAD, ID_DEVICE_DOWNLOAD, 0, ID_TB_LAST}));
     EXPECT_EQ(window->toolBar()->iconSize(), QSize(20, 20));
 }
 

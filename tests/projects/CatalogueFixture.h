@@ -20,10 +20,10 @@ public:
     // and the user key, with "CurrentProject" when given.
     void configure(std::optional<std::uint32_t> currentProject = std::nullopt) {
         RegistryKey machine;
-        settings.createKey(HKEY_LOCAL_MACHINE, kCatalogueKey, &machine);
+        settings.createKey(HKEY_LOCAL_MACHINE, kProductKey, &machine);
         machine.setString(kProjectPathValue, directory());
         RegistryKey user;
-        settings.createKey(HKEY_CURRENT_USER, kCatalogueKey, &user);
+        settings.createKey(HKEY_CURRENT_USER, kProductKey, &user);
         if (currentProject)
             user.setDWord(kCurrentProjectValue, *currentProject);
     }

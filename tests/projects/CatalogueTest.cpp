@@ -124,7 +124,7 @@ TEST(CatalogueTest, BaseDirectoryIsJoinedWithOneSeparator) {
         if (!c.trailingSeparator)
             base.pop_back();
         RegistryKey machine;
-        files.settings.createKey(HKEY_LOCAL_MACHINE, kCatalogueKey, &machine);
+        files.settings.createKey(HKEY_LOCAL_MACHINE, kProductKey, &machine);
         if (c.expandable)
             machine.setExpandString(kProjectPathValue, base);
         else
@@ -141,7 +141,7 @@ TEST(CatalogueTest, BaseDirectoryIsJoinedWithOneSeparator) {
 
 RegistryKey openForWriting(test::CatalogueFiles& files, Hive hive) {
     RegistryKey key;
-    files.settings.openKey(hive, kCatalogueKey, KeyAccess::Write, &key);
+    files.settings.openKey(hive, kProductKey, KeyAccess::Write, &key);
     return key;
 }
 
@@ -159,11 +159,10 @@ TEST(CatalogueTest, SettingsDecideWhatIsRead) {
     const Case cases[] = {
         {"complete", [](Files&) {}, true, 3, 1},
         {"no machine key",
-         [](Files& f) { f.settings.deleteKeyTree(HKEY_LOCAL_MACHINE, kCatalogueKey); }, false, -1,
-         0},
+         [](Files& f) { f.settings.deleteKeyTree(HKEY_LOCAL_MACHINE, kProductKey); }, false, -1, 0},
         // A first start: the catalogue is there, no project is current yet.
-        {"no user key",
-         [](Files& f) { f.settings.deleteKeyTree(HKEY_CURRENT_USER, kCatalogueKey); }, true, -1, 1},
+        {"no user key", [](Files& f) { f.settings.deleteKeyTree(HKEY_CURRENT_USER, kProductKey); },
+         true, -1, 1},
         {"no ProjectPath",
          [](Files& f) { openForWriting(f, HKEY_LOCAL_MACHINE).deleteValue(kProjectPathValue); },
          false, 3, 0},
@@ -216,7 +215,7 @@ TEST(CatalogueTest, ProjectPathMustFitFiveHundredBytesWithItsTerminator) {
         files.configure();
         const std::string path = "/" + std::string(length - 1, 'p');
         RegistryKey machine;
-        files.settings.createKey(HKEY_LOCAL_MACHINE, kCatalogueKey, &machine);
+        files.settings.createKey(HKEY_LOCAL_MACHINE, kProductKey, &machine);
         machine.setString(kProjectPathValue, path);
         EXPECT_EQ(files.load().projectPath, length == 499 ? path : "");
     }
@@ -253,7 +252,7 @@ TEST(CatalogueTest, DemoCatalogueIsCompleteInEveryShippedLanguage) {
     files.configure();
     const std::string directory = CALDEN_SOURCE_DIR "/demo/projects/";
     RegistryKey machine;
-    files.settings.createKey(HKEY_LOCAL_MACHINE, kCatalogueKey, &machine);
+    files.settings.createKey(HKEY_LOCAL_MACHINE, kProductKey, &machine);
     machine.setString(kProjectPathValue, directory);
     const Catalogue catalogue = files.load();
 

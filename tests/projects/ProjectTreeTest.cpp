@@ -210,7 +210,7 @@ TEST_F(ProjectTreeTest, CurrentProjectOutsideTheCatalogueNamesNoProject) {
         EXPECT_EQ(ProjectTree::ItemLabel(item), c.item ? c.item : "");
 
         RegistryKey user;
-        ASSERT_EQ(own.settings.openKey(HKEY_CURRENT_USER, kCatalogueKey, KeyAccess::Read, &user),
+        ASSERT_EQ(own.settings.openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Read, &user),
                   RegStatus::Ok);
         EXPECT_EQ(user.readDWord(kCurrentProjectValue), c.stored) << "the setting keeps its value";
     }

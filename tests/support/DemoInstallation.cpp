@@ -15,16 +15,15 @@ std::map<QString, QString> InstallDemo(const TemporaryDirectory& root, int store
         QFile::copy(demo.filePath(file), QString::fromStdString(copy));
     }
     SettingsStore settings(HivesIn(root));
-    const std::string product = "Software\\Tolvik\\Varnel Sendaro";
     RegistryKey machine;
-    settings.createKey(HKEY_LOCAL_MACHINE, product, &machine);
+    settings.createKey(HKEY_LOCAL_MACHINE, kProductKey, &machine);
     machine.setString("ProjectPath", root.file("projects/"));
     RegistryKey schema;
-    settings.createKey(HKEY_LOCAL_MACHINE, product + "\\SchemaPaths", &schema);
+    settings.createKey(HKEY_LOCAL_MACHINE, kSchemaPathsKey, &schema);
     schema.setString("value0", CALDEN_SOURCE_DIR "/demo/schema/");
     if (storedProject >= 0) {
         RegistryKey user;
-        settings.createKey(HKEY_CURRENT_USER, product, &user);
+        settings.createKey(HKEY_CURRENT_USER, kProductKey, &user);
         user.setDWord("CurrentProject", static_cast<std::uint32_t>(storedProject));
     }
     return {

@@ -8,6 +8,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include "mainwindow/CCaldenDlg.h"
+#include "mainwindow/CommandIds.h"
 #include "projects/ProjectTree.h"
 #include "support/ScriptedPlugInFrame.h"
 #include "support/TranslationSetup.h"
@@ -22,33 +23,32 @@ public:
         setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
         RegisterTranslateObjClass(classes, setup.context());
         RegistryKey machine;
-        setup.settings.createKey(HKEY_LOCAL_MACHINE, "Software\\Tolvik\\Varnel Sendaro", &machine);
+        setup.settings.createKey(HKEY_LOCAL_MACHINE, kProductKey, &machine);
         machine.setString("ProjectPath", std::string(CALDEN_SOURCE_DIR) + "/demo/projects/");
         RegistryKey schema;
-        setup.settings.createKey(HKEY_LOCAL_MACHINE,
-                                 "Software\\Tolvik\\Varnel Sendaro\\SchemaPaths", &schema);
+        setup.settings.createKey(HKEY_LOCAL_MACHINE, kSchemaPathsKey, &schema);
         schema.setString("value0", std::string(CALDEN_SOURCE_DIR) + "/demo/schema/");
     }
 
     // Points "ProjectPath" at another directory (ends with "/").
     void setProjectPath(const std::string& directory) {
         RegistryKey machine;
-        setup.settings.createKey(HKEY_LOCAL_MACHINE, "Software\\Tolvik\\Varnel Sendaro", &machine);
+        setup.settings.createKey(HKEY_LOCAL_MACHINE, kProductKey, &machine);
         machine.setString("ProjectPath", directory);
     }
 
     // The user key as an earlier run leaves it.
     void storeCurrentProject(std::uint32_t index) {
         RegistryKey user;
-        setup.settings.createKey(HKEY_CURRENT_USER, "Software\\Tolvik\\Varnel Sendaro", &user);
+        setup.settings.createKey(HKEY_CURRENT_USER, kProductKey, &user);
         user.setDWord("CurrentProject", index);
     }
 
     // A number value of the user key, as the window left it.
     std::optional<std::uint32_t> storedUserValue(const char* name) {
         RegistryKey user;
-        if (setup.settings.openKey(HKEY_CURRENT_USER, "Software\\Tolvik\\Varnel Sendaro",
-                                   KeyAccess::Read, &user) != RegStatus::Ok)
+        if (setup.settings.openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Read, &user) !=
+            RegStatus::Ok)
             return std::nullopt;
         return user.readDWord(name);
     }
@@ -72,7 +72,7 @@ public:
 
 // Selects the tree item with the data value, as a click would.
 inline void selectItem(CCaldenDlg& window, std::int32_t data) {
-    auto* tree = static_cast<QTreeWidget*>(window.control(1000));
+    auto* tree = static_cast<QTreeWidget*>(window.control(IDC_PROJECT_TREE));
     for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
         if (ProjectTree::ItemData(*it) == data) {
             tree->setCurrentItem(*it);

@@ -7,8 +7,6 @@
 namespace calden {
 namespace {
 
-constexpr const char* kSchemaPathsKey = "Software\\Tolvik\\Varnel Sendaro\\SchemaPaths";
-
 class SchemaCacheTest : public testing::Test {
 protected:
     void setSchemaDirectory(const std::string& directory) {

@@ -15,7 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 
 // A window with the first demo project (PT-101, online dialog "OnlineValues") open.
-class DeviceStateTest : public testing::Test, public test::MainWindowFixture {
+class DeviceCommandStateTest : public testing::Test, public test::MainWindowFixture {
 protected:
     void SetUp() override {
         window = makeWindow();
@@ -48,7 +48,7 @@ protected:
     std::unique_ptr<CCaldenDlg> window;
 };
 
-TEST_F(DeviceStateTest, StatesSetTheDeviceFlagsAndCommands) {
+TEST_F(DeviceCommandStateTest, StatesSetTheDeviceFlagsAndCommands) {
     struct Case {
         const char* state;
         bool available;
@@ -68,7 +68,7 @@ TEST_F(DeviceStateTest, StatesSetTheDeviceFlagsAndCommands) {
     }
 }
 
-TEST_F(DeviceStateTest, ConfiguredMakesMeasuringReadyAndRequestsTheOfflineDialog) {
+TEST_F(DeviceCommandStateTest, ConfiguredMakesMeasuringReadyAndRequestsTheOfflineDialog) {
     send(test::dtmState("PT-101", "configured"));
     EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringReady);
     EXPECT_TRUE(enabled(ID_DEVICE_MEASURING));
@@ -87,7 +87,7 @@ TEST_F(DeviceStateTest, ConfiguredMakesMeasuringReadyAndRequestsTheOfflineDialog
     EXPECT_FALSE(window->device.dtmOnline);
 }
 
-TEST_F(DeviceStateTest, ProjectWithoutOnlineDialogHasNoMeasuring) {
+TEST_F(DeviceCommandStateTest, ProjectWithoutOnlineDialogHasNoMeasuring) {
     test::selectItem(*window, kProjectItemBase + 6);
     send(test::dtmState("PT-001", "configured"));
     EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringUnavailable);
@@ -95,7 +95,7 @@ TEST_F(DeviceStateTest, ProjectWithoutOnlineDialogHasNoMeasuring) {
     EXPECT_FALSE(window->menuAction(ID_DEVICE_MEASURING)->isEnabled());
 }
 
-TEST_F(DeviceStateTest, NoProjectOpenConfiguredChangesNoFlags) {
+TEST_F(DeviceCommandStateTest, NoProjectOpenConfiguredChangesNoFlags) {
     test::selectItem(*window, kNoProjectItem);
     send(test::dtmState("PT-101", "online"));
     frame->calls.clear();
@@ -106,7 +106,7 @@ TEST_F(DeviceStateTest, NoProjectOpenConfiguredChangesNoFlags) {
                 ElementsAre("OnLanguageChanged(1033)", "ExecuteCommand(SetLanguage,1033)"));
 }
 
-TEST_F(DeviceStateTest, OnlineDialogOpensAndClosesByItsInvokeId) {
+TEST_F(DeviceCommandStateTest, OnlineDialogOpensAndClosesByItsInvokeId) {
     send(test::dtmState("PT-101", "configured"));
     send(opened("PT-101", "OfflineParameters", "5"));
     EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringReady);
@@ -127,7 +127,7 @@ TEST_F(DeviceStateTest, OnlineDialogOpensAndClosesByItsInvokeId) {
     EXPECT_TRUE(enabled(ID_FILE_OPEN));
 }
 
-TEST_F(DeviceStateTest, TransfersConnectFirstOnlyWhenNotOnline) {
+TEST_F(DeviceCommandStateTest, TransfersConnectFirstOnlyWhenNotOnline) {
     send(test::dtmState("PT-101", "configured"));
     frame->calls.clear();
     choose(ID_DEVICE_DOWNLOAD);
@@ -144,7 +144,7 @@ TEST_F(DeviceStateTest, TransfersConnectFirstOnlyWhenNotOnline) {
     EXPECT_FALSE(window->busy);
 }
 
-TEST_F(DeviceStateTest, MeasuringKeepsItsCheckMarkUntilTheDialogHasClosed) {
+TEST_F(DeviceCommandStateTest, MeasuringKeepsItsCheckMarkUntilTheDialogHasClosed) {
     openOnlineDialog();
     QAction* measuring = window->menuAction(ID_DEVICE_MEASURING);
     ASSERT_TRUE(measuring->isChecked());
@@ -167,7 +167,7 @@ TEST_F(DeviceStateTest, MeasuringKeepsItsCheckMarkUntilTheDialogHasClosed) {
     EXPECT_TRUE(measuring->isChecked());
 }
 
-TEST_F(DeviceStateTest, MeasuringRestoresItsStateWhenTheControlRefuses) {
+TEST_F(DeviceCommandStateTest, MeasuringRestoresItsStateWhenTheControlRefuses) {
     openOnlineDialog();
     frame->script("ExecuteCommand").flag = VARIANT_FALSE;
     choose(ID_DEVICE_MEASURING);
@@ -191,7 +191,7 @@ TEST_F(DeviceStateTest, MeasuringRestoresItsStateWhenTheControlRefuses) {
     EXPECT_TRUE(window->menuAction(ID_FILE_OPEN)->isEnabled());
 }
 
-TEST_F(DeviceStateTest, MeasuringWithoutAProjectStillConnectsAndPausesWithoutACheckMark) {
+TEST_F(DeviceCommandStateTest, MeasuringWithoutAProjectStillConnectsAndPausesWithoutACheckMark) {
     // A project was open once, so the item can carry a mark.
     send(test::dtmState("PT-101", "configured"));
     test::selectItem(*window, kNoProjectItem);

@@ -39,11 +39,10 @@ protected:
         setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
         RegisterTranslateObjClass(classes, setup.context());
         RegistryKey machine;
-        setup.settings.createKey(HKEY_LOCAL_MACHINE, kCatalogueKey, &machine);
+        setup.settings.createKey(HKEY_LOCAL_MACHINE, kProductKey, &machine);
         machine.setString(kProjectPathValue, std::string(CALDEN_SOURCE_DIR) + "/demo/projects/");
         RegistryKey schema;
-        setup.settings.createKey(HKEY_LOCAL_MACHINE, std::string(kCatalogueKey) + "\\SchemaPaths",
-                                 &schema);
+        setup.settings.createKey(HKEY_LOCAL_MACHINE, kSchemaPathsKey, &schema);
         schema.setString("value0", std::string(CALDEN_SOURCE_DIR) + "/demo/schema/");
         window = std::make_unique<CCaldenDlg>(
             MainWindowEnvironment{setup.settings, setup.services, classes,
