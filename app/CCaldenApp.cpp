@@ -15,6 +15,7 @@ namespace calden {
 
 namespace {
 
+// Compatibility: a "HelpPath" longer than the 512-byte buffer of the first releases is ignored.
 constexpr std::size_t kHelpPathBytes = 512;
 
 } // namespace

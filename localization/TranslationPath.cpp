@@ -7,6 +7,7 @@ namespace calden {
 
 namespace {
 
+// Compatibility: installers write paths that fit the 260-byte buffer of the first releases.
 constexpr std::size_t kTranslationPathBytes = 260;
 
 bool isWithin(const std::filesystem::path& file, const std::filesystem::path& directory) {

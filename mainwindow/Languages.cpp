@@ -58,7 +58,8 @@ void CCaldenDlg::BuildLanguageMenu() {
         item->setData(lcid);
         item->setProperty("command", command);
         item->setCheckable(true);
-        // Only the first 31 items can be chosen; the command routing passes over the others.
+        // Compatibility: only the first 31 items can be chosen (commands 40000 to 40030); the
+        // command routing passes over the others.
         connectCommand(item, command);
         ++command;
     }

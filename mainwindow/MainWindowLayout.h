@@ -6,6 +6,8 @@
 namespace calden {
 
 // Where the main window's controls go in the area that the menu and tool bar leave free.
+// Compatibility: the pixel rules of the window's layout are kept exactly; banner pictures of
+// translation sets are drawn for them.
 struct MainWindowLayoutInput {
     QRect area;
     bool leftPaneVisible = false;

@@ -51,6 +51,7 @@ constexpr std::array<ControlRow, 1> kTranslatableControls = {
     {{IDC_PLUGINFRAME, "IDC_PLUGINFRAME1"}}};
 
 // Tooltips hold 79 characters.
+// Compatibility: translation files are written for tooltips of 79 characters.
 constexpr std::size_t kToolTipLength = 79;
 
 bool exists(IZetFdtTranslation& translator, const std::string& path) {
