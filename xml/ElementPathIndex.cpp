@@ -53,7 +53,8 @@ private:
 const xmlAttr* plainAttribute(const xmlNode* element, const char* name) {
     for (const xmlAttr* attribute = element->properties; attribute != nullptr;
          attribute = attribute->next) {
-        if (attribute->ns == nullptr && xmlStrEqual(attribute->name, BAD_CAST name))
+        if (attribute->ns == nullptr &&
+            xmlStrEqual(attribute->name, reinterpret_cast<const xmlChar*>(name)))
             return attribute;
     }
     return nullptr;
