@@ -31,6 +31,7 @@ XmlNode firstChild(const XmlNode& node) {
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the window's rework
 void CCaldenDlg::HandlePluginEvent(std::string_view eventXml) {
     // Event texts are parsed like any outside input: no entities fetched, no network.
     const std::optional<XmlDocument> event = LoadDomDocumentFromXml(eventXml);

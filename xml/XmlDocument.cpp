@@ -106,9 +106,7 @@ struct DocumentDeleter {
 };
 
 std::shared_ptr<xmlDoc> adoptDocument(DocPtr doc) {
-    std::shared_ptr<xmlDoc> shared(doc.get(), DocumentDeleter{});
-    doc.release();
-    return shared;
+    return std::shared_ptr<xmlDoc>(doc.release(), DocumentDeleter{});
 }
 
 std::shared_ptr<xmlDoc> newEmptyDocument() {
