@@ -81,6 +81,20 @@ bool fromVariant(VARIANT_BOOL value) {
     return value != VARIANT_FALSE;
 }
 
+// The method a message calls, the last that matches; null when none does. A message without
+// an interface matches by its member alone.
+const Method* translationMethod(const QDBusMessage& message) {
+    const QString member = message.member();
+    const Method* method = nullptr;
+    for (const Method& candidate : kTranslationMethods) {
+        if (member == QLatin1String(candidate.member) &&
+            (message.interface().isEmpty() ||
+             message.interface() == QLatin1String(candidate.interface)))
+            method = &candidate;
+    }
+    return method;
+}
+
 } // namespace
 
 LocalServer::LocalServer(QDBusConnection connection, ClassObjectTable& classes,
@@ -332,13 +346,7 @@ void LocalServer::releaseAllOf(const QString& owner) {
 void LocalServer::callTranslation(ComObject& object, const QDBusMessage& message) {
     auto* translation = dynamic_cast<CTranslateObj*>(&object);
     const QString member = message.member();
-    const Method* method = nullptr;
-    for (const Method& candidate : kTranslationMethods) {
-        if (member == QLatin1String(candidate.member) &&
-            (message.interface().isEmpty() ||
-             message.interface() == QLatin1String(candidate.interface)))
-            method = &candidate;
-    }
+    const Method* const method = translationMethod(message);
     if (translation == nullptr || method == nullptr) {
         refuse(message, kUnknownMethod, QStringLiteral("No method %1 here.").arg(member));
         return;

@@ -12,11 +12,11 @@ namespace calden {
 void CCaldenDlg::OnTreeSelectionChanged(QTreeWidgetItem* item) {
     if (projectTree().suppressTreeSelection || item == nullptr)
         return;
-    const std::int32_t data = ProjectTree::ItemData(item);
+    const std::int32_t itemData = ProjectTree::ItemData(item);
     // An item that names no project of the list is not acted on.
-    if (data >= kProjectItemBase && !catalogue.HasProject(data - kProjectItemBase))
+    if (itemData >= kProjectItemBase && !catalogue.HasProject(itemData - kProjectItemBase))
         return;
-    if (data == kNoProjectItem || data >= kProjectItemBase) {
+    if (itemData == kNoProjectItem || itemData >= kProjectItemBase) {
         if (auto project = PlugInFrameInterface<IPlugInFrameProject>(plugInFrame())) {
             closingProject = true;
             VARIANT_BOOL ok = VARIANT_FALSE;
@@ -27,17 +27,17 @@ void CCaldenDlg::OnTreeSelectionChanged(QTreeWidgetItem* item) {
         if (settings().openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Write, &key) ==
             RegStatus::Ok)
             key.setDWord(kCurrentProjectValue,
-                         static_cast<std::uint32_t>(data < kProjectItemBase
+                         static_cast<std::uint32_t>(itemData < kProjectItemBase
                                                         ? kNoCurrentProject
-                                                        : data - kProjectItemBase));
+                                                        : itemData - kProjectItemBase));
     }
-    if (data < kProjectItemBase) {
+    if (itemData < kProjectItemBase) {
         // A class folder leaves the open project open.
-        if (data < 0)
+        if (itemData < 0)
             catalogue.currentProject = kNoCurrentProject;
         return;
     }
-    catalogue.currentProject = data - kProjectItemBase;
+    catalogue.currentProject = itemData - kProjectItemBase;
 
     BeginBusy();
     const std::string path = ProjectAt(catalogue.currentProject).path;

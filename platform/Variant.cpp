@@ -16,6 +16,18 @@ bool isBlank(char c) {
 
 // Reads a decimal number as the neutral locale writes it: blanks around, an optional sign,
 // digits with an optional fraction and exponent. Fractions round half to even.
+// Moves pos past the digits there and counts them.
+std::size_t skipDigits(const std::string& text, std::size_t& pos, std::size_t end) {
+    std::size_t digits = 0;
+    while (pos < end && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+        ++pos;
+        ++digits;
+    }
+    return digits;
+}
+
+// Reads a decimal number as the neutral locale writes it: blanks around, an optional sign,
+// digits with an optional fraction and exponent. Fractions round half to even.
 std::optional<double> parseNeutralNumber(const std::string& text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
@@ -26,17 +38,10 @@ std::optional<double> parseNeutralNumber(const std::string& text) {
     std::size_t pos = begin;
     if (pos < end && (text[pos] == '+' || text[pos] == '-'))
         ++pos;
-    std::size_t digits = 0;
-    while (pos < end && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-        ++pos;
-        ++digits;
-    }
+    std::size_t digits = skipDigits(text, pos, end);
     if (pos < end && text[pos] == '.') {
         ++pos;
-        while (pos < end && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-            ++pos;
-            ++digits;
-        }
+        digits += skipDigits(text, pos, end);
     }
     if (digits == 0)
         return std::nullopt;
@@ -44,12 +49,7 @@ std::optional<double> parseNeutralNumber(const std::string& text) {
         ++pos;
         if (pos < end && (text[pos] == '+' || text[pos] == '-'))
             ++pos;
-        std::size_t exponentDigits = 0;
-        while (pos < end && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-            ++pos;
-            ++exponentDigits;
-        }
-        if (exponentDigits == 0)
+        if (skipDigits(text, pos, end) == 0)
             return std::nullopt;
     }
     if (pos != end)
@@ -90,6 +90,26 @@ bool equalsIgnoringCase(const std::string& text, const char* word) {
             return false;
     }
     return i == text.size() && word[i] == '\0';
+}
+
+// A string as a truth value: "true" or "false" in any case, or a number other than zero.
+HRESULT boolFromText(const std::string& text, bool& result) {
+    if (equalsIgnoringCase(text, "true") || equalsIgnoringCase(text, "false")) {
+        result = equalsIgnoringCase(text, "true");
+        return S_OK;
+    }
+    const std::optional<double> parsed = parseNeutralNumber(text);
+    if (!parsed)
+        return DISP_E_TYPEMISMATCH;
+    result = *parsed != 0.0;
+    return S_OK;
+}
+
+// An integer target: a string converts by its text, anything else by its number view.
+template <typename Int>
+HRESULT integerFrom(const Variant& source, long long number, Int& result) {
+    return source.type() == VariantType::String ? toInteger(source.toString(), result)
+                                                : fromInteger(number, result);
 }
 
 } // namespace
@@ -151,16 +171,14 @@ HRESULT Variant::changeType(VariantType target) {
     switch (target) {
     case VariantType::Int32: {
         std::int32_t result = 0;
-        const HRESULT hr = source == VariantType::String ? toInteger(toString(), result)
-                                                         : fromInteger(number, result);
+        const HRESULT hr = integerFrom(*this, number, result);
         if (Succeeded(hr))
             value_ = result;
         return hr;
     }
     case VariantType::UInt32: {
         std::uint32_t result = 0;
-        const HRESULT hr = source == VariantType::String ? toInteger(toString(), result)
-                                                         : fromInteger(number, result);
+        const HRESULT hr = integerFrom(*this, number, result);
         if (Succeeded(hr))
             value_ = result;
         return hr;
@@ -170,16 +188,11 @@ HRESULT Variant::changeType(VariantType target) {
             value_ = number != 0;
             return S_OK;
         }
-        const std::string& text = toString();
-        if (equalsIgnoringCase(text, "true") || equalsIgnoringCase(text, "false")) {
-            value_ = equalsIgnoringCase(text, "true");
-            return S_OK;
-        }
-        const std::optional<double> parsed = parseNeutralNumber(text);
-        if (!parsed)
-            return DISP_E_TYPEMISMATCH;
-        value_ = *parsed != 0.0;
-        return S_OK;
+        bool result = false;
+        const HRESULT hr = boolFromText(toString(), result);
+        if (Succeeded(hr))
+            value_ = result;
+        return hr;
     }
     case VariantType::String:
         if (source == VariantType::Empty)

@@ -2,16 +2,18 @@
 # Installs what is missing, builds calden and starts it on the bundled demo.
 # The demo's machine settings, its project files and its simulated devices go to a folder of
 # the build, so neither the checkout nor anything outside it changes; the user's own settings
-# (current project, language) live in ~/.config/calden. Delete build/run/demo to start afresh.
+# (current project, language) live in ~/.config/calden. Delete build/release/demo to start
+# afresh.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="$root/build/run"
+# The release preset: optimised with debug information, the program alone.
+build="$root/build/release"
 
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCALDEN_BUILD_TESTS=OFF -DCALDEN_BUILD_BENCHMARKS=OFF
-cmake --build "$build" -j "$(nproc)"
+cd "$root"
+cmake --preset release
+cmake --build --preset release -j "$(nproc)"
 
 # Project files the user changed are kept from run to run; the catalogue follows the checkout.
 demo="$build/demo"

@@ -1,29 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite.
-#   --werror    treat compiler warnings as errors
-#   --sanitize  build and run with AddressSanitizer and UndefinedBehaviorSanitizer
+# Builds with the dev preset (build/dev), warnings as errors.
+#   --werror    warnings as errors, as every preset of the suite does (kept for callers)
+#   --sanitize  the asan preset (build/asan): AddressSanitizer and UndefinedBehaviorSanitizer
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-werror=OFF
-sanitize=OFF
-build="$root/build/test"
+# The presets of CMakePresets.json: dev warns as errors already; asan adds the sanitizers.
+preset=dev
 for arg in "$@"; do
     case "$arg" in
-    --werror) werror=ON ;;
-    --sanitize) sanitize=ON; build="$root/build/sanitize" ;;
+    --werror) ;;
+    --sanitize) preset=asan ;;
     *) echo "usage: $0 [--werror] [--sanitize]" >&2; exit 2 ;;
     esac
 done
+build="$root/build/$preset"
 
 bash "$root/scripts/setup.sh"
 
 jobs=$(nproc)
-cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Debug \
-    -DCALDEN_WERROR="$werror" \
-    -DCALDEN_SANITIZE="$sanitize"
-cmake --build "$build" -j "$jobs"
+cd "$root"
+cmake --preset "$preset"
+cmake --build --preset "$preset" -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -53,7 +53,8 @@ private:
 const xmlAttr* plainAttribute(const xmlNode* element, const char* name) {
     for (const xmlAttr* attribute = element->properties; attribute != nullptr;
          attribute = attribute->next) {
-        if (attribute->ns == nullptr && xmlStrEqual(attribute->name, BAD_CAST name))
+        if (attribute->ns == nullptr &&
+            xmlStrEqual(attribute->name, reinterpret_cast<const xmlChar*>(name)))
             return attribute;
     }
     return nullptr;
@@ -129,6 +130,24 @@ void setDocument(xmlNode* node, xmlDoc* document) {
     }
     for (xmlNode* child = node->children; child != nullptr; child = child->next)
         setDocument(child, document);
+}
+
+// Brings node over into target's document: the node itself on its first use, else a copy
+// (it lives in the other document already, or is part of a placed node). Null when it cannot.
+xmlNode* takeOver(xmlDoc* own, xmlNode* node, xmlNode* target, bool firstUse) {
+    if (!firstUse)
+        return xmlDocCopyNode(node, target->doc, 1);
+    if (own->dict == target->doc->dict && movesAsItIs(node)) {
+        xmlUnlinkNode(node);
+        setDocument(node, target->doc);
+        return node;
+    }
+    if (xmlDOMWrapAdoptNode(nullptr, own, node, target->doc, target, 0) == 0) {
+        // Names, texts and namespaces pass into the other document's keeping.
+        xmlUnlinkNode(node);
+        return node;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -321,22 +340,7 @@ std::vector<XmlNode> ElementPathIndex::appendConsuming(const std::vector<Placeme
             appended.emplace_back();
             continue;
         }
-        xmlNode* added = nullptr;
-        if (node->doc == own && !insidePlaced(node)) {
-            // First use: the node itself moves over.
-            if (own->dict == target->doc->dict && movesAsItIs(node)) {
-                xmlUnlinkNode(node);
-                setDocument(node, target->doc);
-                added = node;
-            } else if (xmlDOMWrapAdoptNode(nullptr, own, node, target->doc, target, 0) == 0) {
-                // Names, texts and namespaces pass into the other document's keeping.
-                xmlUnlinkNode(node);
-                added = node;
-            }
-        } else {
-            // Used before (it now lives in the other document) or part of a placed node.
-            added = xmlDocCopyNode(node, target->doc, 1);
-        }
+        xmlNode* const added = takeOver(own, node, target, node->doc == own && !insidePlaced(node));
         if (added == nullptr) {
             appended.emplace_back();
             continue;

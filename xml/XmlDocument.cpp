@@ -106,9 +106,7 @@ struct DocumentDeleter {
 };
 
 std::shared_ptr<xmlDoc> adoptDocument(DocPtr doc) {
-    std::shared_ptr<xmlDoc> shared(doc.get(), DocumentDeleter{});
-    doc.release();
-    return shared;
+    return std::shared_ptr<xmlDoc>(doc.release(), DocumentDeleter{});
 }
 
 std::shared_ptr<xmlDoc> newEmptyDocument() {
@@ -282,8 +280,8 @@ void shareNames(xmlParserCtxt* context, xmlDict* names) {
     context->dict = names;
     xmlDictReference(names);
     // The parser's own interned names must come from the table it now uses.
-    context->str_xml = xmlDictLookup(names, BAD_CAST "xml", 3);
-    context->str_xmlns = xmlDictLookup(names, BAD_CAST "xmlns", 5);
+    context->str_xml = xmlDictLookup(names, reinterpret_cast<const xmlChar*>("xml"), 3);
+    context->str_xmlns = xmlDictLookup(names, reinterpret_cast<const xmlChar*>("xmlns"), 5);
     context->str_xml_ns = xmlDictLookup(names, XML_XML_NAMESPACE, 36);
 }
 

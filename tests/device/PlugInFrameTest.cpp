@@ -74,8 +74,8 @@ class ScriptedPlugInFrameTest : public testing::Test {
 protected:
     void SetUp() override {
         // Embedded the way the main window does it: through a factory.
-        const PlugInFrameFactory factory = [control = control](QWidget* parent) {
-            return control->frame(parent);
+        const PlugInFrameFactory factory = [control = control](QWidget* host) {
+            return control->frame(host);
         };
         frame = factory(&parent);
     }
@@ -83,8 +83,8 @@ protected:
     HRESULT registerListener() {
         return PlugInFrameInterface<IPlugInFrameEvents>(frame)->RegisterEventListener(listener);
     }
-    HRESULT openProject(std::string_view path, VARIANT_BOOL* ok) {
-        return PlugInFrameInterface<IPlugInFrameProject>(frame)->OpenProject(path, ok);
+    HRESULT openProject(std::string_view path, VARIANT_BOOL* opened) {
+        return PlugInFrameInterface<IPlugInFrameProject>(frame)->OpenProject(path, opened);
     }
 
     std::shared_ptr<ScriptedPlugInFrame> control = std::make_shared<ScriptedPlugInFrame>();

@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kKeyA + "[-HKEY_CURRENT_USER\\A]\n\"x\"=\"y\"\n", 6},
                       DamagedCase{"ValueBeforeAnyKey", kHeader + "\"x\"=\"y\"\n", 3},
                       DamagedCase{"Utf16BigEndian", "\xfe\xff", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(RegistryTest, KeyOpenedBeforeTheFileWasDamagedCannotWriteIt) {
     RegistryKey key = create("A");

@@ -40,10 +40,10 @@ protected:
     }
 
     // Creates an instance of `service`'s class; the reply names the program that serves it.
-    QString create(QDBusConnection& client, const QString& service, const QString& root,
+    QString create(QDBusConnection& client, const QString& service, const QString& rootObject,
                    QString* program) {
         const QDBusMessage reply =
-            call(client, service, root, "Calden.ClassObject", "CreateInstance");
+            call(client, service, rootObject, "Calden.ClassObject", "CreateInstance");
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             ADD_FAILURE() << reply.errorName().toStdString() << ": "
                           << reply.errorMessage().toStdString();
@@ -105,13 +105,13 @@ TEST_F(ProgramOnTheBusTest, EachAutomationClientGetsAProgramThatLivesWhileTheCli
     bus.addService(kApplication, QStringLiteral(CALDEN_EXECUTABLE " -Automation"));
     QDBusConnection first = bus.connect();
     QDBusConnection second = bus.connect();
-    const QString root = QStringLiteral("/Calden/Application");
+    const QString rootObject = QStringLiteral("/Calden/Application");
 
     QString firstProgram;
     QString secondProgram;
-    const QString firstProxy = create(first, kApplication, root, &firstProgram);
+    const QString firstProxy = create(first, kApplication, rootObject, &firstProgram);
     ASSERT_FALSE(firstProxy.isEmpty());
-    ASSERT_FALSE(create(second, kApplication, root, &secondProgram).isEmpty());
+    ASSERT_FALSE(create(second, kApplication, rootObject, &secondProgram).isEmpty());
     EXPECT_NE(firstProgram, secondProgram);
     ASSERT_EQ(started_.size(), 2u);
     EXPECT_NE(started_[0], started_[1]) << "two clients, two programs";
@@ -120,7 +120,7 @@ TEST_F(ProgramOnTheBusTest, EachAutomationClientGetsAProgramThatLivesWhileTheCli
     ::kill(static_cast<pid_t>(started_[0]), SIGTERM);
     for (int round = 0; round < 20; ++round) {
         const QDBusMessage ping =
-            call(first, firstProgram, root, "org.freedesktop.DBus.Peer", "Ping");
+            call(first, firstProgram, rootObject, "org.freedesktop.DBus.Peer", "Ping");
         ASSERT_EQ(ping.type(), QDBusMessage::ReplyMessage) << "the held program ended";
     }
     // Its client lets go: the hidden window ends, and the program with it.

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                           kBuiltInTitle, kBuiltInInfo, QStringLiteral("OK"), true, false},
         TranslatedBoxCase{"NoAboutEntry", nullptr, kBuiltInTitle, kBuiltInInfo,
                           QStringLiteral("OK"), true, false}),
-    [](const testing::TestParamInfo<TranslatedBoxCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TranslatedBoxCase>& caseInfo) { return caseInfo.param.name; });
 
 #undef ITEM
 #undef CONTROL

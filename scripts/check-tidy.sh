@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (.clang-tidy) on the project's own sources, not tests/ or build/, with the
+# compile commands of the dev build; fails on any finding. Files run in parallel.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+# Configuring is enough: no source includes a generated file.
+cmake --preset dev >/dev/null
+
+# run-clang-tidy takes regular expressions over the compile commands' file names.
+escaped_root=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+run-clang-tidy -quiet -p "$root/build/dev" -j "$(nproc)" "^$escaped_root/(?!tests/|build/)"
