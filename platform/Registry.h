@@ -14,7 +14,7 @@ namespace calden {
 // sub-keys for the translation directory and the schema directories.
 inline constexpr const char* kProductKey = "Software\\Tolvik\\Varnel Sendaro";
 inline const std::string kFilesKey = std::string(kProductKey) + "\\Files";
-inline const std::string kSchemaPathsKey = kSchemaPathsKey;
+inline const std::string kSchemaPathsKey = std::string(kProductKey) + "\\SchemaPaths";
 
 // The settings store: three hives of keys and typed values, each kept in one `.reg` text file.
 enum class Hive { LocalMachine, CurrentUser, ClassesRoot };
