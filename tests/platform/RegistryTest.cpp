@@ -610,5 +610,13 @@ TEST_F(RegistryTest, MissingFilesReadEmptyAndWritesCreateTheirDirectories) {
     EXPECT_EQ(blocked.openKey(HKEY_CURRENT_USER, "", KeyAccess::Read, &key), RegStatus::Ok);
 }
 
+// Installers and administrators write these keys by name: the names are part of the settings
+// files' format.
+TEST(SettingsKeys, AreTheNamesInstallersWrite) {
+    EXPECT_STREQ(kProductKey, "Software\\Tolvik\\Varnel Sendaro");
+    EXPECT_EQ(kFilesKey, "Software\\Tolvik\\Varnel Sendaro\\Files");
+    EXPECT_EQ(kSchemaPathsKey, "Software\\Tolvik\\Varnel Sendaro\\SchemaPaths");
+}
+
 } // namespace
 } // namespace calden
