@@ -21,10 +21,10 @@ void CCaldenDlg::OnAbout() {
 void CCaldenDlg::OnHelpContents() {
     // The path in force now, relative paths taken from the current directory by the viewer.
     // The wait cursor is left alone while a device command already shows it.
-    if (!busy)
+    if (!view.busy)
         services().setCursor(CursorShape::Wait);
     const bool opened = services().openHelpFile(helpFilePath());
-    if (!busy)
+    if (!view.busy)
         services().setCursor(CursorShape::Arrow);
     if (!opened) {
         services().showMessage(

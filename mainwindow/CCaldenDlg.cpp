@@ -57,16 +57,16 @@ CCaldenDlg::~CCaldenDlg() {
         QCoreApplication::removeTranslator(qtTranslation_.get());
     // The plug-in frame closes its project while the window still exists.
     if (auto project = PlugInFrameInterface<IPlugInFrameProject>(plugInFrame_)) {
-        closingProject = true;
+        view.closingProject = true;
         VARIANT_BOOL ok = VARIANT_FALSE;
         project->CloseProject(&ok);
-        closingProject = false;
+        view.closingProject = false;
     }
     // The control may outlive the window and still report: its events then reach no one.
     if (auto listener = std::dynamic_pointer_cast<CCallback>(eventListener))
         listener->setWindow({});
     // Released in this order; the child widgets follow with the window.
-    automationProxy = nullptr;
+    automationProxy_ = nullptr;
     translator.reset();
     catalogue.projectPath.clear();
     projectTree_.reset();
@@ -89,9 +89,10 @@ void CCaldenDlg::createControls() {
         RunCommand([this, current] { OnTreeSelectionChanged(current); });
     });
     projectTree_ = std::make_unique<ProjectTree>(
-        *tree_, ProjectTree::Context{
-                    &catalogue, [this](std::int32_t id) { return GetUserMessageText(id); },
-                    [this] { return currentLcid; }, [this] { return translator != nullptr; }});
+        *tree_,
+        ProjectTree::Context{&catalogue, [this](std::int32_t id) { return GetUserMessageText(id); },
+                             [this] { return language.currentLcid; },
+                             [this] { return translator != nullptr; }});
 
     plugInFrame_ = environment_.plugInFrameFactory ? environment_.plugInFrameFactory(this)
                                                    : CreatePlaceholderPlugInFrame(this);
@@ -117,26 +118,26 @@ void CCaldenDlg::OnInitDialog() {
 
     // The language menu and the language of the last run.
     BuildLanguageMenu();
-    std::uint32_t language = kLcidEnglish;
+    std::uint32_t storedLanguage = kLcidEnglish;
     RegistryKey user;
     if (environment_.settings.openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Read, &user) ==
         RegStatus::Ok)
-        language = user.readDWord("CurrentLanguage").value_or(kLcidEnglish);
-    ApplyLanguage(language);
+        storedLanguage = user.readDWord("CurrentLanguage").value_or(kLcidEnglish);
+    ApplyLanguage(storedLanguage);
 
     QTreeWidgetItem* const currentItem = projectTree_->FillProjectTree();
 
     if (xml.schemaDirectory && !xml.schemaDirectory->empty()) {
-        if (auto view = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
-            view->SetSchemaPath(*xml.schemaDirectory);
+        if (auto frameView = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
+            frameView->SetSchemaPath(*xml.schemaDirectory);
     }
 
-    if (auto view = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
-        view->ShowProjectWindow(VARIANT_FALSE);
+    if (auto frameView = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
+        frameView->ShowProjectWindow(VARIANT_FALSE);
     setChecked(ID_VIEW_PROJECTWINDOW, false);
 
-    leftPaneVisible = true;
-    banner_->setVisible(bannerShown);
+    view.leftPaneVisible = true;
+    banner_->setVisible(view.bannerShown);
     tree_->show();
     setChecked(ID_VIEW_DEVICEWINDOW, true);
     LayoutControls();
@@ -145,8 +146,8 @@ void CCaldenDlg::OnInitDialog() {
     setChecked(ID_VIEW_TOOLBAR, true);
     LayoutControls();
 
-    if (auto view = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
-        view->ShowStatusBar(VARIANT_TRUE);
+    if (auto frameView = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
+        frameView->ShowStatusBar(VARIANT_TRUE);
     setChecked(ID_VIEW_STATUSBAR, true);
     LayoutControls();
 
@@ -191,8 +192,9 @@ void CCaldenDlg::LayoutControls() {
     const bool redraw = isVisible();
     if (redraw)
         setUpdatesEnabled(false);
-    const MainWindowLayout layout = ComputeMainWindowLayout(
-        {area, leftPaneVisible, bannerShown, bannerShown ? banner_->size() : QSize()});
+    const MainWindowLayout layout =
+        ComputeMainWindowLayout({area, view.leftPaneVisible, view.bannerShown,
+                                 view.bannerShown ? banner_->size() : QSize()});
     if (layout.leftPane) {
         shadowLine_->setGeometry(layout.shadowLine);
         highlightLine_->setGeometry(layout.highlightLine);
@@ -250,11 +252,11 @@ void CCaldenDlg::reject() {
 void CCaldenDlg::applyCloseRule(int result) {
     // A device command or a project being opened must not be cut off in the middle (its
     // pauses and the control's calls let requests in); the close follows when it has ended.
-    if (busy || runningCommands_ > 0) {
+    if (view.busy || runningCommands_ > 0) {
         pendingClose_ = result;
         return;
     }
-    if (automationProxy != nullptr) {
+    if (automationProxy_ != nullptr) {
         hiddenForAutomation_ = true;
         hide();
         return;
@@ -263,13 +265,13 @@ void CCaldenDlg::applyCloseRule(int result) {
 }
 
 void CCaldenDlg::AttachAutomationProxy(CCaldenDlgAutoProxy* proxy) {
-    automationProxy = proxy;
+    automationProxy_ = proxy;
 }
 
 void CCaldenDlg::DetachAutomationProxy(CCaldenDlgAutoProxy* proxy) {
-    if (automationProxy != proxy)
+    if (automationProxy_ != proxy)
         return;
-    automationProxy = nullptr;
+    automationProxy_ = nullptr;
     // Nobody can show the window again: the program ends as the close asked.
     if (hiddenForAutomation_ && isHidden())
         applyCloseRule(QDialog::Rejected);
@@ -285,7 +287,7 @@ int CCaldenDlg::Run() {
 }
 
 void CCaldenDlg::applyPendingClose() {
-    if (busy || runningCommands_ > 0 || !pendingClose_)
+    if (view.busy || runningCommands_ > 0 || !pendingClose_)
         return;
     const int result = *pendingClose_;
     pendingClose_.reset();
@@ -365,21 +367,21 @@ void CCaldenDlg::toggleViewCommand(int command) {
     const bool on = !isChecked(command);
     switch (command) {
     case ID_VIEW_PROJECTWINDOW:
-        if (auto view = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
-            view->ShowProjectWindow(ToVariantBool(on));
+        if (auto frameView = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
+            frameView->ShowProjectWindow(ToVariantBool(on));
         break;
     case ID_VIEW_DEVICEWINDOW:
-        leftPaneVisible = on;
+        view.leftPaneVisible = on;
         tree_->setVisible(on);
-        banner_->setVisible(on && bannerShown);
+        banner_->setVisible(on && view.bannerShown);
         break;
     case ID_VIEW_TOOLBAR:
         if (toolBar_ != nullptr)
             toolBar_->setVisible(on);
         break;
     case ID_VIEW_STATUSBAR:
-        if (auto view = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
-            view->ShowStatusBar(ToVariantBool(on));
+        if (auto frameView = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))
+            frameView->ShowStatusBar(ToVariantBool(on));
         break;
     default:
         return;

@@ -45,6 +45,22 @@ struct MainWindowEnvironment {
     std::string* helpFilePath = nullptr;
 };
 
+// How the window is shown and what it is doing.
+struct ViewState {
+    bool busy = false;            // a long operation runs; the cursor is the wait cursor
+    bool closingProject = false;  // the window itself asks the plug-in frame to close its project
+    bool leftPaneVisible = false; // the banner and the project tree are shown
+    bool bannerShown = false;     // a banner picture was loaded
+};
+
+// The language of the window and the texts that follow it.
+struct LanguageState {
+    std::uint32_t currentLcid = kLcidEnglish; // the language applied last
+    int checkedLanguageCommand = 0;           // the language item with the check mark; 0: none
+    // The tooltip of each tool bar command or control identifier; none before the first pass.
+    std::map<int, std::string> toolTipTexts;
+};
+
 // The one window of the program: menu, tool bar, the left pane with banner and project tree,
 // and the plug-in frame that hosts the device DTMs. It holds the application's run-time state.
 class CCaldenDlg : public QDialog {
@@ -72,6 +88,7 @@ public:
     // close rule hid while it was held ends when the client lets go.
     void AttachAutomationProxy(CCaldenDlgAutoProxy* proxy);
     void DetachAutomationProxy(CCaldenDlgAutoProxy* proxy);
+    CCaldenDlgAutoProxy* automationProxy() const { return automationProxy_; }
 
     void OnCommand(int command);
     // Runs a command of the user or the tree: no exception leaves it, and a close requested
@@ -125,9 +142,6 @@ public:
     void OnHelpContents();
     std::string& helpFilePath();
 
-    std::map<int, std::string> toolTipTexts;
-    int checkedLanguageCommand = 0;
-
     // Events of the plug-in frame and the device state (PluginEvents.cpp).
     void HandlePluginEvent(std::string_view eventXml);
     void SetMeasuringState(int state);
@@ -147,15 +161,12 @@ public:
     static constexpr int kMeasuringReady = DeviceState::kMeasuringReady;
     static constexpr int kMeasuringOpen = DeviceState::kMeasuringOpen;
 
-    // Run-time state shared by the window's operations.
-    Catalogue catalogue;
-    bool busy = false;
-    bool closingProject = false;
-    bool leftPaneVisible = false;
-    bool bannerShown = false;
-    std::uint32_t currentLcid = kLcidEnglish;
+    // Run-time state shared by the window's operations. Tests read it; only the window's
+    // operations write it.
+    Catalogue catalogue; // the projects and their classes, and the open project
+    ViewState view;
+    LanguageState language;
     std::shared_ptr<IZetFdtTranslation> translator;
-    CCaldenDlgAutoProxy* automationProxy = nullptr; // set while an automation client holds us
     DeviceState device;  // what the plug-in frame's events said of the open project's device
     CXMLHandlerImpl xml; // parse errors, and the schema cache with its directory
     std::shared_ptr<ComObject> eventListener; // the CCallback registered with the plug-in frame
@@ -202,6 +213,7 @@ private:
     std::unique_ptr<ProjectTree> projectTree_;
     int runningCommands_ = 0;
     std::optional<int> pendingClose_; // the result of a close that waits for a command
+    CCaldenDlgAutoProxy* automationProxy_ = nullptr; // set while an automation client holds us
     bool hiddenForAutomation_ = false;
     std::string lastFileFolder_;
 };

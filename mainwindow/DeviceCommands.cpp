@@ -23,7 +23,7 @@ void CCaldenDlg::BeginBusy() {
         toolBar()->setEnabled(false);
     if (QWidget* tree = control(IDC_PROJECT_TREE))
         tree->setEnabled(false);
-    busy = true;
+    view.busy = true;
 }
 
 void CCaldenDlg::EndBusy() {
@@ -32,7 +32,7 @@ void CCaldenDlg::EndBusy() {
         toolBar()->setEnabled(true);
     if (QWidget* tree = control(IDC_PROJECT_TREE))
         tree->setEnabled(true);
-    busy = false;
+    view.busy = false;
     applyPendingClose();
 }
 

@@ -27,7 +27,7 @@ constexpr const char* kLanguageListPath = "localization/general/languages/langua
 void CCaldenDlg::BuildLanguageMenu() {
     QMenu* menu = mainMenu().languageMenu();
     menu->clear();
-    checkedLanguageCommand = 0;
+    language.checkedLanguageCommand = 0;
 
     // Identifiers from the merged data, names from the master at the same position, ordered by
     // identifier; the first name given for an identifier is kept.
@@ -68,7 +68,7 @@ void CCaldenDlg::BuildLanguageMenu() {
 HRESULT CCaldenDlg::ApplyLanguage(std::uint32_t lcid) {
     if (!translator)
         return S_OK;
-    currentLcid = lcid;
+    language.currentLcid = lcid;
     VARIANT_BOOL ok = VARIANT_FALSE;
     const HRESULT hr = translator->SetCurrentLanguage(lcid, &ok);
     if (hr != S_OK || ok == VARIANT_FALSE)
@@ -77,7 +77,7 @@ HRESULT CCaldenDlg::ApplyLanguage(std::uint32_t lcid) {
     if (settings().createKey(HKEY_CURRENT_USER, kProductKey, &key) == RegStatus::Ok)
         key.setDWord(kCurrentLanguageValue, lcid);
     applyQtTranslation(lcid);
-    return TranslateMainWindow(currentLcid);
+    return TranslateMainWindow(language.currentLcid);
 }
 
 void CCaldenDlg::applyQtTranslation(std::uint32_t lcid) {

@@ -95,11 +95,11 @@ HRESULT CCaldenDlg::TranslateMainWindow(std::uint32_t lcid) {
     TranslateControls(lcid, M);
 
     for (const ToolTipRow& row : kToolBarTips) {
-        toolTipTexts[row.command] = CDlgToolBar::BuiltInToolTip(row.command);
+        language.toolTipTexts[row.command] = CDlgToolBar::BuiltInToolTip(row.command);
         std::string path;
         FormatString(&path, (M + "/Toolbar/Icon[@name = \"%s\"]").c_str(), row.name);
         if (auto text = itemText(texts, path, path + "/Text"))
-            toolTipTexts[row.command] = *text;
+            language.toolTipTexts[row.command] = *text;
     }
     if (toolBar() != nullptr) {
         for (QAction* button : toolBar()->actions()) {
@@ -115,13 +115,13 @@ HRESULT CCaldenDlg::TranslateMainWindow(std::uint32_t lcid) {
     const std::string bannerItem = M + "/Control[@name = \"IDC_STATIC_BANNER\"]/Text";
     if (auto file = itemText(texts, bannerItem, bannerItem)) {
         const QPixmap picture(QString::fromStdString(directory + *file));
-        bannerShown = !picture.isNull();
-        if (bannerShown) {
+        view.bannerShown = !picture.isNull();
+        if (view.bannerShown) {
             banner()->setPixmap(picture);
             banner()->resize(picture.size());
         }
         // A hidden left pane keeps its banner hidden until View, Device window shows it.
-        banner()->setVisible(bannerShown && leftPaneVisible);
+        banner()->setVisible(view.bannerShown && view.leftPaneVisible);
         LayoutControls();
     }
 
@@ -240,7 +240,7 @@ HRESULT CCaldenDlg::TranslateControl(int id, const std::string& itemPath) {
         }
     }
     if (auto tip = accepted("/Tooltip")) {
-        toolTipTexts[id] = *tip;
+        language.toolTipTexts[id] = *tip;
         if (widget != nullptr)
             widget->setToolTip(QString::fromStdString(ToolTipText(id)));
     }
@@ -252,13 +252,14 @@ bool CCaldenDlg::MarkCurrentLanguage(std::uint32_t lcid) {
     if (languages == nullptr)
         return false;
     for (QAction* item : languages->actions()) {
-        if (checkedLanguageCommand != 0 && commandOf(item) == checkedLanguageCommand)
+        if (language.checkedLanguageCommand != 0 &&
+            commandOf(item) == language.checkedLanguageCommand)
             item->setChecked(false);
     }
-    checkedLanguageCommand = 0;
+    language.checkedLanguageCommand = 0;
     for (QAction* item : languages->actions()) {
         if (item->data().toUInt() == lcid) {
-            checkedLanguageCommand = commandOf(item);
+            language.checkedLanguageCommand = commandOf(item);
             item->setChecked(true);
             return true;
         }
@@ -267,8 +268,8 @@ bool CCaldenDlg::MarkCurrentLanguage(std::uint32_t lcid) {
 }
 
 std::string CCaldenDlg::ToolTipText(int id) const {
-    const auto found = toolTipTexts.find(id);
-    if (found == toolTipTexts.end())
+    const auto found = language.toolTipTexts.find(id);
+    if (found == language.toolTipTexts.end())
         return {};
     // Cut after 79 characters: the UTF-8 text ends before the lead byte of the 80th.
     std::string text = found->second;

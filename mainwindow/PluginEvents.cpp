@@ -18,7 +18,7 @@ void CCaldenDlg::HandlePluginEvent(std::string_view eventXml) {
         open = OpenDevice{project.deviceTag, project.onlineDlg};
     }
     const EventReaction reaction =
-        ApplyPluginEvent(device, ParsePluginEvent(eventXml), open, closingProject);
+        ApplyPluginEvent(device, ParsePluginEvent(eventXml), open, view.closingProject);
     if (reaction.updateDeviceCommands)
         UpdateDeviceCommands();
     if (reaction.measuringState)
@@ -26,7 +26,7 @@ void CCaldenDlg::HandlePluginEvent(std::string_view eventXml) {
     if (reaction.openOfflineDialog)
         OpenDeviceDialog(DeviceDialog::Offline);
     if (reaction.translateWindow)
-        TranslateMainWindow(currentLcid);
+        TranslateMainWindow(language.currentLcid);
 }
 
 void CCaldenDlg::UpdateDeviceCommands() {

@@ -18,10 +18,10 @@ void CCaldenDlg::OnTreeSelectionChanged(QTreeWidgetItem* item) {
         return;
     if (itemData == kNoProjectItem || itemData >= kProjectItemBase) {
         if (auto project = PlugInFrameInterface<IPlugInFrameProject>(plugInFrame())) {
-            closingProject = true;
+            view.closingProject = true;
             VARIANT_BOOL ok = VARIANT_FALSE;
             project->CloseProject(&ok);
-            closingProject = false;
+            view.closingProject = false;
         }
         RegistryKey key;
         if (settings().openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Write, &key) ==
@@ -45,7 +45,7 @@ void CCaldenDlg::OnTreeSelectionChanged(QTreeWidgetItem* item) {
         VARIANT_BOOL ok = VARIANT_FALSE;
         project->OpenProject(path, &ok);
         UpdateDeviceCommands();
-        NotifyLanguage(currentLcid);
+        NotifyLanguage(language.currentLcid);
         if (auto dtm = PlugInFrameInterface<IPlugInFrameDtm>(plugInFrame()))
             dtm->ExecuteFunction("", "Connect", &ok);
     }

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/CCaldenDlgAutoProxy.h"
 #include "mainwindow/CDlgToolBar.h"
 #include "mainwindow/CommandIds.h"
 #include "projects/ProjectTree.h"
@@ -49,7 +50,7 @@ TEST_F(MainWindowTest, InitialisationSetsUpThePlugInFrameAndTheViewChecks) {
     EXPECT_TRUE(window->menuAction(ID_VIEW_DEVICEWINDOW)->isChecked());
     EXPECT_TRUE(window->menuAction(ID_VIEW_TOOLBAR)->isChecked());
     EXPECT_TRUE(window->menuAction(ID_VIEW_STATUSBAR)->isChecked());
-    EXPECT_TRUE(window->leftPaneVisible);
+    EXPECT_TRUE(window->view.leftPaneVisible);
     EXPECT_TRUE(window->isVisible());
     EXPECT_NE(window->translator, nullptr);
     EXPECT_TRUE(setup.services.messages.empty());
@@ -77,7 +78,7 @@ TEST_F(MainWindowTest, TreeShowsNoProjectFirstThenTheCatalogue) {
 TEST_F(MainWindowTest, LayoutWithTheTranslationsBannerAndWithTheLeftPaneHidden) {
     auto window = makeWindow();
     // The shipped banner is 170 x 65, the size the pane has without one.
-    ASSERT_TRUE(window->bannerShown);
+    ASSERT_TRUE(window->view.bannerShown);
     EXPECT_TRUE(window->control(IDC_STATIC_BANNER)->isVisible());
     const int top = areaTop(*window);
     EXPECT_EQ(window->control(IDC_STATIC_BANNER)->geometry(), QRect(2, top + 27, 170, 65));
@@ -163,14 +164,15 @@ TEST_F(MainWindowTest, EnterEscapeAndCloseEndTheDialogUnlessAnAutomationClientHo
         EXPECT_EQ(window->result(), c.result);
         EXPECT_FALSE(window->isVisible());
 
-        // Held by an automation client: only hidden.
+        // Held by an automation client: only hidden, until the client lets go.
         auto held = makeWindow();
-        held->automationProxy = reinterpret_cast<CCaldenDlgAutoProxy*>(held.get());
+        auto client = std::make_unique<CCaldenDlgAutoProxy>(setup.lock, held.get());
         held->setResult(-1);
         c.act(*held);
         EXPECT_EQ(held->result(), -1);
         EXPECT_FALSE(held->isVisible());
-        held->automationProxy = nullptr;
+        client.reset();
+        EXPECT_EQ(held->result(), QDialog::Rejected);
     }
 }
 
@@ -193,14 +195,14 @@ TEST_F(MainWindowTest, EnterAndEscapeTypedInsideThePlugInFrameBelongToIt) {
 TEST_F(MainWindowTest, AHeldWindowThatIsClosedKeepsTheProgramRunningHidden) {
     auto window = makeWindow();
     bool ranHidden = false;
+    std::unique_ptr<CCaldenDlgAutoProxy> client;
     QTimer::singleShot(0, window.get(), [&] {
-        window->automationProxy = reinterpret_cast<CCaldenDlgAutoProxy*>(window.get());
+        client = std::make_unique<CCaldenDlgAutoProxy>(setup.lock, window.get());
         window->close();
         // The loop goes on with the window hidden, until the client lets it go.
         QTimer::singleShot(0, window.get(), [&] {
             ranHidden = window->isHidden();
-            window->automationProxy = nullptr;
-            window->reject();
+            client.reset();
         });
     });
     EXPECT_EQ(window->Run(), QDialog::Rejected);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QAction>
 #include <QTest>
 #include <QToolBar>
@@ -74,11 +76,16 @@ TEST_F(DeviceCommandStateTest, ConfiguredMakesMeasuringReadyAndRequestsTheOfflin
     EXPECT_TRUE(enabled(ID_DEVICE_MEASURING));
     EXPECT_THAT(frame->calls, ElementsAre("ExecuteFunction(PT-101,OfflineParameters)"));
 
+    // A "configured" that arrives while the window itself closes the project.
     frame->calls.clear();
-    window->closingProject = true;
-    send(test::dtmState("PT-101", "configured"));
-    window->closingProject = false;
-    EXPECT_TRUE(frame->calls.empty()) << "no dialog while the window closes the project";
+    frame->script("CloseProject").during = [this] { send(test::dtmState("PT-101", "configured")); };
+    test::selectItem(*window, kNoProjectItem);
+    frame->script("CloseProject").during = nullptr;
+    EXPECT_EQ(std::count(frame->calls.begin(), frame->calls.end(),
+                         "ExecuteFunction(PT-101,OfflineParameters)"),
+              0)
+        << "no dialog while the window closes the project";
+    test::selectItem(*window, kProjectItemBase + 0);
 
     // Another device, a tag in another case, a broken text: nothing changes.
     send(test::dtmState("pt-101", "online"));
@@ -141,7 +148,7 @@ TEST_F(DeviceCommandStateTest, TransfersConnectFirstOnlyWhenNotOnline) {
     click(ID_DEVICE_UPLOAD);
     EXPECT_THAT(frame->calls, ElementsAre("ExecuteCommand(Upload,PT-101\\n)"));
     EXPECT_TRUE(setup.services.pauses.empty());
-    EXPECT_FALSE(window->busy);
+    EXPECT_FALSE(window->view.busy);
 }
 
 TEST_F(DeviceCommandStateTest, MeasuringKeepsItsCheckMarkUntilTheDialogHasClosed) {

@@ -42,7 +42,7 @@ TEST_F(LanguageTest, FirstStartOffersTheLanguagesByIdentifierAndStoresEnglish) {
     EXPECT_THAT(languageItems(*window),
                 ElementsAre("40000 Deutsch", "40001 English *", "40002 Français"));
     EXPECT_EQ(storedLanguage(), 1033u);
-    EXPECT_EQ(window->checkedLanguageCommand, ID_LANGUAGE_FIRST + 1);
+    EXPECT_EQ(window->language.checkedLanguageCommand, ID_LANGUAGE_FIRST + 1);
     EXPECT_EQ(window->toolBarButton(ID_DEVICE_UPLOAD)->toolTip(),
               QStringLiteral("Load from device"));
 }
@@ -53,7 +53,7 @@ TEST_F(LanguageTest, ChoosingGermanTranslatesTheWholeWindowAndIsKept) {
     chooseLanguage(*window, 0);
 
     EXPECT_EQ(storedLanguage(), 1031u);
-    EXPECT_EQ(window->currentLcid, 1031u);
+    EXPECT_EQ(window->language.currentLcid, 1031u);
     EXPECT_THAT(frame->calls,
                 ElementsAre("OnLanguageChanged(1031)", "ExecuteCommand(SetLanguage,1031)"));
     EXPECT_EQ(window->mainMenu().menu(0)->title(), QStringLiteral("&Datei"));
@@ -79,25 +79,27 @@ TEST_F(LanguageTest, ChoosingGermanTranslatesTheWholeWindowAndIsKept) {
     // The next start is German.
     window.reset();
     auto next = makeWindow();
-    EXPECT_EQ(next->currentLcid, 1031u);
+    EXPECT_EQ(next->language.currentLcid, 1031u);
     EXPECT_EQ(next->mainMenu().menu(0)->title(), QStringLiteral("&Datei"));
 }
 
 TEST_F(LanguageTest, NoLanguageZeroAndLanguagesUnknownToTheTranslation) {
     auto window = makeWindow();
+    chooseLanguage(*window, 0); // Deutsch
     frame->calls.clear();
-    window->toolTipTexts[ID_DEVICE_UPLOAD] = "changed";
+    const QString german = window->toolBarButton(ID_DEVICE_UPLOAD)->toolTip();
     EXPECT_EQ(window->TranslateMainWindow(0), S_OK);
-    EXPECT_EQ(window->toolTipTexts[ID_DEVICE_UPLOAD], "changed");
+    EXPECT_EQ(window->toolBarButton(ID_DEVICE_UPLOAD)->toolTip(), german);
+    EXPECT_EQ(window->ToolTipText(ID_DEVICE_UPLOAD), german.toStdString());
     EXPECT_TRUE(frame->calls.empty());
 
     // A language the translation does not know: only the current identifier changes.
     EXPECT_NE(window->ApplyLanguage(1049), S_OK);
-    EXPECT_EQ(window->currentLcid, 1049u);
-    EXPECT_EQ(storedLanguage(), 1033u);
+    EXPECT_EQ(window->language.currentLcid, 1049u);
+    EXPECT_EQ(storedLanguage(), 1031u);
     EXPECT_TRUE(frame->calls.empty());
     EXPECT_FALSE(window->MarkCurrentLanguage(1049));
-    EXPECT_EQ(window->checkedLanguageCommand, 0);
+    EXPECT_EQ(window->language.checkedLanguageCommand, 0);
 }
 
 TEST_F(LanguageTest, OnlyTheCurrentLanguageCarriesACheckMark) {
@@ -127,18 +129,26 @@ TEST_F(LanguageTest, OnlyTheCurrentLanguageCarriesACheckMark) {
     chooseLanguage(*window, 4);  // L2003, which has no code and no texts
     chooseLanguage(*window, 32); // past the 31 that can be chosen
     EXPECT_THAT(checked(), ElementsAre("40000 English *"));
-    EXPECT_EQ(window->checkedLanguageCommand, ID_LANGUAGE_FIRST);
+    EXPECT_EQ(window->language.checkedLanguageCommand, ID_LANGUAGE_FIRST);
 }
 
 TEST_F(LanguageTest, ToolTipsAreCutTo79Characters) {
-    auto window = makeWindow();
-    window->toolTipTexts[ID_FILE_PRINT] = std::string(100, 'x');
-    EXPECT_EQ(window->ToolTipText(ID_FILE_PRINT), std::string(79, 'x'));
     std::string umlauts;
     for (int i = 0; i < 100; ++i)
         umlauts += "ä";
-    window->toolTipTexts[ID_FILE_OPEN] = umlauts;
-    EXPECT_EQ(QString::fromStdString(window->ToolTipText(ID_FILE_OPEN)).size(), 79);
+    setup.writeFile("TranslationFile_en.xml", R"(<localization>
+  <general><languages><language lcid="1033" code="en" id="en">English</language></languages></general>
+  <ActiveXList><ActiveX classname="MainWindow" id="MainWindow"><Toolbar>
+    <Icon name="ID_FILE_PRINT"><Text><locale code="en">)" +
+                                                  std::string(100, 'x') + R"(</locale></Text></Icon>
+    <Icon name="ID_FILE_OPEN"><Text><locale code="en">)" +
+                                                  umlauts + R"(</locale></Text></Icon>
+  </Toolbar></ActiveX></ActiveXList>
+</localization>)");
+    setup.setTranslationPath(setup.translationDirectory);
+    auto window = makeWindow();
+    EXPECT_EQ(window->toolBarButton(ID_FILE_PRINT)->toolTip(), QString(79, u'x'));
+    EXPECT_EQ(window->toolBarButton(ID_FILE_OPEN)->toolTip(), QString(79, u'ä'));
     EXPECT_EQ(window->ToolTipText(ID_TB_LAST), "");
 }
 

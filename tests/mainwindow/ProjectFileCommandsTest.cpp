@@ -13,6 +13,7 @@
 #include "mainwindow/CommandIds.h"
 #include "projects/ProjectFiles.h"
 #include "projects/ProjectTree.h"
+#include "support/MainWindowFixture.h"
 #include "support/ScriptedPlugInFrame.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TranslationSetup.h"
@@ -55,6 +56,12 @@ protected:
         catalogueSize = window->catalogue.projects.size();
     }
 
+    // Opens project `index` of the catalogue as a click in the tree does.
+    void openProject(std::int32_t index) {
+        test::selectItem(*window, kProjectItemBase + index);
+        frame->calls.clear();
+        setup.services.cursors.clear();
+    }
     // File, Save as.. and File, Open... as the user chooses them.
     void chooseSaveAs() const { window->menuAction(ID_FILE_SAVE_AS)->trigger(); }
     void chooseOpen() const { window->menuAction(ID_FILE_OPEN)->trigger(); }
@@ -75,7 +82,7 @@ protected:
     // The window is back to normal after a command framed as busy.
     void expectNotBusy() const {
         EXPECT_THAT(setup.services.cursors, ElementsAre(CursorShape::Wait, CursorShape::Arrow));
-        EXPECT_FALSE(window->busy);
+        EXPECT_FALSE(window->view.busy);
         EXPECT_TRUE(tree->isEnabled());
         EXPECT_TRUE(window->toolBar()->isEnabled());
     }
@@ -100,12 +107,12 @@ protected:
 // --- Save as ---------------------------------------------------------------------------------
 
 TEST_F(ProjectFileCommandsTest, SaveAsAsksForAFileThenSavesBothFilesWhileBusy) {
-    window->catalogue.currentProject = 1;
+    openProject(1);
     const ProjectEntry before = window->ProjectAt(1);
     bool busyWhileSaving = false;
     bool treeEnabledWhileSaving = true;
     frame->script("SaveProjectAs").during = [&] {
-        busyWhileSaving = window->busy;
+        busyWhileSaving = window->view.busy;
         treeEnabledWhileSaving = tree->isEnabled();
     };
 
@@ -161,7 +168,7 @@ TEST_F(ProjectFileCommandsTest, SaveAsNamesBothFilesAfterTheChosenFileName) {
         {"v1.2/Pump", "v1.2/Pump.pfr", "v1.2/Pump.qmx", "Pump"},
     };
     directory.write("v1.2/.keep", "");
-    window->catalogue.currentProject = 0;
+    openProject(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
         frame->calls.clear();
@@ -186,11 +193,11 @@ TEST_F(ProjectFileCommandsTest, SaveAsWithoutAnOpenProjectSaysThereIsNothingToSa
     ASSERT_EQ(setup.services.messages.size(), 1u);
     EXPECT_EQ(setup.services.messages[0].icon, MessageIcon::Information);
     EXPECT_THAT(setup.services.messages[0].text, HasSubstr("kein Projekt geöffnet"));
-    EXPECT_FALSE(window->busy);
+    EXPECT_FALSE(window->view.busy);
 }
 
 TEST_F(ProjectFileCommandsTest, FileDialogsStartInTheProjectFolderThenInTheLastFolderUsed) {
-    window->catalogue.currentProject = 0;
+    openProject(0);
     const std::string projectFolder = std::string(CALDEN_SOURCE_DIR) + "/demo/projects/";
     chooseOpen();
     ASSERT_EQ(setup.services.openDialogs.size(), 1u);
@@ -207,7 +214,7 @@ TEST_F(ProjectFileCommandsTest, FileDialogsStartInTheProjectFolderThenInTheLastF
 
 TEST_F(ProjectFileCommandsTest, SaveAsWithoutTheProjectInterfaceStillWritesTheDescription) {
     frame->offered.erase(IPlugInFrameProject::kIid);
-    window->catalogue.currentProject = 0;
+    openProject(0);
 
     saveAs(directory.file("Pump.qmx"));
 
@@ -232,7 +239,7 @@ TEST_F(ProjectFileCommandsTest, AFailedSaveShowsOneWarningNamingTheFilesNotSaved
         {"description not writable", S_OK, VARIANT_TRUE, "missing/", true, false},
         {"both", S_FALSE, VARIANT_FALSE, "missing/", false, false},
     };
-    window->catalogue.currentProject = 0;
+    openProject(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TemporaryDirectory target;
@@ -257,7 +264,7 @@ TEST_F(ProjectFileCommandsTest, AFailedSaveShowsOneWarningNamingTheFilesNotSaved
 }
 
 TEST_F(ProjectFileCommandsTest, CancellingEitherDialogChangesNothing) {
-    window->catalogue.currentProject = 0;
+    openProject(0);
     chooseSaveAs();
     chooseOpen();
 

@@ -33,7 +33,7 @@ TEST_F(ProjectSelectionTest, ProjectThenNoProjectThenAClassFolder) {
     EXPECT_EQ(window->catalogue.currentProject, 0);
     EXPECT_EQ(storedProject(), 0u);
     EXPECT_THAT(setup.services.cursors, ElementsAre(CursorShape::Wait, CursorShape::Arrow));
-    EXPECT_FALSE(window->busy);
+    EXPECT_FALSE(window->view.busy);
     EXPECT_FALSE(window->toolBarButton(ID_TB_LAST)->isVisible());
     EXPECT_FALSE(window->toolBarButton(ID_DEVICE_UPLOAD)->isEnabled()) << "no DTM yet";
     EXPECT_FALSE(window->menuAction(ID_DEVICE_DOWNLOAD)->isEnabled());

@@ -66,7 +66,7 @@ protected:
 TEST_F(TranslationPassTest, EachRuleOfThePass) {
     auto window = makeWindow();
     // English: the banner of the set at its own size, the help file in the set's directory.
-    EXPECT_TRUE(window->bannerShown);
+    EXPECT_TRUE(window->view.bannerShown);
     EXPECT_EQ(window->control(IDC_STATIC_BANNER)->size(), QSize(120, 40));
     EXPECT_EQ(window->control(IDC_PROJECT_TREE)->geometry().width(), 124);
     EXPECT_EQ(window->helpFilePath(), setup.translationDirectory + "help.html");
@@ -87,7 +87,7 @@ TEST_F(TranslationPassTest, EachRuleOfThePass) {
     EXPECT_EQ(window->toolBarButton(ID_DEVICE_DOWNLOAD)->toolTip(),
               QStringLiteral("Store to device"));
     // A banner that does not load is hidden and the pane closes up to the default size.
-    EXPECT_FALSE(window->bannerShown);
+    EXPECT_FALSE(window->view.bannerShown);
     EXPECT_FALSE(window->control(IDC_STATIC_BANNER)->isVisible());
     EXPECT_EQ(window->control(IDC_PROJECT_TREE)->geometry().width(), 174);
     // A help file with a directory is taken as it stands.
@@ -131,7 +131,7 @@ TEST_F(TranslationPassTest, ABannerHiddenWithTheDevicePaneStaysHiddenAcrossALang
     ASSERT_FALSE(window->control(IDC_STATIC_BANNER)->isVisible());
 
     ASSERT_EQ(window->ApplyLanguage(1031), S_OK);
-    EXPECT_TRUE(window->bannerShown);
+    EXPECT_TRUE(window->view.bannerShown);
     EXPECT_FALSE(window->control(IDC_STATIC_BANNER)->isVisible());
     EXPECT_EQ(window->control(IDC_PLUGINFRAME)->geometry().left(), 0);
 

@@ -269,7 +269,7 @@ TEST_F(LocalServerTest, TheApplicationObjectServesOneClientAndHoldsTheWindow) {
     QTimer::singleShot(0, window.get(), [&] {
         const QString proxy = create(client, LocalServer::Class::Application);
         EXPECT_FALSE(proxy.isEmpty());
-        EXPECT_NE(window->automationProxy, nullptr);
+        EXPECT_NE(window->automationProxy(), nullptr);
         // Single use: the name goes, so that the next client starts another program.
         EXPECT_FALSE(server->Serves(LocalServer::Class::Application));
         EXPECT_TRUE(create(next, LocalServer::Class::Application).isEmpty());
@@ -285,7 +285,7 @@ TEST_F(LocalServerTest, TheApplicationObjectServesOneClientAndHoldsTheWindow) {
     });
     EXPECT_EQ(window->Run(), QDialog::Rejected);
     EXPECT_TRUE(hiddenAndRunning);
-    EXPECT_EQ(window->automationProxy, nullptr);
+    EXPECT_EQ(window->automationProxy(), nullptr);
 }
 
 TEST_F(LocalServerTest, ASecondProgramFindsTheNamesTakenAndServesNone) {

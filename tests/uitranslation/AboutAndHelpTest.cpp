@@ -212,11 +212,12 @@ TEST_F(AboutAndHelpTest, FailingViewerShowsOneMessage) {
 }
 
 TEST_F(AboutAndHelpTest, HelpDuringDeviceCommandKeepsTheBusyCursor) {
-    window->busy = true;
+    window->BeginBusy();
     services().cursors.clear();
     window->OnHelpContents();
     EXPECT_TRUE(services().cursors.empty());
     EXPECT_EQ(services().helpFiles.size(), 1u);
+    window->EndBusy();
 }
 
 } // namespace
