@@ -5,6 +5,7 @@
 #include <QDBusServiceWatcher>
 #include <QFile>
 
+#include "app/BusNames.h"
 #include "device/CCallback.h"
 #include "localization/CTranslateObj.h"
 
@@ -117,11 +118,11 @@ LocalServer::~LocalServer() {
 const char* LocalServer::BusName(Class which) {
     switch (which) {
     case Class::TranslateObj:
-        return "Calden.TranlateObj";
+        return kTranslateObjBusName;
     case Class::Callback:
-        return "Calden.Callback";
+        return kCallbackBusName;
     case Class::Application:
-        return "Calden.Application";
+        return kApplicationBusName;
     }
     return "";
 }

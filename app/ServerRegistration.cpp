@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "app/BusNames.h"
 #include "app/CCaldenModule.h"
 #include "platform/HiveTree.h"
 #include "platform/RegFile.h"
@@ -39,9 +40,9 @@ struct ActivatedName {
 };
 // The bus names a client can start the program by; the automation object has its own switch.
 constexpr std::array<ActivatedName, 3> kActivatedNames = {{
-    {"Calden.TranlateObj", "-Embedding"},
-    {"Calden.Callback", "-Embedding"},
-    {"Calden.Application", "-Automation"},
+    {kTranslateObjBusName, "-Embedding"},
+    {kCallbackBusName, "-Embedding"},
+    {kApplicationBusName, "-Automation"},
 }};
 
 using Placeholders = std::vector<std::pair<std::string, std::string>>;

@@ -133,12 +133,16 @@ OfflineParameterDialog::Row* OfflineParameterDialog::findRow(std::string_view na
     return const_cast<Row*>(std::as_const(*this).findRow(name));
 }
 
-OfflineParameterDialog::Row* OfflineParameterDialog::otherRangeEnd(const Row& row) {
+const OfflineParameterDialog::Row* OfflineParameterDialog::otherRangeEnd(const Row& row) const {
     if (row.definition == nullptr || !inMeasuringUnit(row.name))
         return nullptr;
-    Row* other = findRow(row.name == kRangeLower ? kRangeUpper : kRangeLower);
+    const Row* other = findRow(row.name == kRangeLower ? kRangeUpper : kRangeLower);
     return other != nullptr && other->line != nullptr && other->definition != nullptr ? other
                                                                                       : nullptr;
+}
+
+OfflineParameterDialog::Row* OfflineParameterDialog::otherRangeEnd(const Row& row) {
+    return const_cast<Row*>(std::as_const(*this).otherRangeEnd(row));
 }
 
 QWidget* OfflineParameterDialog::editorOf(const Row& row) const {
@@ -236,10 +240,8 @@ QString OfflineParameterDialog::invalidReason(const Row& row, const std::string&
     }
     // The ends of the measuring range are checked against each other as the user sees them;
     // an other end that is empty or not valid itself says nothing about this one.
-    if (!inMeasuringUnit(row.name))
-        return {};
-    const Row* other = findRow(row.name == kRangeLower ? kRangeUpper : kRangeLower);
-    if (other == nullptr || other->line == nullptr || other->definition == nullptr)
+    const Row* other = otherRangeEnd(row);
+    if (other == nullptr)
         return {};
     const std::string otherValue = shownValue(*other);
     double own = 0;

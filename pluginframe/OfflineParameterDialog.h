@@ -92,6 +92,7 @@ private:
     // range taken as shown.
     QString invalidReason(const Row& row, const std::string& value) const;
     // The other end of the measuring range for one of its ends, else nullptr.
+    const Row* otherRangeEnd(const Row& row) const;
     Row* otherRangeEnd(const Row& row);
     void setMark(Row& row, const QString& reason);
     void remarkRange();
