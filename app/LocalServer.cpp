@@ -8,6 +8,7 @@
 #include "app/BusNames.h"
 #include "device/CCallback.h"
 #include "localization/CTranslateObj.h"
+#include "localization/ItemPath.h"
 
 namespace calden {
 
@@ -376,13 +377,15 @@ void LocalServer::callTranslation(ComObject& object, const QDBusMessage& message
         std::string path;
         if (!textArgument(bounds_.pathBytes, &path))
             return;
-        const HRESULT hr = translation->GetTranslatedText(path, &text, &flag);
+        const HRESULT hr = IsPlainItemPath(path)
+                               ? translation->GetTranslatedText(path, &text, &flag)
+                               : S_FALSE;
         reply(message, {qint32{hr}, fromUtf8(text), fromVariant(flag)});
     } else if (member == QLatin1String("HasEntry")) {
         std::string path;
         if (!textArgument(bounds_.pathBytes, &path))
             return;
-        const HRESULT hr = translation->HasEntry(path, &flag);
+        const HRESULT hr = IsPlainItemPath(path) ? translation->HasEntry(path, &flag) : S_FALSE;
         reply(message, {qint32{hr}, fromVariant(flag)});
     } else if (member == QLatin1String("LoadTranslationXml")) {
         std::string xml;

@@ -32,7 +32,9 @@ struct ServerBounds {
 // other connection are refused. The interfaces are described in resources/dbus.
 //
 // Calls are answered from the event loop without touching the main window, so they may also
-// arrive while a device command waits.
+// arrive while a device command waits. Item paths of GetTranslatedText and HasEntry must have
+// the form of the system's own (IsPlainItemPath); any other is answered as not found, so that no
+// client can hold the window up with a costly XPath.
 class LocalServer : public QDBusVirtualObject {
     Q_OBJECT
 public:

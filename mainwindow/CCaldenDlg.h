@@ -120,6 +120,12 @@ public:
     void OnFileSaveAs();
     void OnFilePrint();
 
+    // The user's settings the window writes (UserSettings.cpp): the value is written to the
+    // product key of the user hive (created when missing, or skipped). A write
+    // that fails is told to the user, once per run.
+    enum class KeyMissing { Create, Skip };
+    void WriteUserSetting(const char* name, std::uint32_t value, KeyMissing missing);
+
     // Languages (Languages.cpp).
     void BuildLanguageMenu();
     HRESULT ApplyLanguage(std::uint32_t lcid);
@@ -216,6 +222,7 @@ private:
     CCaldenDlgAutoProxy* automationProxy_ = nullptr; // set while an automation client holds us
     bool hiddenForAutomation_ = false;
     std::string lastFileFolder_;
+    bool settingsFailureShown_ = false;
 };
 
 } // namespace calden

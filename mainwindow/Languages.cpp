@@ -73,9 +73,7 @@ HRESULT CCaldenDlg::ApplyLanguage(std::uint32_t lcid) {
     const HRESULT hr = translator->SetCurrentLanguage(lcid, &ok);
     if (hr != S_OK || ok == VARIANT_FALSE)
         return hr;
-    RegistryKey key;
-    if (settings().createKey(HKEY_CURRENT_USER, kProductKey, &key) == RegStatus::Ok)
-        key.setDWord(kCurrentLanguageValue, lcid);
+    WriteUserSetting(kCurrentLanguageValue, lcid, KeyMissing::Create);
     applyQtTranslation(lcid);
     return TranslateMainWindow(language.currentLcid);
 }

@@ -101,9 +101,20 @@ void CCaldenDlg::OnFileSaveAs() {
         return;
     rememberFileDialogFolder(*chosen);
 
+    const std::string dataPath = ReplaceExtension(*chosen, kProjectDataExtension);
+    // The name goes into the description file: one that the file cannot keep is refused before
+    // anything is written.
+    const std::string name = BaseName(dataPath);
+    if (!IsStorableProjectName(name)) {
+        services().showMessage(
+            {this, windowTitle().toStdString(),
+             FormatUserMessage(GetUserMessageText(kMessageProjectNameNotStorable), {name}),
+             MessageButtons::Ok, MessageIcon::Warning});
+        return;
+    }
+
     BeginBusy();
     std::vector<std::string> notSaved;
-    const std::string dataPath = ReplaceExtension(*chosen, kProjectDataExtension);
     if (auto project = PlugInFrameInterface<IPlugInFrameProject>(plugInFrame())) {
         VARIANT_BOOL saved = VARIANT_FALSE;
         if (Failed(project->SaveProjectAs(dataPath, &saved)) || saved == VARIANT_FALSE)
@@ -114,7 +125,7 @@ void CCaldenDlg::OnFileSaveAs() {
     // as they are.
     const ProjectEntry& open = ProjectAt(catalogue.currentProject);
     ProjectEntry saved;
-    saved.name = BaseName(dataPath);
+    saved.name = name;
     saved.path = dataPath;
     saved.deviceTag = open.deviceTag;
     saved.offlineDlg = open.offlineDlg;

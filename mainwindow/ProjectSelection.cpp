@@ -23,13 +23,11 @@ void CCaldenDlg::OnTreeSelectionChanged(QTreeWidgetItem* item) {
             project->CloseProject(&ok);
             view.closingProject = false;
         }
-        RegistryKey key;
-        if (settings().openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Write, &key) ==
-            RegStatus::Ok)
-            key.setDWord(kCurrentProjectValue,
+        WriteUserSetting(kCurrentProjectValue,
                          static_cast<std::uint32_t>(itemData < kProjectItemBase
                                                         ? kNoCurrentProject
-                                                        : itemData - kProjectItemBase));
+                                                        : itemData - kProjectItemBase),
+                         KeyMissing::Skip);
     }
     if (itemData < kProjectItemBase) {
         // A class folder leaves the open project open.

@@ -4,7 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "platform/Utf8.h"
 
 namespace calden::regfile {
 
@@ -46,37 +52,6 @@ std::vector<std::uint8_t> asBytes(std::string_view text) {
 // String values of version 5.00 files are UTF-16LE, ours are UTF-8. Bytes that are not UTF-8
 // travel as the lone surrogates U+DC80..U+DCFF, so that every byte string round-trips.
 
-// The length of the UTF-8 sequence at the start of `text`, 0 when it is not valid.
-std::size_t decodeUtf8(std::string_view text, char32_t& cp) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t smallest = 0;
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    }
-    if ((lead & 0xe0) == 0xc0) {
-        length = 2, cp = lead & 0x1f, smallest = 0x80;
-    } else if ((lead & 0xf0) == 0xe0) {
-        length = 3, cp = lead & 0x0f, smallest = 0x800;
-    } else if ((lead & 0xf8) == 0xf0) {
-        length = 4, cp = lead & 0x07, smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xc0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (byte(i) & 0x3f);
-    }
-    if (cp < smallest || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-        return 0;
-    return length;
-}
-
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -103,7 +78,7 @@ std::vector<std::uint8_t> utf8ToUtf16le(std::string_view text) {
     };
     while (!text.empty()) {
         char32_t cp = 0;
-        std::size_t length = decodeUtf8(text, cp);
+        std::size_t length = DecodeUtf8(text, cp);
         if (length == 0) {
             cp = 0xdc00 | static_cast<unsigned char>(text[0]);
             length = 1;
@@ -177,6 +152,81 @@ struct Malformed {
     std::string reason;
 };
 
+// A key while the file is read: its values and sub-keys are found by name through an index,
+// so that reading stays linear in the size of the file however many values or sub-keys one key
+// has. Removed entries stay as gaps until the tree is built, so that indexes stay valid.
+class ParseKey {
+public:
+    explicit ParseKey(std::string name = {}) : name_(std::move(name)) {}
+
+    void setValue(const std::string& name, ValueType type, std::vector<std::uint8_t> data) {
+        const auto [found, added] = valueIndex_.try_emplace(folded(name), values_.size());
+        if (added)
+            values_.emplace_back(RegValue{name, type, std::move(data)});
+        else
+            *values_[found->second] = RegValue{values_[found->second]->name, type, std::move(data)};
+    }
+
+    void removeValue(const std::string& name) {
+        const auto found = valueIndex_.find(folded(name));
+        if (found == valueIndex_.end())
+            return;
+        values_[found->second].reset();
+        valueIndex_.erase(found);
+    }
+
+    ParseKey& subKey(std::string_view name) {
+        const auto [found, added] = subKeyIndex_.try_emplace(folded(name), subKeys_.size());
+        if (added)
+            subKeys_.push_back(std::make_unique<ParseKey>(std::string(name)));
+        return *subKeys_[found->second];
+    }
+
+    ParseKey* findSubKey(std::string_view name) {
+        const auto found = subKeyIndex_.find(folded(name));
+        return found == subKeyIndex_.end() ? nullptr : subKeys_[found->second].get();
+    }
+
+    void removeSubKey(std::string_view name) {
+        const auto found = subKeyIndex_.find(folded(name));
+        if (found == subKeyIndex_.end())
+            return;
+        subKeys_[found->second].reset();
+        subKeyIndex_.erase(found);
+    }
+
+    // The key as a tree node; the parse key is left empty.
+    RegKeyNode take() {
+        RegKeyNode node{std::move(name_), {}, {}};
+        for (auto& value : values_) {
+            if (value)
+                node.values.push_back(std::move(*value));
+        }
+        for (auto& subKey : subKeys_) {
+            if (subKey)
+                node.subKeys.push_back(subKey->take());
+        }
+        return node;
+    }
+
+private:
+    // Names compare without regard to ASCII case (sameName).
+    static std::string folded(std::string_view name) {
+        std::string key(name);
+        for (char& c : key) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return key;
+    }
+
+    std::string name_;
+    std::vector<std::optional<RegValue>> values_;
+    std::unordered_map<std::string, std::size_t> valueIndex_;
+    std::vector<std::unique_ptr<ParseKey>> subKeys_;
+    std::unordered_map<std::string, std::size_t> subKeyIndex_;
+};
+
 class Parser {
 public:
     Parser(std::string_view text, Hive hive) : text_(text), hive_(hive) {}
@@ -204,7 +254,7 @@ public:
             else
                 valueLine(line);
         }
-        return std::move(root_);
+        return root_.take();
     }
 
     std::size_t line() const { return line_; }
@@ -248,12 +298,16 @@ private:
 
         key_ = nullptr;
         if (!remove) {
-            key_ = &createKey(root_, *path);
+            key_ = &root_;
+            for (const auto name : *path)
+                key_ = &key_->subKey(name);
         } else if (path->empty()) {
-            root_ = {};
+            root_ = ParseKey();
         } else {
-            const KeyPath parentPath(path->begin(), path->end() - 1);
-            if (RegKeyNode* parent = findKey(root_, parentPath))
+            ParseKey* parent = &root_;
+            for (auto name = path->begin(); parent != nullptr && name + 1 != path->end(); ++name)
+                parent = parent->findSubKey(*name);
+            if (parent != nullptr)
                 parent->removeSubKey(path->back());
         }
     }
@@ -372,8 +426,8 @@ private:
     std::size_t position_ = 0;
     std::size_t line_ = 0;
     bool unicode_ = true;
-    RegKeyNode root_;
-    RegKeyNode* key_ = nullptr;
+    ParseKey root_;
+    ParseKey* key_ = nullptr;
 };
 
 std::string quote(std::string_view text) {
@@ -395,7 +449,7 @@ bool isPlainText(const std::vector<std::uint8_t>& data) {
     text.remove_suffix(1);
     while (!text.empty()) {
         char32_t cp = 0;
-        const auto length = decodeUtf8(text, cp);
+        const auto length = DecodeUtf8(text, cp);
         if (length == 0 || cp < 0x20 || cp == 0x7f)
             return false;
         text.remove_prefix(length);

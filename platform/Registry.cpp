@@ -13,7 +13,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "platform/HiveFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/HiveTree.h"
 #include "platform/RegFile.h"
 
@@ -112,16 +112,16 @@ struct SettingsStore::Impl {
         const auto path = writePath(hive);
         if (!path)
             return RegStatus::AccessDenied;
-        const auto lock = hivefile::WriteLock::acquire(*path);
+        const auto lock = atomicfile::WriteLock::acquire(*path);
         if (!lock)
             return RegStatus::AccessDenied;
-        auto file = hivefile::readFile(*path);
-        if (file.status == hivefile::ReadStatus::Failed) {
+        auto file = atomicfile::readFile(*path);
+        if (file.status == atomicfile::ReadStatus::Failed) {
             reportUnreadable(*path, file.error);
             return RegStatus::AccessDenied;
         }
         RegKeyNode root;
-        if (file.status == hivefile::ReadStatus::Ok) {
+        if (file.status == atomicfile::ReadStatus::Ok) {
             auto parsed = parse(*path, file.content, hive);
             if (!parsed)
                 return RegStatus::Damaged;
@@ -132,7 +132,7 @@ struct SettingsStore::Impl {
         if (status != RegStatus::Ok || !changed)
             return status;
         std::string text = regfile::write(root, hive);
-        if (!hivefile::replaceFile(*path, text))
+        if (atomicfile::replaceFile(*path, text))
             return RegStatus::AccessDenied;
         snapshots_[index(hive)] = {*path, std::move(text), std::move(root)};
         return RegStatus::Ok;
@@ -207,11 +207,11 @@ private:
             snapshot = {};
             return snapshot.root;
         }
-        auto file = hivefile::readFile(*path);
+        auto file = atomicfile::readFile(*path);
         std::optional<std::string> content;
-        if (file.status == hivefile::ReadStatus::Ok)
+        if (file.status == atomicfile::ReadStatus::Ok)
             content = std::move(file.content);
-        else if (file.status == hivefile::ReadStatus::Failed)
+        else if (file.status == atomicfile::ReadStatus::Failed)
             reportUnreadable(*path, file.error);
         if (snapshot.path == *path && snapshot.content == content)
             return snapshot.root;

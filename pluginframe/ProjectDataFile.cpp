@@ -2,8 +2,7 @@
 
 #include <charconv>
 
-#include <QSaveFile>
-
+#include "platform/AtomicFile.h"
 #include "xml/XmlDocument.h"
 
 namespace calden::pluginframe {
@@ -45,15 +44,15 @@ bool ReadDeviceElement(const XmlNode& element, ProjectDevice* device) {
 
 XmlNode WriteDeviceElement(XmlNode& parent, const ProjectDevice& device) {
     XmlNode element = parent.appendElement("Device");
-    element.setAttribute("tag", device.tag);
-    element.setAttribute("type", device.type);
-    element.setAttribute("address", std::to_string(device.address));
+    bool stored = Succeeded(element.setAttribute("tag", device.tag)) &&
+                  Succeeded(element.setAttribute("type", device.type)) &&
+                  Succeeded(element.setAttribute("address", std::to_string(device.address)));
     for (const DeviceParameter& parameter : device.parameters) {
         XmlNode item = element.appendElement("Parameter");
-        item.setAttribute("name", parameter.name);
-        item.setAttribute("value", parameter.value);
+        stored = stored && Succeeded(item.setAttribute("name", parameter.name)) &&
+                 Succeeded(item.setAttribute("value", parameter.value));
     }
-    return element;
+    return stored ? element : XmlNode();
 }
 
 bool ReadProjectData(const std::string& path, ProjectData* data, std::string* error) {
@@ -90,19 +89,25 @@ bool WriteProjectData(const std::string& path, const ProjectData& data, std::str
     XmlDocument document;
     XmlNode root = document.createDocumentElement(kRootName);
     root.setAttribute("version", kFormatVersion);
-    for (const ProjectDevice& device : data.devices)
-        WriteDeviceElement(root, device);
-    // A save file (temporary file, flushed, renamed over the target, permissions kept), so that
-    // a failure can say why: a read-only folder and a full disk call for different actions.
-    const std::string text = document.xml();
-    QSaveFile file(QString::fromStdString(path));
-    const auto size = static_cast<qint64>(text.size());
-    if (!text.empty() && !path.empty() && file.open(QIODevice::WriteOnly) &&
-        file.write(text.data(), size) == size && file.commit())
-        return true;
-    const std::string why = text.empty() || path.empty() || file.errorString().isEmpty()
-                                ? std::string("unknown error")
-                                : file.errorString().toStdString();
+    std::string why;
+    for (const ProjectDevice& device : data.devices) {
+        if (WriteDeviceElement(root, device).isNull()) {
+            why = "a value of the device \"" + device.tag +
+                  "\" holds characters that a project file cannot keep";
+            break;
+        }
+    }
+    // The system's reason tells a read-only folder from a full disk: they call for different
+    // actions.
+    if (why.empty()) {
+        const std::string text = document.xml();
+        if (text.empty() || path.empty())
+            why = "unknown error";
+        else if (const std::error_code failure = atomicfile::replaceFile(path, text))
+            why = failure.message();
+        else
+            return true;
+    }
     *error = "The project file \"" + path + "\" could not be written: " + why;
     if (reason != nullptr)
         *reason = why;

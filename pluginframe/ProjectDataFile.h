@@ -37,7 +37,8 @@ inline constexpr std::uint32_t kMaxDeviceAddress = 126;
 
 // One device as an element `Device` (attributes tag, type, address; a `Parameter` child with
 // name and value per parameter), as project files and the file of the simulated plant hold it.
-// Reading fails for a device without tag or with an address out of range.
+// Reading fails for a device without tag or with an address out of range; writing gives the
+// null node when a text holds characters that XML cannot keep (IsXmlText).
 bool ReadDeviceElement(const XmlNode& element, ProjectDevice* device);
 XmlNode WriteDeviceElement(XmlNode& parent, const ProjectDevice& device);
 
@@ -45,7 +46,8 @@ XmlNode WriteDeviceElement(XmlNode& parent, const ProjectDevice& device);
 // does not load or is not a project of this kind; `data` is then left as it was.
 bool ReadProjectData(const std::string& path, ProjectData* data, std::string* error);
 
-// Writes a project data file atomically: a failed write leaves the previous file in place.
+// Writes a project data file atomically (atomicfile::replaceFile): a failed write leaves the
+// previous file in place. A value that a project file cannot keep fails the write.
 // On failure `error` holds a sentence for the user and `reason`, when given, the system's
 // reason alone (e.g. "No space left on device"), for a message that names the file itself.
 bool WriteProjectData(const std::string& path, const ProjectData& data, std::string* error,

@@ -44,7 +44,8 @@ public:
     double measuredValue(std::chrono::milliseconds elapsed) const;
 
     bool reachable = true;
-    std::chrono::milliseconds connectTime{500};
+    static constexpr std::chrono::milliseconds kDefaultConnectTime{500};
+    std::chrono::milliseconds connectTime = kDefaultConnectTime;
 
     // A parameter's value as text (empty when the device has no such parameter), or as a
     // number (`fallback` when it has none or it is not a number).

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "platform/AtomicFile.h"
 #include "xml/XmlDocument.h"
 
 namespace calden::pluginframe {
@@ -21,6 +22,53 @@ void takeValidParameters(SimulatedDevice& device, const std::vector<DeviceParame
         device.write({parameter}, &ignored);
 }
 
+SimulatedPlant::StoredDevice storedForm(const std::string& tag, const SimulatedDevice& device) {
+    return {{tag, device.type(), device.address(), device.parameters()},
+            device.reachable,
+            device.connectTime.count()};
+}
+
+// Reads the store file into `devices`; a missing file is an empty plant. False, with a reason,
+// for a file that does not load.
+bool readStore(const std::string& path, SimulatedPlant::StoredDevices* devices,
+               std::string* error) {
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing))
+        return true;
+    XmlDocument document;
+    const bool loaded = document.load(path);
+    if (!loaded || document.documentElement().nodeName() != kRootName) {
+        *error = "The simulated plant \"" + path + "\" cannot be read";
+        if (!loaded) {
+            XmlParseError parseError;
+            document.getParseError(&parseError);
+            *error += ": " + parseError.reason;
+        }
+        return false;
+    }
+    XmlNodeList elements;
+    document.documentElement().selectNodes("Device", &elements);
+    for (std::size_t i = 0; i < elements.length(); ++i) {
+        const XmlNode element = elements.item(i);
+        SimulatedPlant::StoredDevice stored;
+        if (!ReadDeviceElement(element, &stored.device) || devices->contains(stored.device.tag))
+            continue;
+        stored.reachable = element.attribute("reachable").value_or("true") != "false";
+        const std::string connectTime = element.attribute("connectTimeMs").value_or("");
+        unsigned milliseconds = 0;
+        const auto [end, failure] = std::from_chars(
+            connectTime.data(), connectTime.data() + connectTime.size(), milliseconds);
+        stored.connectTimeMs =
+            failure == std::errc() && end == connectTime.data() + connectTime.size() &&
+                    milliseconds <= 60000
+                ? milliseconds
+                : SimulatedDevice::kDefaultConnectTime.count();
+        const std::string tag = stored.device.tag;
+        devices->emplace(tag, std::move(stored));
+    }
+    return true;
+}
+
 } // namespace
 
 SimulatedPlant::SimulatedPlant(std::string storePath) : storePath_(std::move(storePath)) {}
@@ -28,61 +76,65 @@ SimulatedPlant::SimulatedPlant(std::string storePath) : storePath_(std::move(sto
 bool SimulatedPlant::load(std::string* error) {
     if (storePath_.empty())
         return true;
-    std::error_code missing;
-    if (!std::filesystem::exists(storePath_, missing))
-        return true;
-    XmlDocument document;
-    const bool loaded = document.load(storePath_);
-    if (!loaded || document.documentElement().nodeName() != kRootName) {
-        *error = "The simulated plant \"" + storePath_ + "\" cannot be read";
-        if (!loaded) {
-            XmlParseError parseError;
-            document.getParseError(&parseError);
-            *error += ": " + parseError.reason;
-        }
+    StoredDevices stored;
+    if (!readStore(storePath_, &stored, error)) {
         storePath_.clear();
         return false;
     }
-    XmlNodeList elements;
-    document.documentElement().selectNodes("Device", &elements);
-    for (std::size_t i = 0; i < elements.length(); ++i) {
-        const XmlNode element = elements.item(i);
-        ProjectDevice stored;
-        if (!ReadDeviceElement(element, &stored) || devices_.contains(stored.tag))
-            continue;
-        SimulatedDevice device(stored.type, stored.address);
-        takeValidParameters(device, stored.parameters);
-        device.reachable = element.attribute("reachable").value_or("true") != "false";
-        const std::string connectTime = element.attribute("connectTimeMs").value_or("");
-        unsigned milliseconds = 0;
-        const auto [end, failure] = std::from_chars(
-            connectTime.data(), connectTime.data() + connectTime.size(), milliseconds);
-        if (failure == std::errc() && end == connectTime.data() + connectTime.size() &&
-            milliseconds <= 60000)
-            device.connectTime = std::chrono::milliseconds{milliseconds};
-        devices_.emplace(stored.tag, std::move(device));
+    for (const auto& [tag, entry] : stored) {
+        SimulatedDevice device(entry.device.type, entry.device.address);
+        takeValidParameters(device, entry.device.parameters);
+        device.reachable = entry.reachable;
+        device.connectTime = std::chrono::milliseconds{entry.connectTimeMs};
+        devices_.emplace(tag, std::move(device));
     }
+    // What the file holds beyond what the devices accept is no change of this plant.
+    for (const auto& [tag, device] : devices_)
+        stored_[tag] = storedForm(tag, device);
     return true;
 }
 
-bool SimulatedPlant::save(std::string* error) const {
+bool SimulatedPlant::save(std::string* error) {
     if (storePath_.empty())
         return true;
-    XmlDocument document;
-    XmlNode root = document.createDocumentElement(kRootName);
-    for (const auto& [tag, device] : devices_) {
-        XmlNode element =
-            WriteDeviceElement(root, {tag, device.type(), device.address(), device.parameters()});
-        if (!device.reachable)
-            element.setAttribute("reachable", "false");
-        element.setAttribute("connectTimeMs", std::to_string(device.connectTime.count()));
-    }
+    const std::string failure = "The simulated plant \"" + storePath_ + "\" could not be written.";
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(storePath_).parent_path(), ignored);
-    if (Failed(document.save(storePath_))) {
-        *error = "The simulated plant \"" + storePath_ + "\" could not be written.";
+    const auto lock = atomicfile::WriteLock::acquire(storePath_);
+    StoredDevices current;
+    std::string unreadable;
+    if (!lock || !readStore(storePath_, &current, &unreadable)) {
+        *error = failure;
         return false;
     }
+    std::vector<std::pair<std::string, StoredDevice>> changed;
+    for (const auto& [tag, device] : devices_) {
+        StoredDevice own = storedForm(tag, device);
+        const auto before = stored_.find(tag);
+        if (before == stored_.end() || !(before->second == own))
+            changed.emplace_back(tag, std::move(own));
+    }
+    for (const auto& [tag, own] : changed)
+        current[tag] = own;
+
+    XmlDocument document;
+    XmlNode root = document.createDocumentElement(kRootName);
+    for (const auto& [tag, entry] : current) {
+        XmlNode element = WriteDeviceElement(root, entry.device);
+        if (element.isNull()) {
+            *error = failure;
+            return false;
+        }
+        if (!entry.reachable)
+            element.setAttribute("reachable", "false");
+        element.setAttribute("connectTimeMs", std::to_string(entry.connectTimeMs));
+    }
+    if (Failed(document.save(storePath_))) {
+        *error = failure;
+        return false;
+    }
+    for (auto& [tag, own] : changed)
+        stored_[tag] = std::move(own);
     return true;
 }
 

@@ -26,8 +26,11 @@ public:
     // false with a reason; the plant then stays in memory only, so the file is never
     // overwritten.
     bool load(std::string* error);
-    // Writes the store file atomically (nothing to do without one).
-    bool save(std::string* error) const;
+    // Writes the devices this plant changed since it read or wrote the store into the store
+    // file as it is now, under a lock shared by every process: two programs that share the
+    // store keep each other's changes. Atomic; nothing to do without a store file. A store that
+    // no longer loads is not overwritten.
+    bool save(std::string* error);
 
     // The device with the tag of `projectDevice`; a device met for the first time is made with
     // the project's type and address and takes the project's parameter set as far as it is
@@ -35,9 +38,21 @@ public:
     SimulatedDevice& deviceFor(const ProjectDevice& projectDevice);
     SimulatedDevice* find(std::string_view tag);
 
+    // A device as the store file holds it.
+    struct StoredDevice {
+        ProjectDevice device;
+        bool reachable = true;
+        std::chrono::milliseconds::rep connectTimeMs = SimulatedDevice::kDefaultConnectTime.count();
+        friend bool operator==(const StoredDevice&, const StoredDevice&) = default;
+    };
+    using StoredDevices = std::map<std::string, StoredDevice, std::less<>>;
+
 private:
     std::string storePath_;
     std::map<std::string, SimulatedDevice, std::less<>> devices_;
+    // Each device as this plant last read or wrote it: what differs from it is this plant's
+    // own change.
+    StoredDevices stored_;
 };
 
 } // namespace calden::pluginframe

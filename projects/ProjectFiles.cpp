@@ -1,5 +1,6 @@
 #include "projects/ProjectFiles.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "xml/XmlDocument.h"
@@ -67,6 +68,12 @@ HRESULT WriteProjectDescription(const ProjectEntry& entry, const std::string& fi
             return E_FAIL;
     }
     return document.save(file);
+}
+
+bool IsStorableProjectName(std::string_view name) {
+    return IsXmlText(name) && std::none_of(name.begin(), name.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+           });
 }
 
 HRESULT ReadProjectDescription(const std::string& file, ProjectEntry* entry, std::string* error) {

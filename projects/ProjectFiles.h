@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/Result.h"
 #include "projects/Catalogue.h"
@@ -17,6 +18,10 @@ inline constexpr const char* kProjectDescriptionExtension = ".qmx";
 // is replaced atomically, so a failed write leaves any previous file as it was. E_FAIL when the
 // file cannot be written.
 HRESULT WriteProjectDescription(const ProjectEntry& entry, const std::string& file);
+
+// Whether `name` can be the name of a saved project: text that a description file keeps exactly
+// (IsXmlText), without control characters.
+bool IsStorableProjectName(std::string_view name);
 
 // Reads a description file into `*entry`: name, deviceTag, offlineDlg and onlineDlg from the
 // root element's attributes (a missing one reads as empty; the root's name and its `path`

@@ -28,6 +28,12 @@ std::string_view BuiltInUserMessage(std::int32_t resourceId) {
         return "\"%s\" is not a project description. Choose the .qmx file of a saved project.";
     case kMessageProjectDataMissing:
         return "The project \"%s\" cannot be opened: its data file \"%s\" is missing.";
+    case kMessageProjectNameNotStorable:
+        return "The project cannot be saved as \"%s\": the name holds characters that a project "
+               "file cannot keep, such as control characters. Choose another name.";
+    case kMessageSettingsNotSaved:
+        return "Your settings cannot be saved in \"%s\": the chosen language and the open project "
+               "will not be remembered at the next start.";
     default:
         return {};
     }

@@ -24,6 +24,8 @@ inline constexpr std::int32_t kMessageProjectNotSaved = 109;        // the files
 inline constexpr std::int32_t kMessageCannotOpenProject = 110;      // file, reason
 inline constexpr std::int32_t kMessageNotAProjectDescription = 111; // file
 inline constexpr std::int32_t kMessageProjectDataMissing = 112;     // project file, data file
+inline constexpr std::int32_t kMessageProjectNameNotStorable = 113; // project name
+inline constexpr std::int32_t kMessageSettingsNotSaved = 114;       // settings file
 
 // The built-in text of a message; empty for a number without one.
 std::string_view BuiltInUserMessage(std::int32_t resourceId);

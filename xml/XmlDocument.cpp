@@ -4,13 +4,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,6 +19,8 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include "platform/AtomicFile.h"
+#include "platform/Utf8.h"
 #include "xml/TreeLinks.h"
 
 namespace calden {
@@ -45,26 +43,6 @@ using XPathContextPtr = std::unique_ptr<xmlXPathContext, FreeWith<xmlXPathFreeCo
 using XPathObjectPtr = std::unique_ptr<xmlXPathObject, FreeWith<xmlXPathFreeObject>>;
 using BufferPtr = std::unique_ptr<xmlBuffer, FreeWith<xmlBufferFree>>;
 using SaveContextPtr = std::unique_ptr<xmlSaveCtxt, FreeWith<xmlSaveClose>>;
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now, so that a failing close (a late write error) can be seen.
-    bool close() {
-        const int fd = std::exchange(fd_, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 const xmlChar* toXml(const std::string& text) {
     return reinterpret_cast<const xmlChar*>(text.c_str());
@@ -327,24 +305,11 @@ bool takeParsed(Parsed parsed, std::shared_ptr<xmlDoc>* document, XmlParseError*
 // Reads the whole file. The parser is not let open it: libxml2 opens documents through the
 // external entity loader, which refuses everything here.
 bool readFile(const std::string& path, std::string* content) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
+    auto read = atomicfile::readFile(path);
+    if (read.status != atomicfile::ReadStatus::Ok)
         return false;
-    struct stat status {};
-    if (::fstat(fd.get(), &status) == 0 && status.st_size > 0)
-        content->reserve(static_cast<std::size_t>(status.st_size));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), chunk, sizeof chunk);
-        if (count == 0)
-            return true;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        content->append(chunk, static_cast<std::size_t>(count));
-    }
+    *content = std::move(read.content);
+    return true;
 }
 
 // --- Serialising ---------------------------------------------------------------------------------
@@ -365,55 +330,6 @@ bool serialize(xmlDoc* doc, xmlNode* node, std::string* out) {
         return false;
     out->assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
                 static_cast<std::size_t>(xmlBufferLength(buffer.get())));
-    return true;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t count = ::write(fd, data, left);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += count;
-        left -= static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-// A new file next to the target, created exclusively under a name no one else uses; -1 when
-// none can be made.
-int createSibling(const std::string& target, std::string* name) {
-    const std::size_t slash = target.rfind('/');
-    const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        *name = directory + "." + base + ".tmp" + std::to_string(random());
-        const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-bool replaceFile(const std::string& target, const std::string& text) {
-    std::string temporary;
-    UniqueFd fd(createSibling(target, &temporary));
-    if (fd.get() < 0)
-        return false;
-    // A replaced file keeps its permissions.
-    struct stat previous {};
-    if (::stat(target.c_str(), &previous) == 0)
-        ::fchmod(fd.get(), previous.st_mode & 07777);
-    const bool written = writeAll(fd.get(), text) && ::fsync(fd.get()) == 0 && fd.close();
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
     return true;
 }
 
@@ -662,9 +578,25 @@ HRESULT XmlNode::setAttribute(std::string_view name, std::string_view value) {
     const std::string attributeName(name);
     if (!isValidName(attributeName))
         return E_INVALIDARG;
-    // The value is stored as text; serialising escapes it.
+    // The value is stored as text; serialising escapes it. What XML cannot hold would be
+    // written raw (or cut at a NUL) and the file would not load again.
+    if (!IsXmlText(value))
+        return E_INVALIDARG;
     const std::string attributeValue(value);
     return xmlSetProp(node_, toXml(attributeName), toXml(attributeValue)) ? S_OK : E_FAIL;
+}
+
+bool IsXmlText(std::string_view text) {
+    while (!text.empty()) {
+        char32_t cp = 0;
+        const std::size_t length = DecodeUtf8(text, cp);
+        const bool allowed = cp == 0x9 || cp == 0xa || cp == 0xd || (cp >= 0x20 && cp < 0xfffe) ||
+                             cp >= 0x10000;
+        if (length == 0 || !allowed)
+            return false;
+        text.remove_prefix(length);
+    }
+    return true;
 }
 
 // --- XmlNodeList ---------------------------------------------------------------------------------
@@ -749,7 +681,11 @@ HRESULT XmlDocument::save(const std::string& path) const {
     if (!document_ || path.empty() ||
         !serialize(document_.get(), reinterpret_cast<xmlNode*>(document_.get()), &text))
         return E_FAIL;
-    return replaceFile(path, text) ? S_OK : E_FAIL;
+    // What cannot be read again is not written: a failed save is reported, never a file that
+    // does not load.
+    if (!parseSafely(text, nullptr).document)
+        return E_FAIL;
+    return atomicfile::replaceFile(path, text) ? E_FAIL : S_OK;
 }
 
 } // namespace calden

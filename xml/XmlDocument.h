@@ -33,6 +33,11 @@ struct XmlParseError {
 class XmlNodeList;
 class XmlDocument;
 
+// Whether `text` can be an attribute value or the text of a document and read back exactly:
+// UTF-8 of the characters XML allows, so no NUL, no control character but tab, line feed and
+// carriage return, no U+FFFE or U+FFFF, no surrogate.
+bool IsXmlText(std::string_view text);
+
 // A node of a document, or the null node. A node keeps its document's tree alive, so nodes can
 // be kept after the document object is gone.
 class XmlNode {
@@ -67,6 +72,7 @@ public:
     // document is left as it was) and returns the node as it now stands in this document.
     XmlNode appendChild(const XmlNode& child);
     XmlNode appendElement(std::string_view name);
+    // E_INVALIDARG for a name that is no XML name or a value that is not IsXmlText.
     HRESULT setAttribute(std::string_view name, std::string_view value);
     // The value of the element's attribute `name` outside any namespace, when it has one.
     std::optional<std::string> attribute(std::string_view name) const;
@@ -140,8 +146,9 @@ public:
 
     // The whole document as text, with declaration.
     std::string xml() const { return node().xml(); }
-    // Writes the document to the file atomically: a failed save leaves the previous file in
-    // place. E_FAIL when it cannot be written.
+    // Writes the document to the file atomically (atomicfile::replaceFile): a failed save leaves
+    // the previous file in place. E_FAIL when it cannot be written, or when its text would not
+    // load again.
     HRESULT save(const std::string& path) const;
 
 private:

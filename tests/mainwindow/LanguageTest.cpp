@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
@@ -10,6 +12,7 @@
 #include "mainwindow/CommandIds.h"
 #include "mainwindow/MainMenu.h"
 #include "support/MainWindowFixture.h"
+#include "support/ReadOnlyDirectory.h"
 
 namespace calden {
 namespace {
@@ -81,6 +84,31 @@ TEST_F(LanguageTest, ChoosingGermanTranslatesTheWholeWindowAndIsKept) {
     auto next = makeWindow();
     EXPECT_EQ(next->language.currentLcid, 1031u);
     EXPECT_EQ(next->mainMenu().menu(0)->title(), QStringLiteral("&Datei"));
+}
+
+// On a read-only settings folder the choice cannot be kept for the next start: the user is told
+// once, in the language just chosen, and the stored choice stays as it was.
+TEST_F(LanguageTest, AChoiceThatCannotBeStoredIsToldOnce) {
+    auto window = makeWindow();
+    const std::string settingsFile = setup.settings.locations().userFile;
+    const test::ReadOnlyDirectory readOnly(std::filesystem::path(settingsFile).parent_path());
+    if (!readOnly.refusesWrites())
+        GTEST_SKIP() << "the settings folder cannot be made read-only here";
+    setup.services.messages.clear();
+
+    chooseLanguage(*window, 0); // Deutsch
+    chooseLanguage(*window, 2); // Français
+    test::selectItem(*window, kProjectItemBase); // stores the current project
+
+    ASSERT_EQ(setup.services.messages.size(), 1u);
+    const MessageRequest& message = setup.services.messages[0];
+    EXPECT_EQ(message.owner, window.get());
+    EXPECT_EQ(message.icon, MessageIcon::Warning);
+    EXPECT_EQ(message.text, "Ihre Einstellungen können nicht in „" + settingsFile +
+                                "“ gespeichert werden: Die gewählte Sprache und das geöffnete "
+                                "Projekt werden beim nächsten Start nicht wiederhergestellt.");
+    EXPECT_EQ(window->language.currentLcid, 1036u);
+    EXPECT_EQ(storedLanguage(), 1033u);
 }
 
 TEST_F(LanguageTest, NoLanguageZeroAndLanguagesUnknownToTheTranslation) {

@@ -263,6 +263,33 @@ TEST_F(ProjectFileCommandsTest, AFailedSaveShowsOneWarningNamingTheFilesNotSaved
     }
 }
 
+// A name the description file cannot keep would give a project that does not open again: it is
+// refused, in the user's language, before anything is written.
+TEST_F(ProjectFileCommandsTest, SaveAsRefusesANameTheProjectFileCannotKeep) {
+    openProject(0);
+    const std::string names[] = {"Pump\x01", "Pump\x1b[1m", "Pump\xff", "Pump\xef\xbf\xbe",
+                                 "Pump\xed\xa0\x80"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        setup.services.messages.clear();
+        saveAs(directory.file(name + ".qmx"));
+
+        ASSERT_EQ(setup.services.messages.size(), 1u);
+        expectWarning(setup.services.messages[0]);
+        EXPECT_THAT(setup.services.messages[0].text,
+                    HasSubstr("the name holds characters that a project file cannot keep"));
+        EXPECT_THAT(frame->calls, IsEmpty());
+        EXPECT_THAT(setup.services.cursors, IsEmpty());
+        EXPECT_FALSE(Exists(directory.file(name + ".qmx")));
+    }
+
+    window->ApplyLanguage(1031);
+    setup.services.messages.clear();
+    saveAs(directory.file("Pumpe\x7f.qmx"));
+    ASSERT_EQ(setup.services.messages.size(), 1u);
+    EXPECT_THAT(setup.services.messages[0].text, HasSubstr("Das Projekt kann nicht als"));
+}
+
 TEST_F(ProjectFileCommandsTest, CancellingEitherDialogChangesNothing) {
     openProject(0);
     chooseSaveAs();

@@ -386,6 +386,38 @@ TEST_F(RegistryTest, DeletionLinesRemoveKeysWithSubKeysAndValues) {
               RegStatus::NotFound);
 }
 
+// A name given again in any case keeps its first spelling and place and takes the last value;
+// one removed and given again goes to the end. Large keys read in one pass (see the settings
+// benchmark).
+TEST_F(RegistryTest, NamesGivenAgainKeepTheirFirstPlaceUnlessRemovedBetween) {
+    std::string text = kHeader + "[HKEY_CURRENT_USER\\A]\n\"One\"=\"1\"\n\"Two\"=\"2\"\n\"3\"=\"3\"\n"
+                                 "[HKEY_CURRENT_USER\\a\\Sub]\n[HKEY_CURRENT_USER\\b]\n"
+                                 "[HKEY_CURRENT_USER\\A]\n\"ONE\"=\"first again\"\n\"two\"=-\n"
+                                 "\"Two\"=\"back\"\n[-HKEY_CURRENT_USER\\A\\SUB]\n"
+                                 "[HKEY_CURRENT_USER\\A\\sub]\n[HKEY_CURRENT_USER\\Many]\n";
+    constexpr int kCount = 5000;
+    for (int i = 0; i < kCount; ++i)
+        text += "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
+    for (int i = 0; i < kCount; ++i)
+        text += "[HKEY_CURRENT_USER\\Many\\k" + std::to_string(i) + "]\n";
+    text += "[HKEY_CURRENT_USER\\Many]\n\"V4999\"=dword:7\n";
+    writeUserHive(text);
+
+    RegistryKey root;
+    ASSERT_EQ(store.openKey(HKEY_CURRENT_USER, "", KeyAccess::Read, &root), RegStatus::Ok);
+    EXPECT_THAT(root.subKeyNames(), ElementsAre("A", "b", "Many"));
+    const RegistryKey a = open(store, "A");
+    EXPECT_THAT(a.valueNames(), ElementsAre("One", "3", "Two"));
+    EXPECT_EQ(a.readString("one", 260), "first again");
+    EXPECT_EQ(a.readString("TWO", 260), "back");
+    EXPECT_THAT(a.subKeyNames(), ElementsAre("sub"));
+    const RegistryKey many = open(store, "many");
+    EXPECT_EQ(many.valueNames().size(), std::size_t{kCount});
+    EXPECT_EQ(many.valueNames().back(), "v4999");
+    EXPECT_EQ(many.readDWord("v4999"), 7u);
+    EXPECT_EQ(many.subKeyNames().size(), std::size_t{kCount});
+}
+
 // --- Key trees ---
 
 TEST_F(RegistryTest, DeleteKeyTreeRemovesTheKeyWithEverythingBelow) {

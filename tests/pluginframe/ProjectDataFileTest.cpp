@@ -85,5 +85,28 @@ TEST(ProjectDataFile, FailedWriteLeavesThePreviousFile) {
     EXPECT_EQ(calden::test::ReadFileContent(path), before);
 }
 
+TEST(ProjectDataFile, ValuesTheFileCannotKeepFailTheWriteWithAReason) {
+    test::TemporaryDirectory directory;
+    const std::string path = directory.file("Pump.pfr");
+    std::string error;
+    ASSERT_TRUE(WriteProjectData(path, pressureProject(), &error));
+    const std::string before = calden::test::ReadFileContent(path);
+    const std::string values[] = {"1\x02", "\xc3", "\xef\xbf\xbf", "\xed\xbf\xbf",
+                                  std::string("1\0" "5", 3)};
+    for (const std::string& value : values) {
+        SCOPED_TRACE(testing::PrintToString(value));
+        ProjectData data = pressureProject();
+        data.devices[0].parameters[0].value = value;
+        std::string reason;
+        EXPECT_FALSE(WriteProjectData(path, data, &error, &reason));
+        EXPECT_NE(error.find("PT-101"), std::string::npos) << error;
+        EXPECT_FALSE(reason.empty());
+        data = pressureProject();
+        data.devices[1].tag = value;
+        EXPECT_FALSE(WriteProjectData(path, data, &error));
+        EXPECT_EQ(calden::test::ReadFileContent(path), before);
+    }
+}
+
 } // namespace
 } // namespace calden::pluginframe

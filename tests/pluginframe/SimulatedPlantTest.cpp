@@ -56,6 +56,42 @@ TEST(SimulatedPlant, StoreKeepsWhatDevicesHold) {
     EXPECT_EQ(device->parameters()[1], (DeviceParameter{"RangeUpper", "12.500"}));
 }
 
+// Two programs on one store: each save writes its own changes into the store as it is then, so
+// neither loses the other's.
+TEST(SimulatedPlant, TwoPlantsSavingOneStoreKeepEachOthersChanges) {
+    test::TemporaryDirectory directory;
+    const std::string store = directory.file("simulated-plant.xml");
+    const ProjectDevice thermometer{"TT-201", "TemperatureTransmitter", 7, {}};
+    std::string error;
+    {
+        SimulatedPlant first(store);
+        ASSERT_TRUE(first.load(&error));
+        first.deviceFor(kPump);
+        first.deviceFor(thermometer);
+        ASSERT_TRUE(first.save(&error)) << error;
+    }
+    SimulatedPlant one(store);
+    SimulatedPlant other(store);
+    ASSERT_TRUE(one.load(&error));
+    ASSERT_TRUE(other.load(&error));
+
+    ASSERT_TRUE(one.find("PT-101")->write({{"RangeUpper", "25"}}, &error)) << error;
+    ASSERT_TRUE(one.save(&error)) << error;
+    ASSERT_TRUE(other.find("TT-201")->write({{"RangeUpper", "300"}}, &error)) << error;
+    other.deviceFor({"FT-301", "FlowMeter", 9, {}});
+    ASSERT_TRUE(other.save(&error)) << error;
+    // Saving again without a change of its own writes nothing over the other's.
+    ASSERT_TRUE(one.save(&error)) << error;
+
+    SimulatedPlant reread(store);
+    ASSERT_TRUE(reread.load(&error)) << error;
+    ASSERT_NE(reread.find("PT-101"), nullptr);
+    ASSERT_NE(reread.find("TT-201"), nullptr);
+    EXPECT_NE(reread.find("FT-301"), nullptr);
+    EXPECT_EQ(reread.find("PT-101")->parameterValue("RangeUpper"), "25");
+    EXPECT_EQ(reread.find("TT-201")->parameterValue("RangeUpper"), "300");
+}
+
 TEST(SimulatedPlant, DamagedStoreIsReportedAndNeverOverwritten) {
     test::TemporaryDirectory directory;
     for (const char* content : {"<SimulatedPlant><Device", "<Other/>"}) {

@@ -98,6 +98,29 @@ TEST_F(ProjectDescriptionTest, WritingReplacesAnEarlierFileAndFailsWhereNoFileCa
     EXPECT_EQ(test::ReadFileContent(directory.file("Taken.qmx/keep")), "x");
 }
 
+// A field the file cannot keep fails the write, and the earlier file stays: a save never reports
+// success for a file that does not open again.
+TEST_F(ProjectDescriptionTest, FieldsTheFileCannotKeepFailTheWriteAndKeepTheEarlierFile) {
+    const std::string file = directory.write("Pump.qmx", "earlier content");
+    const std::string values[] = {"a\x01", "\xff", "\xef\xbf\xbe", "\xed\xa0\x80",
+                                  std::string("a\0b", 3)};
+    for (const std::string& value : values) {
+        SCOPED_TRACE(testing::PrintToString(value));
+        ProjectEntry entry;
+        entry.name = value;
+        EXPECT_EQ(WriteProjectDescription(entry, file), E_FAIL);
+        entry.name = "Pump";
+        entry.onlineDlg = value;
+        EXPECT_EQ(WriteProjectDescription(entry, file), E_FAIL);
+        EXPECT_EQ(test::ReadFileContent(file), "earlier content");
+        EXPECT_FALSE(IsStorableProjectName(value));
+    }
+    // Names of projects: any text but control characters.
+    EXPECT_TRUE(IsStorableProjectName("Kessel Süd (2) \xf0\x9f\x94\xa7"));
+    EXPECT_FALSE(IsStorableProjectName("Pump\tA"));
+    EXPECT_FALSE(IsStorableProjectName("Pump\n"));
+}
+
 TEST_F(ProjectDescriptionTest, ReadingTakesTheDataFileFromItsOwnNameAndOnlyTheRootAttributes) {
     const std::string file = directory.write("Old/Pump.qmx", R"(<?xml version="1.0"?>
 <Anything path="/elsewhere/Other.pfr" name="Pump" deviceTag="PT-7">

@@ -77,8 +77,8 @@ TEST_F(LocalServerTest, ATranslationInstanceAnswersAsTheObjectDoesInProcess) {
         R"(localization/ActiveXList/ActiveX[@classname="MainWindow"]/Menu[@name="Main"]/Menu[@position="0"]/Text)",
         "localization/UserMessages/Message[@resId=\"102\"]",
         "localization/nothing/here",
-        "localization/[broken",
-        "",
+        "/localization/DTM/EnumerationList/Enumeration[@parId='Damping'][ @id = 'On' ]",
+        "localization/general/languages/language[@lcid]",
     };
     for (const std::uint32_t lcid : {1033u, 1031u, 1036u, 4242u}) {
         SCOPED_TRACE(lcid);
@@ -119,6 +119,48 @@ TEST_F(LocalServerTest, ATranslationInstanceAnswersAsTheObjectDoesInProcess) {
                                     "Calden.ZetFdtAboutInformations", "GetAboutFile");
     ASSERT_EQ(about.arguments().size(), 2);
     EXPECT_THAT(about.arguments().at(1).toString().toStdString(), HasSubstr("AboutFile_"));
+}
+
+// Other processes reach the XPath engine only with paths of the form of the system's own item
+// paths: any other, such as one that takes seconds to evaluate, is answered at once as not
+// found. The window's own object still evaluates what it is given.
+TEST_F(LocalServerTest, PathsOfAnyOtherFormAreNotFoundForOtherProcesses) {
+    ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
+    startServer();
+    QDBusConnection client = bus.connect();
+    const QString instance = create(client, LocalServer::Class::TranslateObj);
+    ASSERT_FALSE(instance.isEmpty());
+
+    const char* const paths[] = {
+        "//*[count(//*[count(//*) > 0]) > 0]",
+        "//locale",
+        "localization/*",
+        "localization/UserMessages/Message[1]",
+        "localization/UserMessages/Message[@resId=\"102\" or 1]",
+        "localization/UserMessages/..",
+        "localization | //Message",
+        "localization/[broken",
+        "localization/UserMessages/Message[@resId=\"102]",
+        "",
+    };
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        const QDBusMessage text = call(client, LocalServer::Class::TranslateObj, instance,
+                                       kTranslation, "GetTranslatedText", {QString::fromUtf8(path)});
+        ASSERT_EQ(text.arguments().size(), 3) << text.errorMessage().toStdString();
+        EXPECT_EQ(text.arguments().at(0).toInt(), S_FALSE);
+        EXPECT_FALSE(text.arguments().at(2).toBool());
+        const QDBusMessage has = call(client, LocalServer::Class::TranslateObj, instance,
+                                      kTranslation, "HasEntry", {QString::fromUtf8(path)});
+        ASSERT_EQ(has.arguments().size(), 2);
+        EXPECT_EQ(has.arguments().at(0).toInt(), S_FALSE);
+        EXPECT_FALSE(has.arguments().at(1).toBool());
+    }
+
+    const auto local = setup.create();
+    VARIANT_BOOL exists = VARIANT_FALSE;
+    EXPECT_EQ(local->HasEntry("//locale", &exists), S_OK);
+    EXPECT_NE(exists, VARIANT_FALSE);
 }
 
 TEST_F(LocalServerTest, MalformedAndForeignCallsGetAnErrorAndChangeNothing) {

@@ -279,14 +279,44 @@ TEST(XmlDocumentBuild, RejectsBadNamesAndNonElements) {
     EXPECT_EQ(document.xml(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root/>\n");
 }
 
-TEST(XmlDocumentBuild, NonUtf8ValuesDoNotCrash) {
-    XmlDocument document;
-    XmlNode root = document.createDocumentElement("root");
-    EXPECT_EQ(root.setAttribute("a", "\xff\xfe\xc3"), S_OK);
-    (void)root.xml();
-    (void)document.xml();
+// Values a document cannot hold would be written raw (or cut at a NUL) and the file would not
+// load again: they are refused; every other value reads back exactly.
+TEST(XmlDocumentBuild, AttributeValuesAreTakenOnlyWhenTheyReadBackExactly) {
+    struct Case {
+        const char* name;
+        std::string value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"tab, line feed, carriage return", "a\tb\nc\rd", true},
+        {"markup characters", "<&>\"'", true},
+        {"delete character", "a\x7f", true},
+        {"outside the basic plane", "\xf0\x9f\x94\xa7", true},
+        {"last character before U+FFFE", "\xef\xbf\xbd", true},
+        {"control character", "a\x01" "b", false},
+        {"escape character", "\x1b[0m", false},
+        {"embedded NUL", std::string("a\0b", 3), false},
+        {"invalid UTF-8", "\xff\xfe\xc3", false},
+        {"cut sequence", "caf\xc3", false},
+        {"overlong encoding", "\xc0\xaf", false},
+        {"U+FFFE", "\xef\xbf\xbe", false},
+        {"U+FFFF", "\xef\xbf\xbf", false},
+        {"surrogate", "\xed\xa0\x80", false},
+    };
     test::TemporaryDirectory directory;
-    (void)document.save(directory.file("odd.xml"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsXmlText(c.value), c.taken);
+        XmlDocument document;
+        XmlNode root = document.createDocumentElement("root");
+        EXPECT_EQ(root.setAttribute("a", c.value), c.taken ? S_OK : E_INVALIDARG);
+        const std::string path = directory.file("value.xml");
+        ASSERT_EQ(document.save(path), S_OK);
+        XmlDocument loaded;
+        ASSERT_TRUE(loaded.load(path));
+        EXPECT_EQ(loaded.documentElement().attribute("a"),
+                  c.taken ? std::optional<std::string>(c.value) : std::nullopt);
+    }
 }
 
 // --- Saving --------------------------------------------------------------------------------------
