@@ -377,9 +377,8 @@ void LocalServer::callTranslation(ComObject& object, const QDBusMessage& message
         std::string path;
         if (!textArgument(bounds_.pathBytes, &path))
             return;
-        const HRESULT hr = IsPlainItemPath(path)
-                               ? translation->GetTranslatedText(path, &text, &flag)
-                               : S_FALSE;
+        const HRESULT hr =
+            IsPlainItemPath(path) ? translation->GetTranslatedText(path, &text, &flag) : S_FALSE;
         reply(message, {qint32{hr}, fromUtf8(text), fromVariant(flag)});
     } else if (member == QLatin1String("HasEntry")) {
         std::string path;

@@ -7,10 +7,10 @@ namespace calden {
 
 void CCaldenDlg::WriteUserSetting(const char* name, std::uint32_t value, KeyMissing missing) {
     RegistryKey key;
-    RegStatus status = missing == KeyMissing::Create
-                           ? settings().createKey(HKEY_CURRENT_USER, kProductKey, &key)
-                           : settings().openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Write,
-                                                &key);
+    RegStatus status =
+        missing == KeyMissing::Create
+            ? settings().createKey(HKEY_CURRENT_USER, kProductKey, &key)
+            : settings().openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Write, &key);
     if (status == RegStatus::Ok)
         status = key.setDWord(name, value);
     // A read-only or full settings folder, or a settings file that does not parse (which is

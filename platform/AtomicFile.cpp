@@ -102,9 +102,8 @@ FileDescriptor createTemporary(const Place& place, std::string* path, std::error
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         *path = place.prefix + "." + place.name + std::string(kTemporaryMark) +
                 std::to_string(random());
-        FileDescriptor fd(retryOnInterrupt([&] {
-            return ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        }));
+        FileDescriptor fd(retryOnInterrupt(
+            [&] { return ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }));
         if (!fd) {
             if (errno == EEXIST)
                 continue;
@@ -120,8 +119,7 @@ FileDescriptor createTemporary(const Place& place, std::string* path, std::error
 }
 
 void syncDirectory(const Place& place) {
-    const FileDescriptor fd(
-        ::open(place.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor fd(::open(place.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd)
         ::fsync(fd.get());
 }
@@ -190,8 +188,8 @@ bool isTemporaryName(std::string_view fileName, std::string_view targetName) {
     if (!fileName.starts_with(kTemporaryMark))
         return false;
     fileName.remove_prefix(kTemporaryMark.size());
-    return !fileName.empty() &&
-           std::all_of(fileName.begin(), fileName.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !fileName.empty() && std::all_of(fileName.begin(), fileName.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::error_code replaceFile(const std::string& path, std::string_view content) {

@@ -58,11 +58,11 @@ bool readStore(const std::string& path, SimulatedPlant::StoredDevices* devices,
         unsigned milliseconds = 0;
         const auto [end, failure] = std::from_chars(
             connectTime.data(), connectTime.data() + connectTime.size(), milliseconds);
-        stored.connectTimeMs =
-            failure == std::errc() && end == connectTime.data() + connectTime.size() &&
-                    milliseconds <= 60000
-                ? milliseconds
-                : SimulatedDevice::kDefaultConnectTime.count();
+        stored.connectTimeMs = failure == std::errc() &&
+                                       end == connectTime.data() + connectTime.size() &&
+                                       milliseconds <= 60000
+                                   ? milliseconds
+                                   : SimulatedDevice::kDefaultConnectTime.count();
         const std::string tag = stored.device.tag;
         devices->emplace(tag, std::move(stored));
     }

@@ -590,8 +590,8 @@ bool IsXmlText(std::string_view text) {
     while (!text.empty()) {
         char32_t cp = 0;
         const std::size_t length = DecodeUtf8(text, cp);
-        const bool allowed = cp == 0x9 || cp == 0xa || cp == 0xd || (cp >= 0x20 && cp < 0xfffe) ||
-                             cp >= 0x10000;
+        const bool allowed =
+            cp == 0x9 || cp == 0xa || cp == 0xd || (cp >= 0x20 && cp < 0xfffe) || cp >= 0x10000;
         if (length == 0 || !allowed)
             return false;
         text.remove_prefix(length);

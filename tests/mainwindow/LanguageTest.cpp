@@ -96,8 +96,8 @@ TEST_F(LanguageTest, AChoiceThatCannotBeStoredIsToldOnce) {
         GTEST_SKIP() << "the settings folder cannot be made read-only here";
     setup.services.messages.clear();
 
-    chooseLanguage(*window, 0); // Deutsch
-    chooseLanguage(*window, 2); // Français
+    chooseLanguage(*window, 0);                  // Deutsch
+    chooseLanguage(*window, 2);                  // Français
     test::selectItem(*window, kProjectItemBase); // stores the current project
 
     ASSERT_EQ(setup.services.messages.size(), 1u);

@@ -28,9 +28,9 @@ std::set<std::string> namesIn(const std::string& directory) {
 // one a live writer holds, and every file of another naming, stays.
 TEST(AtomicFile, NextWriteRemovesTheTemporaryFilesOfDeadWritersOnly) {
     test::TemporaryDirectory directory;
-    for (const char* name : {".Pump.qmx.tmp1", ".Pump.qmx.tmp4294967295", ".Pump.qmx.tmp",
-                             "Pump.qmx.tmp12", ".Pump.qmx.tmp12x", ".Pump.pfr.tmp12",
-                             ".Other.qmx.tmp3", ".Pump.qmx.tmp7.tmp8"})
+    for (const char* name :
+         {".Pump.qmx.tmp1", ".Pump.qmx.tmp4294967295", ".Pump.qmx.tmp", "Pump.qmx.tmp12",
+          ".Pump.qmx.tmp12x", ".Pump.pfr.tmp12", ".Other.qmx.tmp3", ".Pump.qmx.tmp7.tmp8"})
         directory.write(name, "partial");
     // A write running in another process holds its temporary file locked.
     directory.write(".Pump.qmx.tmp99", "being written");

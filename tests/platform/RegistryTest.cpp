@@ -390,11 +390,12 @@ TEST_F(RegistryTest, DeletionLinesRemoveKeysWithSubKeysAndValues) {
 // one removed and given again goes to the end. Large keys read in one pass (see the settings
 // benchmark).
 TEST_F(RegistryTest, NamesGivenAgainKeepTheirFirstPlaceUnlessRemovedBetween) {
-    std::string text = kHeader + "[HKEY_CURRENT_USER\\A]\n\"One\"=\"1\"\n\"Two\"=\"2\"\n\"3\"=\"3\"\n"
-                                 "[HKEY_CURRENT_USER\\a\\Sub]\n[HKEY_CURRENT_USER\\b]\n"
-                                 "[HKEY_CURRENT_USER\\A]\n\"ONE\"=\"first again\"\n\"two\"=-\n"
-                                 "\"Two\"=\"back\"\n[-HKEY_CURRENT_USER\\A\\SUB]\n"
-                                 "[HKEY_CURRENT_USER\\A\\sub]\n[HKEY_CURRENT_USER\\Many]\n";
+    std::string text = kHeader +
+                       "[HKEY_CURRENT_USER\\A]\n\"One\"=\"1\"\n\"Two\"=\"2\"\n\"3\"=\"3\"\n"
+                       "[HKEY_CURRENT_USER\\a\\Sub]\n[HKEY_CURRENT_USER\\b]\n"
+                       "[HKEY_CURRENT_USER\\A]\n\"ONE\"=\"first again\"\n\"two\"=-\n"
+                       "\"Two\"=\"back\"\n[-HKEY_CURRENT_USER\\A\\SUB]\n"
+                       "[HKEY_CURRENT_USER\\A\\sub]\n[HKEY_CURRENT_USER\\Many]\n";
     constexpr int kCount = 5000;
     for (int i = 0; i < kCount; ++i)
         text += "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";

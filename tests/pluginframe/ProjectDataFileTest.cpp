@@ -92,7 +92,9 @@ TEST(ProjectDataFile, ValuesTheFileCannotKeepFailTheWriteWithAReason) {
     ASSERT_TRUE(WriteProjectData(path, pressureProject(), &error));
     const std::string before = calden::test::ReadFileContent(path);
     const std::string values[] = {"1\x02", "\xc3", "\xef\xbf\xbf", "\xed\xbf\xbf",
-                                  std::string("1\0" "5", 3)};
+                                  std::string("1\0"
+                                              "5",
+                                              3)};
     for (const std::string& value : values) {
         SCOPED_TRACE(testing::PrintToString(value));
         ProjectData data = pressureProject();

@@ -145,8 +145,9 @@ TEST_F(LocalServerTest, PathsOfAnyOtherFormAreNotFoundForOtherProcesses) {
     };
     for (const char* path : paths) {
         SCOPED_TRACE(path);
-        const QDBusMessage text = call(client, LocalServer::Class::TranslateObj, instance,
-                                       kTranslation, "GetTranslatedText", {QString::fromUtf8(path)});
+        const QDBusMessage text =
+            call(client, LocalServer::Class::TranslateObj, instance, kTranslation,
+                 "GetTranslatedText", {QString::fromUtf8(path)});
         ASSERT_EQ(text.arguments().size(), 3) << text.errorMessage().toStdString();
         EXPECT_EQ(text.arguments().at(0).toInt(), S_FALSE);
         EXPECT_FALSE(text.arguments().at(2).toBool());

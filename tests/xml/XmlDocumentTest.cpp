@@ -293,7 +293,10 @@ TEST(XmlDocumentBuild, AttributeValuesAreTakenOnlyWhenTheyReadBackExactly) {
         {"delete character", "a\x7f", true},
         {"outside the basic plane", "\xf0\x9f\x94\xa7", true},
         {"last character before U+FFFE", "\xef\xbf\xbd", true},
-        {"control character", "a\x01" "b", false},
+        {"control character",
+         "a\x01"
+         "b",
+         false},
         {"escape character", "\x1b[0m", false},
         {"embedded NUL", std::string("a\0b", 3), false},
         {"invalid UTF-8", "\xff\xfe\xc3", false},
