@@ -97,6 +97,17 @@ const Method* translationMethod(const QDBusMessage& message) {
     return method;
 }
 
+// Look-ups for other processes: only paths of the form of the system's own reach XPath, any
+// other is not found.
+HRESULT translatedText(CTranslateObj& translation, const std::string& path, std::string* text,
+                       VARIANT_BOOL* found) {
+    return IsPlainItemPath(path) ? translation.GetTranslatedText(path, text, found) : S_FALSE;
+}
+
+HRESULT hasEntry(CTranslateObj& translation, const std::string& path, VARIANT_BOOL* exists) {
+    return IsPlainItemPath(path) ? translation.HasEntry(path, exists) : S_FALSE;
+}
+
 } // namespace
 
 LocalServer::LocalServer(QDBusConnection connection, ClassObjectTable& classes,
@@ -377,14 +388,13 @@ void LocalServer::callTranslation(ComObject& object, const QDBusMessage& message
         std::string path;
         if (!textArgument(bounds_.pathBytes, &path))
             return;
-        const HRESULT hr =
-            IsPlainItemPath(path) ? translation->GetTranslatedText(path, &text, &flag) : S_FALSE;
+        const HRESULT hr = translatedText(*translation, path, &text, &flag);
         reply(message, {qint32{hr}, fromUtf8(text), fromVariant(flag)});
     } else if (member == QLatin1String("HasEntry")) {
         std::string path;
         if (!textArgument(bounds_.pathBytes, &path))
             return;
-        const HRESULT hr = IsPlainItemPath(path) ? translation->HasEntry(path, &flag) : S_FALSE;
+        const HRESULT hr = hasEntry(*translation, path, &flag);
         reply(message, {qint32{hr}, fromVariant(flag)});
     } else if (member == QLatin1String("LoadTranslationXml")) {
         std::string xml;

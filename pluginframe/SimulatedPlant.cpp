@@ -98,8 +98,7 @@ bool SimulatedPlant::save(std::string* error) {
     if (storePath_.empty())
         return true;
     const std::string failure = "The simulated plant \"" + storePath_ + "\" could not be written.";
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(storePath_).parent_path(), ignored);
+    // The lock makes the store's folder when it is not there yet.
     const auto lock = atomicfile::WriteLock::acquire(storePath_);
     StoredDevices current;
     std::string unreadable;
