@@ -116,13 +116,14 @@ std::string RunOnSmallFilesystem(const std::string& folder, std::size_t bytes,
         } else {
             const Remount remount = [&](bool readOnly) {
                 const unsigned long flags =
-                    MS_REMOUNT | kTmpfsFlags | (readOnly ? static_cast<unsigned long>(MS_RDONLY) : 0UL);
+                    MS_REMOUNT | kTmpfsFlags |
+                    (readOnly ? static_cast<unsigned long>(MS_RDONLY) : 0UL);
                 return ::mount(nullptr, folder.c_str(), nullptr, flags, nullptr) == 0;
             };
             report = check(remount);
         }
-        const bool sent =
-            ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+        const bool sent = ::write(channel[1], report.data(), report.size()) ==
+                          static_cast<ssize_t>(report.size());
         ::_exit(sent ? 0 : 1);
     }
     ::close(channel[1]);

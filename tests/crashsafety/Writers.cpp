@@ -58,10 +58,11 @@ Writer settings() {
 pluginframe::ProjectData projectData(int version) {
     pluginframe::ProjectData data;
     for (int device = 0; device < 20; ++device)
-        data.devices.push_back({"PT-" + std::to_string(device),
-                                "PressureTransmitter",
-                                static_cast<std::uint32_t>(device),
-                                {{"RangeLower", "0"}, {"Note", "version " + std::to_string(version)}}});
+        data.devices.push_back(
+            {"PT-" + std::to_string(device),
+             "PressureTransmitter",
+             static_cast<std::uint32_t>(device),
+             {{"RangeLower", "0"}, {"Note", "version " + std::to_string(version)}}});
     return data;
 }
 
