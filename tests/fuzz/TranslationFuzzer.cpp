@@ -85,6 +85,7 @@ void checkMergedTexts(const std::vector<Entry>& entries, const XmlDocument& lang
 }
 
 struct Answer {
+    std::string languageCode; // current when asked
     HRESULT textResult = S_OK;
     VARIANT_BOOL found = VARIANT_FALSE;
     std::string text;
@@ -95,6 +96,7 @@ struct Answer {
 
 Answer ask(CTranslateObj& object, const std::string& path) {
     Answer answer;
+    answer.languageCode = object.languageCode();
     answer.textResult = object.GetTranslatedText(path, &answer.text, &answer.found);
     answer.entryResult = object.HasEntry(path, &answer.exists);
     return answer;
@@ -106,7 +108,8 @@ std::string describe(const Answer& answer) {
            std::to_string(answer.entryResult) + "/" + std::to_string(answer.exists);
 }
 
-// Every path in each language: the answers, each asked twice.
+// Every path in each language: the answers, each asked twice. A language that cannot be made
+// current leaves the one before, so the same steps may meet different languages.
 std::vector<Answer> answers(CTranslateObj& object, const std::vector<std::uint32_t>& lcids,
                             const std::vector<std::string>& paths) {
     std::vector<Answer> all;
@@ -223,6 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<Answer> reloaded = answers(*object, lcids, paths);
         for (std::size_t i = 0; i < inPlace.size(); ++i) {
             const std::string& path = paths[i % paths.size()];
+            if (inPlace[i].languageCode != reloaded[i].languageCode)
+                continue;
             FUZZ_REQUIRE(inPlace[i] == reloaded[i],
                          "handed over as text, " + fuzz::Printable(path) + " gave " +
                              describe(reloaded[i]) + " instead of " + describe(inPlace[i]));
