@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses of tests/fuzz (fuzz preset, build/fuzz), replays every corpus,
+# then fuzzes each harness for a bounded time.
+#   --seconds N         fuzz each harness for N seconds (default: $CALDEN_FUZZ_SECONDS or 45;
+#                       0 replays only)
+#   --minimise HARNESS [DIR...]
+#                       merges the harness's corpus and the inputs in DIR... into a minimal
+#                       corpus and puts it in place of tests/fuzz/corpus/HARNESS; inputs named
+#                       regression-* are kept as they are
+#   HARNESS...          only these harnesses (fuzz_settings_file, ...); default all
+# Fuzzing works on a temporary copy of each corpus: the tree's corpus changes only through
+# --minimise. Inputs that break a harness are kept in build/fuzz/artifacts/. Everything runs
+# with temporary XDG directories and TMPDIR, so no run touches a real user's settings.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+corpora="$root/tests/fuzz/corpus"
+build="$root/build/fuzz"
+bin="$build/tests/fuzz"
+artifacts="$build/artifacts"
+
+seconds=${CALDEN_FUZZ_SECONDS:-45}
+minimise=false
+harnesses=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --seconds) seconds=${2:?--seconds needs a number}; shift 2 ;;
+    --minimise) minimise=true; shift ;;
+    -*) echo "usage: $0 [--seconds N] [HARNESS...] | --minimise HARNESS [DIR...]" >&2; exit 2 ;;
+    *) harnesses+=("$1"); shift ;;
+    esac
+done
+if [ ${#harnesses[@]} -eq 0 ]; then
+    if $minimise; then
+        echo "$0: --minimise needs a harness" >&2
+        exit 2
+    fi
+    mapfile -t harnesses < <(find "$corpora" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)
+fi
+
+bash "$root/scripts/setup.sh"
+cd "$root"
+cmake --preset fuzz >/dev/null
+if $minimise; then
+    cmake --build --preset fuzz --target "${harnesses[0]}"
+else
+    cmake --build --preset fuzz --target "${harnesses[@]}"
+fi
+
+# Scratch space on tmpfs where there is one: the harnesses write and sync files for every input.
+scratch_base=/tmp
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    scratch_base=/dev/shm
+fi
+scratch=$(mktemp -d "$scratch_base/calden-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/tmp" "$scratch/config" "$scratch/etc" "$scratch/data" "$artifacts"
+export TMPDIR="$scratch/tmp"
+export XDG_CONFIG_HOME="$scratch/config" XDG_CONFIG_DIRS="$scratch/etc" XDG_DATA_HOME="$scratch/data"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
+
+# libFuzzer's options for every run: a slow input is a finding too.
+common=(-timeout=30 -rss_limit_mb=2048 -print_final_stats=0)
+# Longest input the fuzzing makes: the translation files need room; the settings reader is
+# slowest on big inputs, where it finds nothing the small ones do not.
+max_len() {
+    case "$1" in
+    fuzz_translation) echo "-max_len=65536" ;;
+    *) echo "-max_len=16384" ;;
+    esac
+}
+# The words of each harness's format, for the mutations.
+dictionary() {
+    case "$1" in
+    fuzz_settings_*) echo "-dict=$root/tests/fuzz/dict/settings.dict" ;;
+    *) echo "-dict=$root/tests/fuzz/dict/xml.dict" ;;
+    esac
+}
+
+if $minimise; then
+    harness=${harnesses[0]}
+    extra=("${harnesses[@]:1}")
+    # The regression inputs stay as they are, under their names; the rest is merged.
+    kept="$scratch/kept" current="$scratch/current" merged="$scratch/merged"
+    mkdir -p "$kept" "$current" "$merged" "$corpora/$harness"
+    find "$corpora/$harness" -maxdepth 1 -type f -name 'regression-*' -exec cp {} "$kept/" \;
+    find "$corpora/$harness" -maxdepth 1 -type f ! -name 'regression-*' -exec cp {} "$current/" \;
+    "$bin/$harness" "${common[@]}" -merge=1 "$merged" "$current" "${extra[@]}"
+    rm -rf "${corpora:?}/$harness"
+    mkdir -p "$corpora/$harness"
+    find "$merged" "$kept" -maxdepth 1 -type f -exec cp {} "$corpora/$harness/" \;
+    echo "fuzz: $harness: $(find "$corpora/$harness" -type f | wc -l) inputs," \
+        "$(du -sh "$corpora/$harness" | cut -f1)"
+    exit 0
+fi
+
+# Each input of the tree's corpus once, by name: nothing is written beside them.
+for harness in "${harnesses[@]}"; do
+    echo "fuzz: replaying the corpus of $harness"
+    find "$corpora/$harness" -type f -print0 | sort -z |
+        xargs -0 -r "$bin/$harness" "${common[@]}" 2>"$scratch/replay.log" ||
+        { cat "$scratch/replay.log" >&2; exit 1; }
+done
+
+if [ "$seconds" -gt 0 ]; then
+    for harness in "${harnesses[@]}"; do
+        echo "fuzz: fuzzing $harness for $seconds s"
+        work="$scratch/corpus-$harness"
+        cp -r "$corpora/$harness" "$work"
+        "$bin/$harness" "${common[@]}" "$(dictionary "$harness")" "$(max_len "$harness")" \
+            -max_total_time="$seconds" \
+            -artifact_prefix="$artifacts/$harness-" "$work"
+    done
+fi
+echo "fuzz: nothing found"
