@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <random>
@@ -23,6 +22,7 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include "xml/ParserSupport.h"
 #include "xml/TreeLinks.h"
 
 namespace calden {
@@ -46,25 +46,7 @@ using XPathObjectPtr = std::unique_ptr<xmlXPathObject, FreeWith<xmlXPathFreeObje
 using BufferPtr = std::unique_ptr<xmlBuffer, FreeWith<xmlBufferFree>>;
 using SaveContextPtr = std::unique_ptr<xmlSaveCtxt, FreeWith<xmlSaveClose>>;
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now, so that a failing close (a late write error) can be seen.
-    bool close() {
-        const int fd = std::exchange(fd_, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
+using detail::UniqueFd;
 
 const xmlChar* toXml(const std::string& text) {
     return reinterpret_cast<const xmlChar*>(text.c_str());
@@ -72,22 +54,6 @@ const xmlChar* toXml(const std::string& text) {
 
 std::string fromXml(const xmlChar* text) {
     return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
-}
-
-// --- Set-up --------------------------------------------------------------------------------------
-
-// Nothing outside the document is ever read: no external entity, no external DTD, no file or
-// network URL, whatever the parser options say.
-xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
-    return nullptr;
-}
-
-void prepareLibxml() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xmlSetExternalEntityLoader(refuseExternalEntity);
-    });
 }
 
 // --- The tree's owner ----------------------------------------------------------------------------
@@ -110,7 +76,7 @@ std::shared_ptr<xmlDoc> adoptDocument(DocPtr doc) {
 }
 
 std::shared_ptr<xmlDoc> newEmptyDocument() {
-    prepareLibxml();
+    detail::PrepareLibxml();
     DocPtr doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
     if (!doc)
         throw std::bad_alloc();
@@ -120,24 +86,8 @@ std::shared_ptr<xmlDoc> newEmptyDocument() {
 // --- Errors --------------------------------------------------------------------------------------
 
 void ignoreStructuredError(void*, xmlErrorPtr) {}
-void ignoreGenericError(void*, const char*, ...) {}
 
-// libxml2 reports some errors (encoding conversion, serialisation) without a context, through its
-// per-thread generic handler, which prints to stderr. Silenced while we parse or serialise; our
-// callers learn about failures through the results.
-class QuietGenericErrors {
-public:
-    QuietGenericErrors() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
-        xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
-    }
-    ~QuietGenericErrors() { xmlSetGenericErrorFunc(context_, handler_); }
-    QuietGenericErrors(const QuietGenericErrors&) = delete;
-    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
-
-private:
-    xmlGenericErrorFunc handler_;
-    void* context_;
-};
+using detail::QuietGenericErrors;
 
 // --- Safe parsing --------------------------------------------------------------------------------
 
@@ -145,11 +95,9 @@ private:
 // whenever text is read, and its own checks let a small document expand to gigabytes that way
 // (a few kilobytes of nested entities referenced a thousand times). So a document is measured at
 // load: the text its whole tree yields with every reference expanded, each reference charged a
-// fixed cost so that references to empty entities count as well. Beyond an allowance plus a
-// multiple of the input's size, the document is refused.
-constexpr std::size_t kExpansionAllowance = std::size_t{1} << 20;
-constexpr std::size_t kExpansionFactor = 10;
-constexpr std::size_t kReferenceCost = 16;
+// fixed cost so that references to empty entities count as well. Beyond the expansion budget
+// for the input's size, the document is refused.
+using detail::kReferenceCost;
 
 class ExpansionMeter {
 public:
@@ -272,27 +220,13 @@ struct Parsed {
     XmlParseError error;
 };
 
-// Makes the parser keep names in `names`, the table of another document.
-void shareNames(xmlParserCtxt* context, xmlDict* names) {
-    if (names == nullptr || context->dict == names)
-        return;
-    xmlDictFree(context->dict);
-    context->dict = names;
-    xmlDictReference(names);
-    // The parser's own interned names must come from the table it now uses.
-    context->str_xml = xmlDictLookup(names, reinterpret_cast<const xmlChar*>("xml"), 3);
-    context->str_xmlns = xmlDictLookup(names, reinterpret_cast<const xmlChar*>("xmlns"), 5);
-    context->str_xml_ns = xmlDictLookup(names, XML_XML_NAMESPACE, 36);
-}
-
-Parsed parseSafely(std::string_view text, const char* url, xmlDict* names = nullptr) {
-    prepareLibxml();
+Parsed parseSafely(std::string_view text, const char* url) {
+    detail::PrepareLibxml();
     if (text.size() > static_cast<std::size_t>(INT_MAX))
         return {nullptr, {XML_ERR_INTERNAL_ERROR, 0, 0, "The document is too large"}};
     ParserContextPtr context(xmlNewParserCtxt());
     if (!context)
         throw std::bad_alloc();
-    shareNames(context.get(), names);
     // Errors are reported through getParseError, not printed.
     FirstFatalError first;
     context->_private = &first;
@@ -306,7 +240,7 @@ Parsed parseSafely(std::string_view text, const char* url, xmlDict* names = null
     if (!doc || !context->wellFormed)
         return {nullptr, parseErrorOf(context.get(), first)};
     if (declaresEntities(doc.get())) {
-        ExpansionMeter meter(doc.get(), kExpansionAllowance + kExpansionFactor * text.size());
+        ExpansionMeter meter(doc.get(), detail::ExpansionBudget(text.size()));
         long line = 0;
         if (!meter.withinBudget(&line))
             return {nullptr,
@@ -322,29 +256,6 @@ bool takeParsed(Parsed parsed, std::shared_ptr<xmlDoc>* document, XmlParseError*
     *document = loaded ? std::move(parsed.document) : newEmptyDocument();
     *error = std::move(parsed.error);
     return loaded;
-}
-
-// Reads the whole file. The parser is not let open it: libxml2 opens documents through the
-// external entity loader, which refuses everything here.
-bool readFile(const std::string& path, std::string* content) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return false;
-    struct stat status {};
-    if (::fstat(fd.get(), &status) == 0 && status.st_size > 0)
-        content->reserve(static_cast<std::size_t>(status.st_size));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), chunk, sizeof chunk);
-        if (count == 0)
-            return true;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        content->append(chunk, static_cast<std::size_t>(count));
-    }
 }
 
 // --- Serialising ---------------------------------------------------------------------------------
@@ -684,21 +595,13 @@ XmlNode XmlNodeList::item(std::size_t index) const {
 XmlDocument::XmlDocument() : document_(newEmptyDocument()) {}
 
 bool XmlDocument::load(const std::string& path) {
-    return loadFile(path, nullptr);
-}
-
-bool XmlDocument::loadSharingNames(const std::string& path, const XmlDocument& other) {
-    return loadFile(path, other.document_ ? other.document_->dict : nullptr);
-}
-
-bool XmlDocument::loadFile(const std::string& path, xmlDict* names) {
     std::string content;
-    if (!readFile(path, &content)) {
+    if (!detail::ReadWholeFile(path, &content)) {
         document_ = newEmptyDocument();
         parseError_ = {XML_IO_LOAD_ERROR, 0, 0, "Cannot read the file \"" + path + "\""};
         return false;
     }
-    return takeParsed(parseSafely(content, path.c_str(), names), &document_, &parseError_);
+    return takeParsed(parseSafely(content, path.c_str()), &document_, &parseError_);
 }
 
 bool XmlDocument::loadXml(std::string_view text) {
