@@ -1,10 +1,15 @@
 #include "xml/FirstMatchReader.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
@@ -82,6 +87,7 @@ public:
         : main_(main), index_(index), target_(target), budget_(budget),
           firstMatch_(index.stepCount(), nullptr) {
         steps_.push_back(IdentifyingPathIndex::kTop);
+        lastTaken_.push_back(IdentifyingPathIndex::kTop);
         frames_.push_back({0, nullptr});
     }
 
@@ -143,12 +149,13 @@ private:
     bool refused_ = false;
     bool usesNamespaces_ = false;
 
-    std::vector<StepId> steps_; // the steps of the open elements, outermost first
-    std::vector<Frame> frames_; // the document, then the open elements
+    std::vector<StepId> steps_;     // the steps of the open elements, outermost first
+    std::vector<StepId> lastTaken_; // for each of those, the step below it taken last
+    std::vector<Frame> frames_;     // the document, then the open elements
     std::vector<xmlNode*> firstMatch_;
     std::vector<Attribute> attributes_;
     std::vector<StepId> matched_; // the paths the element starting now is the first match of
-    xmlNode* current_ = nullptr; // the built node new content goes under
+    xmlNode* current_ = nullptr;  // the built node new content goes under
     xmlNode* currentRoot_ = nullptr;
     std::string pending_;
     Pending pendingKind_ = Pending::None;
@@ -198,8 +205,8 @@ Element StreamState::describe(const xmlChar* localname, const xmlChar* prefix, c
             element.name = view(localname);
         }
     } else {
-        element.space = xmlStrEqual(uri, XML_XML_NAMESPACE) ? Element::Space::Xml
-                                                            : Element::Space::Other;
+        element.space =
+            xmlStrEqual(uri, XML_XML_NAMESPACE) ? Element::Space::Xml : Element::Space::Other;
         element.name = view(localname);
     }
     for (const Attribute& attribute : attributes_) {
@@ -233,7 +240,8 @@ void StreamState::startElement(xmlParserCtxt* context, const xmlChar* localname,
         const Element element = describe(localname, prefix, uri, &qualified);
         const std::size_t parentEnd = steps_.size();
         for (std::size_t i = frames_.back().firstStep; i < parentEnd; ++i)
-            index_.stepsBelow(steps_[i], element, &steps_);
+            index_.stepsBelow(steps_[i], element, &steps_, &lastTaken_[i]);
+        lastTaken_.resize(steps_.size(), IdentifyingPathIndex::kTop);
         for (std::size_t i = parentEnd; i < steps_.size(); ++i) {
             if (index_.endsAPath(steps_[i]) && firstMatch_[steps_[i]] == nullptr)
                 matched_.push_back(steps_[i]);
@@ -255,6 +263,7 @@ void StreamState::endElement() {
     const Frame frame = frames_.back();
     frames_.pop_back();
     steps_.resize(frame.firstStep);
+    lastTaken_.resize(frame.firstStep);
     if (frame.built != nullptr) {
         current_ = frame.built->parent;
         if (current_ == nullptr)
@@ -275,7 +284,8 @@ xmlNode* StreamState::build(const xmlChar* localname, const xmlChar* prefix, con
                             int namespaceCount, const xmlChar** namespaces) {
     xmlNode* node = nullptr;
     if (uri == nullptr && prefix != nullptr) {
-        const std::string qualified = std::string(view(prefix)) + ":" + std::string(view(localname));
+        const std::string qualified =
+            std::string(view(prefix)) + ":" + std::string(view(localname));
         node = xmlNewDocNode(target_, nullptr, toXml(qualified), nullptr);
     } else if (target_->dict != nullptr && xmlDictOwns(target_->dict, localname) == 1) {
         // The stream keeps its names in the document's table: no copy needed.
@@ -442,6 +452,18 @@ void onReference(void* context, const xmlChar* name) {
 
 void ignoreError(void*, xmlErrorPtr) {}
 
+// The parser's input: the next piece of the file; -1 on a read error, which fails the parse.
+int readPiece(void* file, char* buffer, int length) {
+    for (;;) {
+        const ssize_t count = ::read(static_cast<detail::UniqueFd*>(file)->get(), buffer,
+                                     static_cast<std::size_t>(std::max(length, 0)));
+        if (count >= 0)
+            return static_cast<int>(count);
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
 xmlSAXHandler streamHandler() {
     xmlSAXHandler handler;
     std::memset(&handler, 0, sizeof handler);
@@ -473,9 +495,9 @@ FirstMatchReader::appendFirstMatches(const std::string& path) const {
         return std::nullopt;
 
     detail::PrepareLibxml();
-    std::string content;
-    if (!detail::ReadWholeFile(path, &content) ||
-        content.size() > static_cast<std::size_t>(INT_MAX))
+    detail::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0)
         return std::nullopt;
     ParserContextPtr context(xmlNewParserCtxt());
     if (!context)
@@ -483,14 +505,16 @@ FirstMatchReader::appendFirstMatches(const std::string& path) const {
     *context->sax = streamHandler();
     // Names the stream reports then come from the document's table.
     detail::ShareNames(context.get(), target->dict);
-    StreamState state(context.get(), index_, target, detail::ExpansionBudget(content.size()));
+    StreamState state(
+        context.get(), index_, target,
+        detail::ExpansionBudget(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0))));
     context->_private = &state;
     {
         detail::QuietGenericErrors quiet;
-        // NONET only, as the loader: no entity substitution by the parser, no DTD loading.
-        const DocPtr read(xmlCtxtReadMemory(context.get(), content.empty() ? "" : content.data(),
-                                            static_cast<int>(content.size()), path.c_str(),
-                                            nullptr, XML_PARSE_NONET));
+        // NONET only, as the loader: no entity substitution by the parser, no DTD loading. The
+        // parser reads the file piece by piece as it goes.
+        const DocPtr read(xmlCtxtReadIO(context.get(), readPiece, nullptr, &file, path.c_str(),
+                                        nullptr, XML_PARSE_NONET));
         if (!read || context->wellFormed == 0 || state.refused())
             return std::nullopt;
     }

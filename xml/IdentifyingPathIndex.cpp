@@ -42,7 +42,7 @@ viewsOf(const std::array<std::string, IdentifyingPathIndex::kAttributeCount>& va
 } // namespace
 
 IdentifyingPathIndex::IdentifyingPathIndex(std::vector<XmlNode> entries)
-    : entries_(std::move(entries)), steps_(1) {
+    : entries_(std::move(entries)), steps_(1), slots_(16) {
     entryStep_.reserve(entries_.size());
     // Entries come mostly in document order: the steps of the ancestors the next entry shares
     // with the previous one are reused.
@@ -60,10 +60,9 @@ IdentifyingPathIndex::IdentifyingPathIndex(std::vector<XmlNode> entries)
             ++shared;
         chain.resize(shared);
         for (std::size_t i = shared; i < ancestors.size(); ++i) {
-            const std::optional<StepId> parent = i == 0 ? std::optional<StepId>(kTop)
-                                                        : chain[i - 1].second;
-            chain.emplace_back(ancestors[i], parent ? stepOf(ancestors[i], *parent)
-                                                    : std::nullopt);
+            const std::optional<StepId> parent =
+                i == 0 ? std::optional<StepId>(kTop) : chain[i - 1].second;
+            chain.emplace_back(ancestors[i], parent ? stepOf(ancestors[i], *parent) : std::nullopt);
         }
         const std::optional<StepId> step = chain.empty() ? std::nullopt : chain.back().second;
         if (step)
@@ -119,26 +118,63 @@ std::optional<IdentifyingPathIndex::StepId> IdentifyingPathIndex::stepOf(const x
     if (const std::optional<StepId> existing = find(step, hash))
         return existing;
     const auto id = static_cast<StepId>(steps_.size());
-    steps_[parent].childMasks |= static_cast<std::uint8_t>(1u << step.mask);
+    step.hash = hash;
+    Step& above = steps_[parent];
+    above.childMasks |= static_cast<std::uint8_t>(1u << step.mask);
+    if (above.lastChild == kTop)
+        above.firstChild = id;
+    else
+        steps_[above.lastChild].nextSibling = id;
+    above.lastChild = id;
     steps_.push_back(std::move(step));
-    byHash_.emplace(hash, id);
+    insert(hash, id);
     return id;
+}
+
+void IdentifyingPathIndex::insert(std::size_t hash, StepId step) {
+    // At most half full, so that probes stay short.
+    if (2 * (steps_.size() + 1) > slots_.size()) {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.step != kTop)
+                insert(slot.hash, slot.step);
+        }
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots_[at].step != kTop)
+        at = (at + 1) & mask;
+    slots_[at] = {hash, step};
 }
 
 std::optional<IdentifyingPathIndex::StepId> IdentifyingPathIndex::find(const Step& step,
                                                                        std::size_t hash) const {
-    const auto [first, last] = byHash_.equal_range(hash);
-    for (auto candidate = first; candidate != last; ++candidate) {
-        const Step& known = steps_[candidate->second];
+    std::optional<StepId> found;
+    forEachWithHash(hash, [&](StepId candidate) {
+        const Step& known = steps_[candidate];
         if (known.parent == step.parent && known.space == step.space && known.mask == step.mask &&
             known.name == step.name && known.values == step.values)
-            return candidate->second;
+            found = candidate;
+        return found.has_value();
+    });
+    return found;
+}
+
+bool IdentifyingPathIndex::takes(const Step& step, StepId parent, const Element& element,
+                                 std::uint8_t mask) const {
+    if (step.parent != parent || step.space != element.space || step.mask != mask ||
+        step.name != element.name)
+        return false;
+    for (std::size_t i = 0; i < step.values.size(); ++i) {
+        if ((mask & (1u << i)) != 0 && step.values[i] != *element.values[i])
+            return false;
     }
-    return std::nullopt;
+    return true;
 }
 
 void IdentifyingPathIndex::stepsBelow(StepId parent, const Element& element,
-                                      std::vector<StepId>* steps) const {
+                                      std::vector<StepId>* steps, StepId* lastTaken) const {
     const std::uint8_t childMasks = steps_[parent].childMasks;
     if (childMasks == 0 || element.space == Element::Space::Other)
         return;
@@ -147,23 +183,27 @@ void IdentifyingPathIndex::stepsBelow(StepId parent, const Element& element,
         if (element.values[i])
             present |= static_cast<std::uint8_t>(1u << i);
     }
-    // The element takes a step when it has at least the values the step asks for.
+    // The element takes a step when it has at least the values the step asks for; steps are
+    // unique, so each mask gives at most one.
     for (std::uint8_t mask = 0; mask < 8; ++mask) {
         if ((childMasks & (1u << mask)) == 0 || (mask & present) != mask)
             continue;
         const std::size_t hash = hashOf(parent, element.space, mask, element.name, element.values);
-        const auto [first, last] = byHash_.equal_range(hash);
-        for (auto candidate = first; candidate != last; ++candidate) {
-            const Step& step = steps_[candidate->second];
-            if (step.parent != parent || step.space != element.space || step.mask != mask ||
-                step.name != element.name)
-                continue;
-            bool same = true;
-            for (std::size_t i = 0; i < step.values.size() && same; ++i)
-                same = (mask & (1u << i)) == 0 || step.values[i] == *element.values[i];
-            if (same)
-                steps->push_back(candidate->second);
+        const StepId expected =
+            *lastTaken == kTop ? steps_[parent].firstChild : steps_[*lastTaken].nextSibling;
+        if (expected != kTop && steps_[expected].hash == hash &&
+            takes(steps_[expected], parent, element, mask)) {
+            steps->push_back(expected);
+            *lastTaken = expected;
+            continue;
         }
+        forEachWithHash(hash, [&](StepId candidate) {
+            if (!takes(steps_[candidate], parent, element, mask))
+                return false;
+            steps->push_back(candidate);
+            *lastTaken = candidate;
+            return true;
+        });
     }
 }
 

@@ -45,8 +45,12 @@ public:
         std::string_view name;     // the qualified name; the local name in the "xml" namespace
         std::array<std::optional<std::string_view>, kAttributeCount> values;
     };
-    // Adds to `steps` the steps below `parent` that `element` takes.
-    void stepsBelow(StepId parent, const Element& element, std::vector<StepId>* steps) const;
+    // Adds to `steps` the steps below `parent` that `element` takes. `lastTaken` is the step
+    // below `parent` that the element's previous sibling took last (kTop for none), updated
+    // here: files of one kind list their items in much the same order, so the step after it is
+    // tried first.
+    void stepsBelow(StepId parent, const Element& element, std::vector<StepId>* steps,
+                    StepId* lastTaken) const;
 
 private:
     struct Step {
@@ -57,16 +61,39 @@ private:
         std::array<std::string, kAttributeCount> values;
         std::uint8_t childMasks = 0; // one bit per mask the steps below use
         bool endsPath = false;
+        std::size_t hash = 0;
+        StepId firstChild = kTop;  // the first step made below this one
+        StepId lastChild = kTop;   // the last step made below this one
+        StepId nextSibling = kTop; // the step made next below the same parent
     };
+
+    bool takes(const Step& step, StepId parent, const Element& element, std::uint8_t mask) const;
 
     std::optional<StepId> stepOf(const _xmlNode* element, StepId parent);
     bool nameEvaluates(const std::string& name);
     std::optional<StepId> find(const Step& step, std::size_t hash) const;
+    void insert(std::size_t hash, StepId step);
+
+    // Calls `visit` with every step stored under `hash` until it returns true.
+    template <typename Visit>
+    void forEachWithHash(std::size_t hash, Visit visit) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask; slots_[at].step != kTop; at = (at + 1) & mask) {
+            if (slots_[at].hash == hash && visit(slots_[at].step))
+                return;
+        }
+    }
 
     std::vector<XmlNode> entries_;
     std::vector<std::optional<StepId>> entryStep_;
     std::vector<Step> steps_;
-    std::unordered_multimap<std::size_t, StepId> byHash_;
+    // The steps by hash, in open addressing (the step above the document marks a free slot):
+    // looked up for every element of every file, so kept in one block.
+    struct Slot {
+        std::size_t hash = 0;
+        StepId step = kTop;
+    };
+    std::vector<Slot> slots_;
     std::unordered_map<std::string, bool> evaluatedNames_;
 };
 

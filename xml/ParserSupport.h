@@ -2,9 +2,8 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
-
 #include <unistd.h>
+#include <utility>
 
 #include <libxml/parser.h>
 
