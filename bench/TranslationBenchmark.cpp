@@ -349,8 +349,14 @@ void printPeakRatio(double goal) {
 
 int main(int argc, char** argv) {
     // A peak measurement asked for by the run below, in a process of its own.
-    if (argc == 4 && argv[1] == kPeakOption)
-        return measurePeak(argv[2], argv[3]);
+    if (argc == 4 && argv[1] == kPeakOption) {
+        try {
+            return measurePeak(argv[2], argv[3]);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
+        }
+    }
 
     // Memory that the C library hands back to the system between repetitions comes back with
     // page faults, which on a virtual machine cost more than the parsing: keep it for both.
@@ -365,6 +371,10 @@ int main(int argc, char** argv) {
 
     printRatio(reporter, "LoadAndMerge", "ParseOnly", 2);
     printRatio(reporter, "GetTranslatedText", "HashMapBaseline", 3);
-    printPeakRatio(1.5);
+    try {
+        printPeakRatio(1.5);
+    } catch (const std::exception& error) {
+        std::printf("peak memory: not measured (%s)\n", error.what());
+    }
     return 0;
 }

@@ -30,15 +30,8 @@ using Element = IdentifyingPathIndex::Element;
 constexpr std::array<std::string_view, IdentifyingPathIndex::kAttributeCount> kAttributes = {
     "id", "name", "parId"};
 
-template <auto Free>
-struct FreeWith {
-    template <typename T>
-    void operator()(T* resource) const {
-        Free(resource);
-    }
-};
-using ParserContextPtr = std::unique_ptr<xmlParserCtxt, FreeWith<xmlFreeParserCtxt>>;
-using DocPtr = std::unique_ptr<xmlDoc, FreeWith<xmlFreeDoc>>;
+using detail::DocPtr;
+using detail::ParserContextPtr;
 // xmlFree is a variable holding the function.
 struct FreeXmlString {
     void operator()(xmlChar* text) const { xmlFree(text); }
@@ -170,7 +163,7 @@ public:
 bool StreamState::readAttributes(xmlParserCtxt* context, int count, const xmlChar** attributes) {
     attributes_.clear();
     for (int i = 0; i < count; ++i) {
-        const xmlChar** attribute = attributes + 5 * i;
+        const xmlChar** attribute = attributes + std::ptrdiff_t{5} * i;
         std::string_view raw(reinterpret_cast<const char*>(attribute[3]),
                              static_cast<std::size_t>(attribute[4] - attribute[3]));
         std::string value;
@@ -299,7 +292,8 @@ xmlNode* StreamState::build(const xmlChar* localname, const xmlChar* prefix, con
     // Namespaces in the order a copy of the file's element makes them: its declarations, its
     // own namespace, those of its attributes.
     for (int i = 0; i < namespaceCount; ++i) {
-        xmlNewNs(node, namespaces[2 * i + 1], namespaces[2 * i]);
+        const std::ptrdiff_t at = std::ptrdiff_t{2} * i;
+        xmlNewNs(node, namespaces[at + 1], namespaces[at]);
         usesNamespaces_ = true;
     }
     if (uri != nullptr)

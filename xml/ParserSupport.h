@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -10,6 +11,17 @@
 // What every reader of XML text in this folder shares: the parser's safe set-up, quiet errors,
 // names kept in another document's table and the budget for entity expansion.
 namespace calden::detail {
+
+// Handles for libxml2 resources.
+template <auto Free>
+struct FreeWith {
+    template <typename T>
+    void operator()(T* resource) const {
+        Free(resource);
+    }
+};
+using ParserContextPtr = std::unique_ptr<xmlParserCtxt, FreeWith<xmlFreeParserCtxt>>;
+using DocPtr = std::unique_ptr<xmlDoc, FreeWith<xmlFreeDoc>>;
 
 // Initialises libxml2 once and makes it refuse every external entity, external DTD, file and
 // network URL, whatever the parser options say.

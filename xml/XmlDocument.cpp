@@ -31,16 +31,9 @@ namespace {
 
 // --- Handles for libxml2 resources ---------------------------------------------------------------
 
-template <auto Free>
-struct FreeWith {
-    template <typename T>
-    void operator()(T* resource) const {
-        Free(resource);
-    }
-};
-
-using ParserContextPtr = std::unique_ptr<xmlParserCtxt, FreeWith<xmlFreeParserCtxt>>;
-using DocPtr = std::unique_ptr<xmlDoc, FreeWith<xmlFreeDoc>>;
+using detail::DocPtr;
+using detail::FreeWith;
+using detail::ParserContextPtr;
 using XPathContextPtr = std::unique_ptr<xmlXPathContext, FreeWith<xmlXPathFreeContext>>;
 using XPathObjectPtr = std::unique_ptr<xmlXPathObject, FreeWith<xmlXPathFreeObject>>;
 using BufferPtr = std::unique_ptr<xmlBuffer, FreeWith<xmlBufferFree>>;
