@@ -180,9 +180,12 @@ bool StreamState::readAttributes(xmlParserCtxt* context, int count, const xmlCha
             value.assign(view(decoded.get()));
         }
         charge(value.size(), context);
+        // A refused file's parser has let go of its input, where the next values lie.
+        if (refused_)
+            return false;
         attributes_.push_back({attribute[0], attribute[1], attribute[2], std::move(value)});
     }
-    return !refused_;
+    return true;
 }
 
 // The element as paths see it. A prefix without declaration stays part of the name, outside

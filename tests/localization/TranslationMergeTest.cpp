@@ -315,6 +315,13 @@ TEST(LanguageMerger, SkipsFilesThatCannotBeReadWhole) {
     }
     laughs +=
         R"(]><localization><Item id="1"><locale code="de">&a7;</locale></Item></localization>)";
+    // Within the parser's own limits, but past the loader's budget: an allowance of 1 MiB
+    // and ten times the file.
+    const std::string longEntity = "<!DOCTYPE localization [<!ENTITY long \"" +
+                                   std::string(200000, 'x') + "\">]><localization><Item id=\"1\">";
+    std::string references;
+    for (int i = 0; i < 20; ++i)
+        references += "&long;";
     struct Case {
         const char* name;
         std::string language;
@@ -327,6 +334,10 @@ TEST(LanguageMerger, SkipsFilesThatCannotBeReadWhole) {
         {"an undeclared entity in an identifying value",
          R"(<!DOCTYPE localization SYSTEM "local.dtd"><localization><Item id="&ext;"><locale code="de">x</locale></Item></localization>)"},
         {"entities expanding past the budget", laughs},
+        {"a long entity referenced often",
+         longEntity + R"(<locale code="de">)" + references + "</locale></Item></localization>"},
+        {"the same in an attribute", longEntity + R"(<locale code="de" note=")" + references +
+                                         R"(">x</locale></Item></localization>)"},
         {"a file cut short after its matches",
          R"(<localization><Item id="1"><locale code="de">Text</locale></Item>)"},
     };
@@ -341,6 +352,19 @@ TEST(LanguageMerger, SkipsFilesThatCannotBeReadWhole) {
         EXPECT_EQ(MergeLanguageFile(directory.write("de.xml", c.language), master), S_FALSE);
         EXPECT_EQ(master.xml(), before);
     }
+    // Within the budget the same entity is expanded.
+    XmlDocument master = parse(
+        R"(<localization><Item id="1"><locale code="en">Device</locale></Item></localization>)");
+    EXPECT_EQ(
+        MergeLanguageFile(
+            directory.write("de.xml",
+                            longEntity +
+                                R"(<locale code="de">&long;&long;</locale></Item></localization>)"),
+            master),
+        S_OK);
+    std::string text;
+    SelectNodeText(master.node(), "//locale[@code='de']", &text);
+    EXPECT_EQ(text.size(), 400000u);
 }
 
 TEST(LanguageMerger, GivesWhatThePlainXPathMergeGives) {
