@@ -1,15 +1,18 @@
 // Loading, merging and looking up a generated translation set the size of a large product: a
 // master with 20,000 items and ten language files. Prints the ratios the translation service
-// is held to: LoadAndMerge against ParseOnly, GetTranslatedText against HashMapBaseline.
+// is held to: LoadAndMerge against ParseOnly, GetTranslatedText against HashMapBaseline, and
+// the peak memory of loading and merging against that of parsing the merged result.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -63,10 +66,34 @@ public:
     bool openHelpFile(std::string_view) override { return false; }
 };
 
-// The generated files and what an object needs to load them.
+// What a translation object needs besides its files: settings in a directory of their own that
+// name no translation directory, so that the object reads the one it is given.
+class ObjectSurroundings {
+public:
+    ObjectSurroundings() : settings_(locations()) {
+        if (!directory_.isValid())
+            throw std::runtime_error("no temporary directory");
+    }
+    TranslationContext context(const std::string& translationDirectory) {
+        return {settings_, services_, lock_, translationDirectory};
+    }
+
+private:
+    HiveLocations locations() const {
+        const std::string root = directory_.path().toStdString();
+        return {{root + "/machine.reg"}, root + "/user.reg", root + "/classes.reg"};
+    }
+
+    QTemporaryDir directory_;
+    SettingsStore settings_;
+    NoUserServices services_;
+    ApplicationLock lock_;
+};
+
+// The generated files.
 class TranslationSet {
 public:
-    TranslationSet() : settings_(locations()) {
+    TranslationSet() {
         if (!directory_.isValid())
             throw std::runtime_error("no temporary directory");
         path_ = directory_.path().toStdString() + "/Translation/";
@@ -75,33 +102,29 @@ public:
         for (int i = 0; i < kLanguageFiles; ++i)
             write("TranslationFile_" + std::string(kCodes[i]) + ".xml",
                   translationFile(kCodes[i], 2000u + static_cast<std::uint32_t>(i)));
-        RegistryKey key;
-        settings_.createKey(HKEY_LOCAL_MACHINE, kFilesKey, &key);
-        key.setString(kTranslationPathValue, path_);
     }
 
+    const std::string& directory() const { return path_; }
     std::vector<std::string> files() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(path_))
             names.push_back(entry.path().string());
         return names;
     }
-    TranslationContext context() { return {settings_, services_, lock_, path_}; }
+    TranslationContext context() { return surroundings_.context(path_); }
+    // Beside the translation directory, not in it.
+    std::string outsidePath(const std::string& name) const {
+        return directory_.path().toStdString() + "/" + name;
+    }
 
 private:
-    HiveLocations locations() const {
-        const std::string root = directory_.path().toStdString();
-        return {{root + "/machine.reg"}, root + "/user.reg", root + "/classes.reg"};
-    }
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(path_ + name, std::ios::binary) << text;
     }
 
     QTemporaryDir directory_;
     std::string path_;
-    SettingsStore settings_;
-    NoUserServices services_;
-    ApplicationLock lock_;
+    ObjectSurroundings surroundings_;
 };
 
 TranslationSet& translationSet() {
@@ -240,9 +263,101 @@ void printRatio(const RatioReporter& reporter, const char* measured, const char*
                 ratio <= goal ? "met" : "NOT met");
 }
 
+// --- Peak memory --------------------------------------------------------------------------------
+// Each peak is measured in a process of its own, started afresh from this program, so that the
+// peaks of the benchmarks above and of each other do not mix: the load and merge of the
+// generated set against parsing one file that holds its merged result.
+
+constexpr std::string_view kPeakOption = "--peak-of";
+
+// The highest resident size of this process so far, in KiB.
+long peakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// Runs one measurement in this process and prints its peak; `what` is "load-and-merge" (the
+// directory as a translation object loads it) or "parse" (one file).
+int measurePeak(const std::string& what, const std::string& path) {
+    if (what == "load-and-merge") {
+        ObjectSurroundings surroundings;
+        auto object = CTranslateObj::Create(surroundings.context(path));
+        if (object->languageCode() != "en")
+            return 1;
+    } else if (what == "parse") {
+        XmlDocument document;
+        if (!document.load(path))
+            return 1;
+    } else {
+        return 1;
+    }
+    std::printf("%ld\n", peakKiB());
+    return 0;
+}
+
+// The peak, in KiB, of a fresh process of this program running one measurement.
+std::optional<long> peakInOwnProcess(const std::string& what, const std::string& path) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command =
+        "'" + self + "' " + std::string(kPeakOption) + " " + what + " '" + path + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return std::nullopt;
+    long peak = -1;
+    const bool read = std::fscanf(pipe, "%ld", &peak) == 1;
+    if (::pclose(pipe) != 0 || !read || peak <= 0)
+        return std::nullopt;
+    return peak;
+}
+
+void printPeakRatio(double goal) {
+    // The merged result as one file, made the way the object makes it.
+    XmlDocument merged;
+    if (!merged.load(translationSet().directory() + kMasterTranslationFile))
+        return;
+    std::vector<std::string> languages;
+    for (const std::string& file : translationSet().files()) {
+        if (std::filesystem::path(file).filename() != kMasterTranslationFile)
+            languages.push_back(file);
+    }
+    std::sort(languages.begin(), languages.end());
+    LanguageMerger(merged).mergeFiles(languages);
+    const std::string mergedFile = translationSet().outsidePath("merged.xml");
+    if (Failed(merged.save(mergedFile)))
+        return;
+
+    const std::optional<long> loadAndMerge =
+        peakInOwnProcess("load-and-merge", translationSet().directory());
+    const std::optional<long> parse = peakInOwnProcess("parse", mergedFile);
+    if (!loadAndMerge || !parse) {
+        std::printf("peak memory: not measured\n");
+        return;
+    }
+    const double ratio = static_cast<double>(*loadAndMerge) / static_cast<double>(*parse);
+    std::printf("peak memory: LoadAndMerge %.1f MiB, ParseMerged %.1f MiB\n",
+                static_cast<double>(*loadAndMerge) / 1024.0, static_cast<double>(*parse) / 1024.0);
+    std::printf("PeakLoadAndMerge / PeakParseMerged = %.2f (goal at most %.1f: %s)\n", ratio, goal,
+                ratio <= goal ? "met" : "NOT met");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // A peak measurement asked for by the run below, in a process of its own.
+    if (argc == 4 && argv[1] == kPeakOption) {
+        try {
+            return measurePeak(argv[2], argv[3]);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
+        }
+    }
+
     // Memory that the C library hands back to the system between repetitions comes back with
     // page faults, which on a virtual machine cost more than the parsing: keep it for both.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
@@ -256,8 +371,10 @@ int main(int argc, char** argv) {
 
     printRatio(reporter, "LoadAndMerge", "ParseOnly", 2);
     printRatio(reporter, "GetTranslatedText", "HashMapBaseline", 3);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    try {
+        printPeakRatio(1.5);
+    } catch (const std::exception& error) {
+        std::printf("peak memory: not measured (%s)\n", error.what());
+    }
     return 0;
 }

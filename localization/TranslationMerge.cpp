@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "xml/ElementPathIndex.h"
-#include "xml/XmlHelpers.h"
+#include "xml/ElementSelection.h"
+#include "xml/FirstMatchReader.h"
 
 namespace calden {
 
@@ -14,7 +14,7 @@ namespace {
 constexpr std::array<const char*, 3> kKeyAttributes = {"id", "name", "parId"};
 
 bool addsEnglish(const XmlNode& added) {
-    return !SelectElementsWithAttribute(added, "code", "en").empty();
+    return !added.isNull() && !SelectElementsWithAttribute(added, "code", "en").empty();
 }
 
 } // namespace
@@ -41,57 +41,21 @@ HRESULT BuildNodePath(const XmlNode& element, std::string* path) {
 LanguageMerger::LanguageMerger(XmlDocument& master) : master_(master) {}
 
 HRESULT LanguageMerger::mergeFile(const std::string& path) {
-    std::optional<XmlDocument> language = CreateDomDocument(CLSID_DOMDocument);
-    if (!language)
-        return E_FAIL;
-    if (!language->loadSharingNames(path, master_))
+    if (!englishEntries_)
+        englishEntries_.emplace(SelectElementsWithAttribute(master_.node(), "code", "en"));
+    const std::optional<std::vector<XmlNode>> appended =
+        FirstMatchReader(master_, *englishEntries_).appendFirstMatches(path);
+    if (!appended)
         return S_FALSE;
-    return mergeDocument(std::move(*language));
+    // English entries a file adds are merged by the files after it.
+    if (std::any_of(appended->begin(), appended->end(), addsEnglish))
+        englishEntries_.reset();
+    return S_OK;
 }
 
 void LanguageMerger::mergeFiles(const std::vector<std::string>& paths) {
-    // Reading every file before merging any keeps the parser off a heap that the merges have
-    // cut up: that alone makes reading half again as fast.
-    std::vector<XmlDocument> languages(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (!languages[i].loadSharingNames(paths[i], master_))
-            languages[i] = XmlDocument();
-    }
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (!languages[i].documentElement().isNull())
-            mergeDocument(std::move(languages[i]));
-    }
-}
-
-HRESULT LanguageMerger::mergeDocument(XmlDocument language) {
-    if (!entriesCurrent_) {
-        englishEntries_ = SelectElementsWithAttribute(master_.node(), "code", "en");
-        entriesCurrent_ = true;
-    }
-    // All look-ups first, on the language file as it was read; then the appends.
-    ElementPathIndex index(language);
-    std::vector<ElementPathIndex::Placement> placements;
-    placements.reserve(englishEntries_.size());
-    for (const XmlNode& entry : englishEntries_) {
-        XmlNode match;
-        if (index.find(entry, &match) == ElementPathIndex::Result::NotIndexable) {
-            // Paths an XPath does not take literally go to the XPath evaluator as they are.
-            std::string path;
-            const HRESULT hr = BuildNodePath(entry, &path);
-            if (Failed(hr))
-                return hr;
-            language.selectSingleNode(path, &match);
-        }
-        if (!match.isNull())
-            placements.push_back({entry, match});
-    }
-    for (const XmlNode& added : index.appendConsuming(placements)) {
-        if (!added.isNull() && addsEnglish(added)) {
-            entriesCurrent_ = false;
-            break;
-        }
-    }
-    return S_OK;
+    for (const std::string& path : paths)
+        mergeFile(path);
 }
 
 HRESULT MergeLanguageFile(const std::string& path, XmlDocument& master) {

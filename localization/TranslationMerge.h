@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Result.h"
+#include "xml/IdentifyingPathIndex.h"
 #include "xml/XmlDocument.h"
 
 namespace calden {
@@ -19,25 +21,30 @@ HRESULT BuildNodePath(const XmlNode& element, std::string* path);
 
 // Adds to the master, under every item that has an English entry, the first entry of the same
 // item in the language file at `path`; the language list gains the file's first language.
-// S_FALSE, without message, when the file does not parse.
+// S_FALSE, without message, when the file is not merged (see LanguageMerger).
 HRESULT MergeLanguageFile(const std::string& path, XmlDocument& master);
 
 // Merges language files one after the other into one master. Each file is merged for the
-// English entries of the master as it stands ("//*[@code='en']"); the entries are looked for
-// again only when a merge added English entries.
+// English entries of the master as it stands ("//*[@code='en']"): every English entry gets,
+// under its parent, a copy of the first element of the file on the entry's BuildNodePath.
+//
+// A language file is read as a stream: only the entries it adds are built, straight into the
+// master. Its internal entities are expanded, so that the added text is whole and the merged
+// master serialises to text that parses. A file that does not parse, refers to an entity it
+// does not declare or to an external one, or expands past the loader's budget is skipped
+// whole, without message.
 class LanguageMerger {
 public:
     explicit LanguageMerger(XmlDocument& master);
+    // S_OK when merged, S_FALSE when skipped.
     HRESULT mergeFile(const std::string& path);
-    // Merges the files in the order given; files that do not parse are skipped.
+    // Merges the files in the order given; files that are skipped change nothing.
     void mergeFiles(const std::vector<std::string>& paths);
-    // Takes the language file over: its nodes may move into the master.
-    HRESULT mergeDocument(XmlDocument language);
 
 private:
     XmlDocument& master_;
-    std::vector<XmlNode> englishEntries_;
-    bool entriesCurrent_ = false;
+    // The English entries by path; made again only when a merge added English entries.
+    std::optional<IdentifyingPathIndex> englishEntries_;
 };
 
 } // namespace calden

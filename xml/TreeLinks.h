@@ -1,7 +1,10 @@
 #pragma once
 
+#include <string>
+
 #include <libxml/tree.h>
 
+// Small operations on libxml2 trees that the readers and editors of this folder share.
 namespace calden::detail {
 
 // Links an unlinked node as the last child. Done by hand because xmlAddChild merges adjacent
@@ -15,6 +18,30 @@ inline void LinkLastChild(xmlNode* parent, xmlNode* child) {
     else
         parent->children = child;
     parent->last = child;
+}
+
+// An attribute outside any namespace, as "@name" selects it.
+inline const xmlAttr* PlainAttribute(const xmlNode* element, const char* name) {
+    for (const xmlAttr* attribute = element->properties; attribute != nullptr;
+         attribute = attribute->next) {
+        if (attribute->ns == nullptr &&
+            xmlStrEqual(attribute->name, reinterpret_cast<const xmlChar*>(name)))
+            return attribute;
+    }
+    return nullptr;
+}
+
+// The string value of an attribute, entity references expanded.
+inline std::string AttributeText(const xmlAttr* attribute) {
+    const xmlNode* content = attribute->children;
+    if (content == nullptr)
+        return {};
+    if (content->next == nullptr && content->type == XML_TEXT_NODE)
+        return content->content ? reinterpret_cast<const char*>(content->content) : "";
+    xmlChar* text = xmlNodeListGetString(attribute->doc, content, 1);
+    std::string value = text ? reinterpret_cast<const char*>(text) : "";
+    xmlFree(text);
+    return value;
 }
 
 } // namespace calden::detail

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -21,6 +20,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Utf8.h"
+#include "xml/ParserSupport.h"
 #include "xml/TreeLinks.h"
 
 namespace calden {
@@ -29,16 +29,9 @@ namespace {
 
 // --- Handles for libxml2 resources ---------------------------------------------------------------
 
-template <auto Free>
-struct FreeWith {
-    template <typename T>
-    void operator()(T* resource) const {
-        Free(resource);
-    }
-};
-
-using ParserContextPtr = std::unique_ptr<xmlParserCtxt, FreeWith<xmlFreeParserCtxt>>;
-using DocPtr = std::unique_ptr<xmlDoc, FreeWith<xmlFreeDoc>>;
+using detail::DocPtr;
+using detail::FreeWith;
+using detail::ParserContextPtr;
 using XPathContextPtr = std::unique_ptr<xmlXPathContext, FreeWith<xmlXPathFreeContext>>;
 using XPathObjectPtr = std::unique_ptr<xmlXPathObject, FreeWith<xmlXPathFreeObject>>;
 using BufferPtr = std::unique_ptr<xmlBuffer, FreeWith<xmlBufferFree>>;
@@ -50,22 +43,6 @@ const xmlChar* toXml(const std::string& text) {
 
 std::string fromXml(const xmlChar* text) {
     return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
-}
-
-// --- Set-up --------------------------------------------------------------------------------------
-
-// Nothing outside the document is ever read: no external entity, no external DTD, no file or
-// network URL, whatever the parser options say.
-xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
-    return nullptr;
-}
-
-void prepareLibxml() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xmlSetExternalEntityLoader(refuseExternalEntity);
-    });
 }
 
 // --- The tree's owner ----------------------------------------------------------------------------
@@ -88,7 +65,7 @@ std::shared_ptr<xmlDoc> adoptDocument(DocPtr doc) {
 }
 
 std::shared_ptr<xmlDoc> newEmptyDocument() {
-    prepareLibxml();
+    detail::PrepareLibxml();
     DocPtr doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
     if (!doc)
         throw std::bad_alloc();
@@ -98,24 +75,8 @@ std::shared_ptr<xmlDoc> newEmptyDocument() {
 // --- Errors --------------------------------------------------------------------------------------
 
 void ignoreStructuredError(void*, xmlErrorPtr) {}
-void ignoreGenericError(void*, const char*, ...) {}
 
-// libxml2 reports some errors (encoding conversion, serialisation) without a context, through its
-// per-thread generic handler, which prints to stderr. Silenced while we parse or serialise; our
-// callers learn about failures through the results.
-class QuietGenericErrors {
-public:
-    QuietGenericErrors() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
-        xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
-    }
-    ~QuietGenericErrors() { xmlSetGenericErrorFunc(context_, handler_); }
-    QuietGenericErrors(const QuietGenericErrors&) = delete;
-    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
-
-private:
-    xmlGenericErrorFunc handler_;
-    void* context_;
-};
+using detail::QuietGenericErrors;
 
 // --- Safe parsing --------------------------------------------------------------------------------
 
@@ -123,11 +84,9 @@ private:
 // whenever text is read, and its own checks let a small document expand to gigabytes that way
 // (a few kilobytes of nested entities referenced a thousand times). So a document is measured at
 // load: the text its whole tree yields with every reference expanded, each reference charged a
-// fixed cost so that references to empty entities count as well. Beyond an allowance plus a
-// multiple of the input's size, the document is refused.
-constexpr std::size_t kExpansionAllowance = std::size_t{1} << 20;
-constexpr std::size_t kExpansionFactor = 10;
-constexpr std::size_t kReferenceCost = 16;
+// fixed cost so that references to empty entities count as well. Beyond the expansion budget
+// for the input's size, the document is refused.
+using detail::kReferenceCost;
 
 class ExpansionMeter {
 public:
@@ -250,27 +209,13 @@ struct Parsed {
     XmlParseError error;
 };
 
-// Makes the parser keep names in `names`, the table of another document.
-void shareNames(xmlParserCtxt* context, xmlDict* names) {
-    if (names == nullptr || context->dict == names)
-        return;
-    xmlDictFree(context->dict);
-    context->dict = names;
-    xmlDictReference(names);
-    // The parser's own interned names must come from the table it now uses.
-    context->str_xml = xmlDictLookup(names, reinterpret_cast<const xmlChar*>("xml"), 3);
-    context->str_xmlns = xmlDictLookup(names, reinterpret_cast<const xmlChar*>("xmlns"), 5);
-    context->str_xml_ns = xmlDictLookup(names, XML_XML_NAMESPACE, 36);
-}
-
-Parsed parseSafely(std::string_view text, const char* url, xmlDict* names = nullptr) {
-    prepareLibxml();
+Parsed parseSafely(std::string_view text, const char* url) {
+    detail::PrepareLibxml();
     if (text.size() > static_cast<std::size_t>(INT_MAX))
         return {nullptr, {XML_ERR_INTERNAL_ERROR, 0, 0, "The document is too large"}};
     ParserContextPtr context(xmlNewParserCtxt());
     if (!context)
         throw std::bad_alloc();
-    shareNames(context.get(), names);
     // Errors are reported through getParseError, not printed.
     FirstFatalError first;
     context->_private = &first;
@@ -284,7 +229,7 @@ Parsed parseSafely(std::string_view text, const char* url, xmlDict* names = null
     if (!doc || !context->wellFormed)
         return {nullptr, parseErrorOf(context.get(), first)};
     if (declaresEntities(doc.get())) {
-        ExpansionMeter meter(doc.get(), kExpansionAllowance + kExpansionFactor * text.size());
+        ExpansionMeter meter(doc.get(), detail::ExpansionBudget(text.size()));
         long line = 0;
         if (!meter.withinBudget(&line))
             return {nullptr,
@@ -300,16 +245,6 @@ bool takeParsed(Parsed parsed, std::shared_ptr<xmlDoc>* document, XmlParseError*
     *document = loaded ? std::move(parsed.document) : newEmptyDocument();
     *error = std::move(parsed.error);
     return loaded;
-}
-
-// Reads the whole file. The parser is not let open it: libxml2 opens documents through the
-// external entity loader, which refuses everything here.
-bool readFile(const std::string& path, std::string* content) {
-    auto read = atomicfile::readFile(path);
-    if (read.status != atomicfile::ReadStatus::Ok)
-        return false;
-    *content = std::move(read.content);
-    return true;
 }
 
 // --- Serialising ---------------------------------------------------------------------------------
@@ -616,21 +551,13 @@ XmlNode XmlNodeList::item(std::size_t index) const {
 XmlDocument::XmlDocument() : document_(newEmptyDocument()) {}
 
 bool XmlDocument::load(const std::string& path) {
-    return loadFile(path, nullptr);
-}
-
-bool XmlDocument::loadSharingNames(const std::string& path, const XmlDocument& other) {
-    return loadFile(path, other.document_ ? other.document_->dict : nullptr);
-}
-
-bool XmlDocument::loadFile(const std::string& path, xmlDict* names) {
     std::string content;
-    if (!readFile(path, &content)) {
+    if (!detail::ReadWholeFile(path, &content)) {
         document_ = newEmptyDocument();
         parseError_ = {XML_IO_LOAD_ERROR, 0, 0, "Cannot read the file \"" + path + "\""};
         return false;
     }
-    return takeParsed(parseSafely(content, path.c_str(), names), &document_, &parseError_);
+    return takeParsed(parseSafely(content, path.c_str()), &document_, &parseError_);
 }
 
 bool XmlDocument::loadXml(std::string_view text) {

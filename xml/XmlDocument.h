@@ -82,7 +82,8 @@ public:
 private:
     friend class XmlDocument;
     friend class XmlNodeList;
-    friend class ElementPathIndex;
+    friend class IdentifyingPathIndex;
+    friend class FirstMatchReader;
     friend std::vector<XmlNode> SelectElementsWithAttribute(const XmlNode& from,
                                                             std::string_view attribute,
                                                             std::string_view value);
@@ -123,9 +124,6 @@ public:
     // Replaces the content with the parsed file or text; true only when all of it parsed. On
     // failure the document is empty and getParseError tells why.
     bool load(const std::string& path);
-    // Like load, keeping element and attribute names in the table of `other`: nodes then move
-    // between the two documents without copying their names.
-    bool loadSharingNames(const std::string& path, const XmlDocument& other);
     bool loadXml(std::string_view text);
     // The first fatal error the parser met (what followed from it is left out). E_POINTER for a
     // null address.
@@ -152,8 +150,7 @@ public:
     HRESULT save(const std::string& path) const;
 
 private:
-    friend class ElementPathIndex;
-    bool loadFile(const std::string& path, _xmlDict* names);
+    friend class FirstMatchReader;
 
     std::shared_ptr<_xmlDoc> document_;
     XmlParseError parseError_;

@@ -299,6 +299,27 @@ TEST_F(TranslateObjTest, AggregatedObjectHandsTheMergedTextToItsController) {
     EXPECT_EQ(lookUp(outer, kTitle), "Calden");
 }
 
+// The merged text a controller is handed parses, also when a language file used entities of
+// its own.
+TEST_F(TranslateObjTest, MergedTextHoldsTheTextOfALanguageFilesEntities) {
+    setup.writeFile("TranslationFile_de.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE localization [<!ENTITY dev "Geräte">]>
+<localization>
+  <general><languages><language lcid="1031" code="de">Deutsch</language></languages></general>
+  <ActiveXList><ActiveX classname="MainWindow" id="main">
+    <Title><locale code="de">&dev;konfiguration</locale></Title>
+  </ActiveX></ActiveXList>
+</localization>
+)");
+    Aggregate outer(setup.context());
+    ASSERT_EQ(outer.handed.size(), 1u);
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(outer.inner->LoadTranslationXml(outer.handed[0], &ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    ASSERT_EQ(outer.SetCurrentLanguage(1031, &ok), S_OK);
+    EXPECT_EQ(lookUp(outer, kTitle), "Gerätekonfiguration");
+}
+
 TEST(TranslationPath, SettingOrDefaultAlwaysEndingWithASeparator) {
     test::TranslationSetup setup;
     struct Case {

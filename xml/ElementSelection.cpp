@@ -1,0 +1,45 @@
+#include "xml/ElementSelection.h"
+
+#include <string>
+
+#include <libxml/tree.h>
+
+#include "xml/TreeLinks.h"
+
+namespace calden {
+
+std::vector<XmlNode> SelectElementsWithAttribute(const XmlNode& from, std::string_view attribute,
+                                                 std::string_view value) {
+    std::vector<XmlNode> selected;
+    xmlNode* const start = from.node_;
+    if (start == nullptr)
+        return selected;
+    const std::string name(attribute);
+    const auto consider = [&](xmlNode* node) {
+        if (node->type != XML_ELEMENT_NODE)
+            return;
+        const xmlAttr* found = detail::PlainAttribute(node, name.c_str());
+        if (found != nullptr && detail::AttributeText(found) == value)
+            selected.push_back(XmlNode(from.document_, node));
+    };
+    consider(start);
+    if (start->type != XML_ELEMENT_NODE && start->type != XML_DOCUMENT_NODE)
+        return selected;
+    // Pre-order walk over the elements below `start`: document order.
+    xmlNode* node = start->children;
+    while (node != nullptr) {
+        consider(node);
+        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+            node = node->children;
+            continue;
+        }
+        while (node != nullptr && node != start && node->next == nullptr)
+            node = node->parent;
+        if (node == nullptr || node == start)
+            break;
+        node = node->next;
+    }
+    return selected;
+}
+
+} // namespace calden
