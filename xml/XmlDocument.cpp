@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -175,6 +176,33 @@ bool declaresEntities(const xmlDoc* doc) {
            (doc->extSubset != nullptr && doc->extSubset->entities != nullptr);
 }
 
+// libxml2 writes a namespace name between quotes as it is, without escaping: a name holding '<'
+// or '&' (written "&lt;" or "&amp;" in the document) would be saved as text that no longer
+// parses. Such documents are refused at load, so that whatever loads can be saved and loaded
+// again. The line of the first such declaration, or none.
+std::optional<long> unwritableNamespaceAt(const xmlDoc* doc, std::string_view text) {
+    if (text.find("xmlns") == std::string_view::npos)
+        return std::nullopt;
+    const xmlNode* node = xmlDocGetRootElement(doc);
+    while (node != nullptr) {
+        if (node->type == XML_ELEMENT_NODE) {
+            for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
+                if (ns->href != nullptr && (xmlStrchr(ns->href, '<') || xmlStrchr(ns->href, '&')))
+                    return xmlGetLineNo(node);
+            }
+            if (node->children != nullptr) {
+                node = node->children;
+                continue;
+            }
+        }
+        while (node != nullptr && node->next == nullptr)
+            node = node->parent;
+        if (node != nullptr)
+            node = node->next;
+    }
+    return std::nullopt;
+}
+
 XmlParseError toParseError(const xmlError& error) {
     std::string reason = error.message ? error.message : "";
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
@@ -236,6 +264,10 @@ Parsed parseSafely(std::string_view text, const char* url) {
                     {XML_ERR_ENTITY_LOOP, line, 0,
                      "Entity references expand to more text than is allowed"}};
     }
+    if (const std::optional<long> line = unwritableNamespaceAt(doc.get(), text))
+        return {nullptr,
+                {XML_NS_ERR_XML_NAMESPACE, *line, 0,
+                 "A namespace name holds '<' or '&', which cannot be written back"}};
     return {adoptDocument(std::move(doc)), {}};
 }
 

@@ -345,6 +345,35 @@ TEST(XmlDocumentSave, RoundTripInUtf8) {
               1);
 }
 
+// libxml2 writes namespace names unescaped: a document whose namespace name holds '<' or '&'
+// would be saved as text that does not load, so it does not load in the first place.
+TEST(XmlDocumentSave, WhatLoadsSavesToTextThatLoadsAgain) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"plain namespace", "<r xmlns:p='urn:p' p:a='1'><p:e/></r>", true},
+        {"escaped quote in a namespace name", "<r xmlns='urn:&quot;q'/>", true},
+        {"less-than in a namespace name", "<r xmlns:p='urn:p&lt;'><p:e/></r>", false},
+        {"ampersand in a nested default namespace", "<r><e xmlns='urn:a&amp;b'/></r>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDocument document;
+        ASSERT_EQ(document.loadXml(c.text), c.loads);
+        if (!c.loads) {
+            XmlParseError error;
+            document.getParseError(&error);
+            EXPECT_THAT(error.reason, HasSubstr("namespace"));
+            continue;
+        }
+        XmlDocument again;
+        EXPECT_TRUE(again.loadXml(document.xml())) << document.xml();
+    }
+}
+
 // Limits the size of files this process writes, as a full disk would.
 class FileSizeLimit {
 public:
