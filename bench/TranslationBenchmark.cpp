@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkRatios.h"
 #include "localization/CTranslateObj.h"
 #include "localization/TranslationMerge.h"
 #include "localization/TranslationPath.h"
@@ -214,32 +215,6 @@ void HasEntry(benchmark::State& state) {
 }
 BENCHMARK(HasEntry)->Repetitions(5);
 
-// Keeps the median time per iteration of every benchmark, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-                run.iterations > 0)
-                seconds[run.run_name.function_name] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
-void printRatio(const RatioReporter& reporter, const char* measured, const char* baseline,
-                double goal) {
-    const auto a = reporter.seconds.find(measured);
-    const auto b = reporter.seconds.find(baseline);
-    if (a == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0)
-        return;
-    const double ratio = a->second / b->second;
-    std::printf("%s / %s = %.2f (goal at most %.0f: %s)\n", measured, baseline, ratio, goal,
-                ratio <= goal ? "met" : "NOT met");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -250,12 +225,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    calden::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    printRatio(reporter, "LoadAndMerge", "ParseOnly", 2);
-    printRatio(reporter, "GetTranslatedText", "HashMapBaseline", 3);
+    calden::bench::printRatio(reporter, "LoadAndMerge", "ParseOnly", 2);
+    calden::bench::printRatio(reporter, "GetTranslatedText", "HashMapBaseline", 3);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
