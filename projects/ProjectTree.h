@@ -91,8 +91,6 @@ protected:
 private:
     std::string message(std::int32_t id) const;
     std::uint32_t lcid() const;
-    QTreeWidgetItem* appendItem(QTreeWidgetItem* parent, const std::string& label,
-                                std::int32_t data);
     void expand(QTreeWidgetItem* item);
     void applyItemHeightAndToolTipTiming();
 

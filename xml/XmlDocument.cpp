@@ -482,6 +482,35 @@ HRESULT selectTreeNodes(xmlDoc* doc, xmlNode* node, std::string_view xpath,
 
 } // namespace
 
+namespace {
+
+// `node` or the first of its following siblings that is an element named `name` outside any
+// namespace: what an XPath name test without prefix matches.
+xmlNode* elementFrom(xmlNode* node, std::string_view name) {
+    for (; node != nullptr; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE && node->ns == nullptr && node->name != nullptr &&
+            name == reinterpret_cast<const char*>(node->name))
+            return node;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+XmlNode XmlNode::firstChildElement(std::string_view name) const {
+    if (node_ == nullptr || (node_->type != XML_ELEMENT_NODE && node_->type != XML_DOCUMENT_NODE))
+        return {};
+    xmlNode* found = elementFrom(node_->children, name);
+    return found != nullptr ? XmlNode(document_, found) : XmlNode();
+}
+
+XmlNode XmlNode::nextSiblingElement(std::string_view name) const {
+    if (node_ == nullptr || node_->type != XML_ELEMENT_NODE)
+        return {};
+    xmlNode* found = elementFrom(node_->next, name);
+    return found != nullptr ? XmlNode(document_, found) : XmlNode();
+}
+
 struct XmlNodeList::Nodes {
     std::shared_ptr<_xmlDoc> document;
     std::vector<_xmlNode*> items;

@@ -55,6 +55,13 @@ public:
     Variant nodeValue() const;
     // Nodes carry no schema types: the text as a string.
     Variant nodeTypedValue() const;
+    // The first child element named `name` outside any namespace, as the relative XPath `name`
+    // selects it, without evaluating one; the null node when there is none (or on a node that
+    // is neither an element nor the document).
+    XmlNode firstChildElement(std::string_view name) const;
+    // The next sibling element named `name` outside any namespace; the null node after the last.
+    XmlNode nextSiblingElement(std::string_view name) const;
+
     // The qualified name; "#document", "#text", "#comment", "#cdata-section" for those nodes.
     std::string nodeName() const;
     // The parent; an attribute's element; none for the document node.
