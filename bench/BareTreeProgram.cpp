@@ -12,7 +12,8 @@ int main(int argc, char* argv[]) {
     if (argc < 2)
         return 2;
     QTreeWidget tree;
-    calden::bench::FillPlainTree(tree, argv[1]);
+    // The document stays, as the program keeps its catalogue's.
+    const calden::bench::PlainDocument document = calden::bench::FillPlainTree(tree, argv[1]);
     const calden::ExitWhenShown exitWhenShown(tree);
     tree.show();
     return QApplication::exec();

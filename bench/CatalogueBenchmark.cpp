@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchmarkRatios.h"
+#include "FreedMemory.h"
 #include "PlainTree.h"
 #include "PlantCatalogue.h"
 #include "QuietUserServices.h"
@@ -64,14 +65,18 @@ struct Shown {
     std::unique_ptr<ProjectTree> tree;
 };
 
+// The floor: the document parsed and the tree filled with one item per project under its
+// class, the classes added in one step. Like the catalogue's, the document and the tree are
+// freed outside the measured time.
 void PlainFill(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto widget = std::make_unique<QTreeWidget>();
         state.ResumeTiming();
-        FillPlainTree(*widget, setup().plant.catalogueFile());
+        PlainDocument document = FillPlainTree(*widget, setup().plant.catalogueFile());
         state.PauseTiming();
         const bool filled = widget->topLevelItemCount() == kPlantClasses;
+        document.reset();
         widget.reset();
         state.ResumeTiming();
         if (!filled) {
@@ -156,6 +161,7 @@ BENCHMARK(Relabel)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepFreedMemory();
     // Widgets without a display.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 0);

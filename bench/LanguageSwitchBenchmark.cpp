@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchmarkRatios.h"
+#include "FreedMemory.h"
 #include "PlantCatalogue.h"
 #include "QuietUserServices.h"
 #include "localization/CTranslateObj.h"
@@ -206,6 +207,7 @@ BENCHMARK(DemoChooseProject)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepFreedMemory();
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);

@@ -14,10 +14,6 @@ namespace calden::bench {
 
 namespace {
 
-struct FreeDocument {
-    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-
 bool isElement(const xmlNode* node, const char* name) {
     return node->type == XML_ELEMENT_NODE &&
            std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
@@ -32,18 +28,22 @@ QString attribute(xmlNode* node, const char* name) {
 
 } // namespace
 
-void FillPlainTree(QTreeWidget& tree, const std::string& catalogueFile) {
+void FreePlainDocument::operator()(xmlDoc* document) const {
+    xmlFreeDoc(document);
+}
+
+PlainDocument FillPlainTree(QTreeWidget& tree, const std::string& catalogueFile) {
     // Read by hand: libxml2 opens files through the entity loader, which a process using
     // calden's XML documents has closed.
     std::ifstream file(catalogueFile, std::ios::binary);
     std::ostringstream content;
     content << file.rdbuf();
     const std::string text = content.str();
-    const std::unique_ptr<xmlDoc, FreeDocument> document(xmlReadMemory(
-        text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET));
+    PlainDocument document(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr,
+                                         nullptr, XML_PARSE_NONET));
     xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
     if (root == nullptr)
-        return;
+        return document;
     // Each class with its projects is built apart and the classes are added in one step: the
     // quickest way to fill a tree widget.
     QList<QTreeWidgetItem*> folders;
@@ -58,6 +58,7 @@ void FillPlainTree(QTreeWidget& tree, const std::string& catalogueFile) {
         folders.append(folder.release());
     }
     tree.addTopLevelItems(folders); // owned by the tree
+    return document;
 }
 
 } // namespace calden::bench

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -18,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchmarkRatios.h"
+#include "FreedMemory.h"
 #include "localization/CTranslateObj.h"
 #include "localization/TranslationMerge.h"
 #include "localization/TranslationPath.h"
@@ -218,10 +218,7 @@ BENCHMARK(HasEntry)->Repetitions(5);
 } // namespace
 
 int main(int argc, char** argv) {
-    // Memory that the C library hands back to the system between repetitions comes back with
-    // page faults, which on a virtual machine cost more than the parsing: keep it for both.
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    calden::bench::KeepFreedMemory();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
