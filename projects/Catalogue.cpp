@@ -122,12 +122,32 @@ void LoadCatalogue(SettingsStore& settings, Catalogue* out) {
     *out = std::move(catalogue);
 }
 
+namespace {
+
+// The text as the XPath locale[@lcid="%d"] selects it.
+std::optional<std::string> MultilingualTextByXPath(const XmlNode& element, std::uint32_t lcid) {
+    if (element.isNull())
+        return std::nullopt;
+    std::string xpath;
+    if (Failed(FormatString(&xpath, "locale[@lcid=\"%d\"]", static_cast<std::int32_t>(lcid))))
+        return std::nullopt;
+    std::string text;
+    if (SelectNodeText(element, xpath, &text) != S_OK || text.empty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
 std::optional<std::string> MultilingualText(const XmlNode& element, std::uint32_t lcid) {
     // The first "locale" child whose "@lcid" is the number as "%d" writes it: the XPath
     // locale[@lcid="%d"], without evaluating it (the tree asks for every project's name).
     const std::string wanted = std::to_string(static_cast<std::int32_t>(lcid));
     for (XmlNode locale = element.firstChildElement("locale"); locale;
          locale = locale.nextSiblingElement("locale")) {
+        // The XPath compares such a value without the referenced text: it decides then.
+        if (locale.attributeHasEntityReference("lcid"))
+            return MultilingualTextByXPath(element, lcid);
         if (locale.attribute("lcid") != wanted)
             continue;
         std::string text = locale.text();

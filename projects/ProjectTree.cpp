@@ -1,5 +1,6 @@
 #include "projects/ProjectTree.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -286,6 +287,8 @@ HRESULT ProjectTree::RelabelProjectTree() {
     if (QTreeWidgetItem* noProject = FindChildByData(nullptr, kNoProjectItem))
         noProject->setText(0, toQString(message(kMessageNoProject)));
     std::optional<std::string> classPattern; // asked for when a class has no name
+    classNames_.resize(std::max(classNames_.size(), catalogue.classes.size()));
+    projectNames_.resize(std::max(projectNames_.size(), catalogue.projects.size()));
 
     for (int i = 0; i < tree_.topLevelItemCount(); ++i) {
         QTreeWidgetItem* top = tree_.topLevelItem(i);
@@ -294,7 +297,9 @@ HRESULT ProjectTree::RelabelProjectTree() {
             const ProjectClassEntry* entry = catalogue.FindClass(data);
             std::optional<std::string> label;
             if (entry != nullptr)
-                label = MultilingualText(entry->nameNode, language);
+                label = cachedName(classNames_,
+                                   static_cast<std::size_t>(entry - catalogue.classes.data()),
+                                   entry->nameNode, language);
             if (!label) {
                 if (!classPattern)
                     classPattern = message(kMessageClassLabel);
@@ -308,11 +313,22 @@ HRESULT ProjectTree::RelabelProjectTree() {
             if (!catalogue.HasProject(index))
                 continue;
             const ProjectEntry& project = catalogue.ProjectAt(static_cast<std::int32_t>(index));
-            child->setText(
-                0, toQString(MultilingualText(project.nameNode, language).value_or(project.name)));
+            child->setText(0, toQString(cachedName(projectNames_, static_cast<std::size_t>(index),
+                                                   project.nameNode, language)
+                                            .value_or(project.name)));
         }
     }
     return S_OK;
+}
+
+std::optional<std::string> ProjectTree::cachedName(std::vector<MultilingualNames>& cache,
+                                                   std::size_t slot, const XmlNode& element,
+                                                   std::uint32_t language) {
+    if (cache.size() <= slot)
+        cache.resize(slot + 1);
+    if (!cache[slot].readFrom(element))
+        cache[slot] = MultilingualNames(element);
+    return cache[slot].in(language);
 }
 
 std::string ProjectTree::InfoTip(QTreeWidgetItem* item) const {

@@ -77,6 +77,9 @@ public:
     HRESULT setAttribute(std::string_view name, std::string_view value);
     // The value of the element's attribute `name` outside any namespace, when it has one.
     std::optional<std::string> attribute(std::string_view name) const;
+    // Whether that attribute holds an entity reference. An XPath comparison such as
+    // [@lcid="1031"] does not see the text such a reference stands for.
+    bool attributeHasEntityReference(std::string_view name) const;
 
     friend bool operator==(const XmlNode& a, const XmlNode& b) { return a.node_ == b.node_; }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "CatalogueFixture.h"
+#include "projects/MultilingualNames.h"
 #include "xml/XmlHelpers.h"
 
 namespace calden {
@@ -356,28 +357,50 @@ TEST(CatalogueTest, ReadsExactlyWhatTheCatalogueXPathsSelect) {
     }
 }
 
+// MultilingualText and the names read in one visit (MultilingualNames), both against the XPath;
+// with and without an "@lcid" that the XPath compares without its entity's text.
 TEST(CatalogueTest, MultilingualTextFindsWhatTheLocaleXPathSelects) {
-    const auto document = LoadDomDocumentFromXml(R"(<Name xmlns:x="urn:x">
+    const std::string locales = R"(
       <x:locale lcid="1033">Namespaced element</x:locale>
       <locale x:lcid="1033">Namespaced attribute</locale>
+      <locale>No language</locale>
       <locale lcid=" 1033">Blank</locale>
       <locale lcid="01033">Leading zero</locale>
       <locale lcid="1033">Pump</locale>
       <locale lcid="-1">Minus one</locale>
       <locale lcid="3082">Bomba <!-- c --><![CDATA[&]]> agua</locale>
-    </Name>)");
-    ASSERT_TRUE(document);
-    const XmlNode name = document->documentElement();
-    for (const std::uint32_t lcid : {1033u, 3082u, 0xFFFFFFFFu, 1031u}) {
-        SCOPED_TRACE(lcid);
-        std::string xpath;
-        FormatString(&xpath, "locale[@lcid=\"%d\"]", static_cast<std::int32_t>(lcid));
-        std::string expected;
-        const bool found = SelectNodeText(name, xpath, &expected) == S_OK && !expected.empty();
-        EXPECT_EQ(MultilingualText(name, lcid),
-                  found ? std::optional<std::string>(expected) : std::nullopt);
+      <locale lcid="1036"/>
+      <locale lcid="1036">Pompe</locale>
+      <locale lcid="1040"><b>Pompa</b></locale>)";
+    const std::string withEntity = R"(<locale lcid="&de;">Pumpe</locale>)";
+    for (const std::string& xml :
+         {"<Name xmlns:x=\"urn:x\">" + locales + "</Name>",
+          R"(<!DOCTYPE Name [<!ENTITY de "1031">]><Name xmlns:x="urn:x">)" + locales + withEntity +
+              "<locale lcid=\"1031\">Druckpumpe</locale></Name>"}) {
+        SCOPED_TRACE(xml);
+        const auto document = LoadDomDocumentFromXml(xml);
+        ASSERT_TRUE(document);
+        const XmlNode name = document->documentElement();
+        const MultilingualNames names(name);
+        EXPECT_TRUE(names.readFrom(name));
+        EXPECT_FALSE(names.readFrom(XmlNode()));
+        for (const std::uint32_t lcid : {1033u, 3082u, 0xFFFFFFFFu, 1031u, 1036u, 1040u, 1049u}) {
+            SCOPED_TRACE(lcid);
+            std::string xpath;
+            FormatString(&xpath, "locale[@lcid=\"%d\"]", static_cast<std::int32_t>(lcid));
+            std::string expected;
+            const bool found = SelectNodeText(name, xpath, &expected) == S_OK && !expected.empty();
+            const std::optional<std::string> wanted =
+                found ? std::optional<std::string>(expected) : std::nullopt;
+            EXPECT_EQ(MultilingualText(name, lcid), wanted);
+            EXPECT_EQ(names.in(lcid), wanted);
+        }
+        EXPECT_EQ(MultilingualText(name, 1033), "Pump");
+        EXPECT_EQ(MultilingualText(name, 1036), std::nullopt)
+            << "the first of the language decides";
     }
-    EXPECT_EQ(MultilingualText(name, 1033), "Pump");
+    EXPECT_EQ(MultilingualNames(XmlNode()).in(1033), std::nullopt);
+    EXPECT_TRUE(MultilingualNames().readFrom(XmlNode()));
 }
 
 // The catalogue the demo ships, read as the demo's machine settings point at it.
