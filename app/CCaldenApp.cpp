@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/CCaldenDlgAutoProxy.h"
 #include "app/CCaldenModule.h"
+#include "app/ExitWhenShown.h"
 #include "app/LocalServer.h"
 #include "app/TerminationRequests.h"
 #include "localization/TranslationPath.h"
@@ -75,6 +77,9 @@ int CCaldenApp::InitInstance(const std::vector<std::string>& arguments,
         CCaldenDlg window(
             {settings_, services_, classes_, std::move(plugInFrameFactory), &helpFilePath_});
         mainWindow = &window;
+        std::optional<ExitWhenShown> exitWhenShown;
+        if (ExitWhenShown::requested())
+            exitWhenShown.emplace(window);
         window.OnInitDialog();
         // A request to end the program closes the window as its close button does.
         const TerminationRequests termination([&window] { window.close(); });

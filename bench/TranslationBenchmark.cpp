@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkRatios.h"
+#include "FreedMemory.h"
 #include "localization/CTranslateObj.h"
 #include "localization/TranslationMerge.h"
 #include "localization/TranslationPath.h"
@@ -237,32 +238,6 @@ void HasEntry(benchmark::State& state) {
 }
 BENCHMARK(HasEntry)->Repetitions(5);
 
-// Keeps the median time per iteration of every benchmark, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-                run.iterations > 0)
-                seconds[run.run_name.function_name] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
-void printRatio(const RatioReporter& reporter, const char* measured, const char* baseline,
-                double goal) {
-    const auto a = reporter.seconds.find(measured);
-    const auto b = reporter.seconds.find(baseline);
-    if (a == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0)
-        return;
-    const double ratio = a->second / b->second;
-    std::printf("%s / %s = %.2f (goal at most %.0f: %s)\n", measured, baseline, ratio, goal,
-                ratio <= goal ? "met" : "NOT met");
-}
-
 // --- Peak memory --------------------------------------------------------------------------------
 // Each peak is measured in a process of its own, started afresh from this program, so that the
 // peaks of the benchmarks above and of each other do not mix: the load and merge of the
@@ -358,19 +333,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Memory that the C library hands back to the system between repetitions comes back with
-    // page faults, which on a virtual machine cost more than the parsing: keep it for both.
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    calden::bench::KeepFreedMemory();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    calden::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    printRatio(reporter, "LoadAndMerge", "ParseOnly", 2);
-    printRatio(reporter, "GetTranslatedText", "HashMapBaseline", 3);
+    calden::bench::printRatio(reporter, "LoadAndMerge", "ParseOnly", 2);
+    calden::bench::printRatio(reporter, "GetTranslatedText", "HashMapBaseline", 3);
     try {
         printPeakRatio(1.5);
     } catch (const std::exception& error) {

@@ -8,37 +8,38 @@ namespace calden {
 
 namespace {
 
+// The catalogue is read by walking its elements: the XPaths the file is described with
+// ("ProjectList/ProjectClass", "Project", "Name", "@path", ...) select exactly the elements and
+// attributes outside any namespace that these steps find, in document order, and a plant's
+// catalogue holds too many projects to evaluate a dozen XPaths for each.
+
 // An attribute's text, empty when it is missing.
-std::string attributeText(const XmlNode& element, const char* xpath) {
-    std::string text;
-    if (Failed(ReadNodeString(&text, element, xpath)))
-        text.clear();
-    return text;
+std::string attributeText(const XmlNode& element, const char* name) {
+    return element.attribute(name).value_or(std::string());
 }
 
-// The first child element of that name, or the null node.
-XmlNode firstChild(const XmlNode& element, const char* name) {
-    XmlNode child;
-    if (element.selectSingleNode(name, &child) != S_OK)
-        return XmlNode();
-    return child;
+// "@id" as ReadNodeLong reads it: 0 when it is missing or not a number.
+std::int32_t classNumber(const XmlNode& element) {
+    const std::optional<std::string> text = element.attribute("id");
+    if (!text)
+        return 0;
+    Variant value(*text);
+    return Succeeded(value.changeType(VariantType::Int32)) ? value.toInt32() : 0;
 }
 
-void appendProjects(const XmlNode& context, const char* xpath, std::int32_t classId,
-                    const std::string& projectPath, std::vector<ProjectEntry>* projects) {
-    XmlNodeList nodes;
-    if (Failed(context.selectNodes(xpath, &nodes)))
-        return;
-    for (std::size_t i = 0; i < nodes.length(); ++i) {
-        const XmlNode node = nodes.item(i);
+// Every "Project" child of `parent`, in document order.
+void appendProjects(const XmlNode& parent, std::int32_t classId, const std::string& projectPath,
+                    std::vector<ProjectEntry>* projects) {
+    for (XmlNode node = parent.firstChildElement("Project"); node;
+         node = node.nextSiblingElement("Project")) {
         ProjectEntry entry;
-        entry.nameNode = firstChild(node, "Name");
-        entry.descriptionNode = firstChild(node, "Description");
-        entry.path = JoinCataloguePath(projectPath, attributeText(node, "@path"));
-        entry.name = attributeText(node, "@name");
-        entry.deviceTag = attributeText(node, "@deviceTag");
-        entry.offlineDlg = attributeText(node, "@offlineDlg");
-        entry.onlineDlg = attributeText(node, "@onlineDlg");
+        entry.nameNode = node.firstChildElement("Name");
+        entry.descriptionNode = node.firstChildElement("Description");
+        entry.path = JoinCataloguePath(projectPath, attributeText(node, "path"));
+        entry.name = attributeText(node, "name");
+        entry.deviceTag = attributeText(node, "deviceTag");
+        entry.offlineDlg = attributeText(node, "offlineDlg");
+        entry.onlineDlg = attributeText(node, "onlineDlg");
         entry.classId = classId;
         projects->push_back(std::move(entry));
     }
@@ -101,27 +102,30 @@ void LoadCatalogue(SettingsStore& settings, Catalogue* out) {
     if (!catalogue.projectPath.empty())
         document = CreateDomDocument(CLSID_DOMDocument30);
     if (document && document->load(JoinCataloguePath(catalogue.projectPath, kCatalogueFileName))) {
-        XmlNodeList classNodes;
-        if (Succeeded(document->selectNodes("ProjectList/ProjectClass", &classNodes))) {
-            for (std::size_t i = 0; i < classNodes.length(); ++i) {
-                const XmlNode node = classNodes.item(i);
+        const XmlNode root = document->node();
+        for (XmlNode list = root.firstChildElement("ProjectList"); list;
+             list = list.nextSiblingElement("ProjectList")) {
+            for (XmlNode node = list.firstChildElement("ProjectClass"); node;
+                 node = node.nextSiblingElement("ProjectClass")) {
                 ProjectClassEntry entry;
-                if (Failed(ReadNodeLong(&entry.id, node, "@id")))
-                    entry.id = 0;
-                entry.nameNode = firstChild(node, "Name");
-                entry.descriptionNode = firstChild(node, "Description");
+                entry.id = classNumber(node);
+                entry.nameNode = node.firstChildElement("Name");
+                entry.descriptionNode = node.firstChildElement("Description");
                 catalogue.classes.push_back(entry);
-                appendProjects(node, "Project", entry.id, catalogue.projectPath,
-                               &catalogue.projects);
+                appendProjects(node, entry.id, catalogue.projectPath, &catalogue.projects);
             }
         }
-        appendProjects(document->node(), "ProjectList/Project", -1, catalogue.projectPath,
-                       &catalogue.projects);
+        for (XmlNode list = root.firstChildElement("ProjectList"); list;
+             list = list.nextSiblingElement("ProjectList"))
+            appendProjects(list, -1, catalogue.projectPath, &catalogue.projects);
     }
     *out = std::move(catalogue);
 }
 
-std::optional<std::string> MultilingualText(const XmlNode& element, std::uint32_t lcid) {
+namespace {
+
+// The text as the XPath locale[@lcid="%d"] selects it.
+std::optional<std::string> MultilingualTextByXPath(const XmlNode& element, std::uint32_t lcid) {
     if (element.isNull())
         return std::nullopt;
     std::string xpath;
@@ -131,6 +135,27 @@ std::optional<std::string> MultilingualText(const XmlNode& element, std::uint32_
     if (SelectNodeText(element, xpath, &text) != S_OK || text.empty())
         return std::nullopt;
     return text;
+}
+
+} // namespace
+
+std::optional<std::string> MultilingualText(const XmlNode& element, std::uint32_t lcid) {
+    // The first "locale" child whose "@lcid" is the number as "%d" writes it: the XPath
+    // locale[@lcid="%d"], without evaluating it (the tree asks for every project's name).
+    const std::string wanted = std::to_string(static_cast<std::int32_t>(lcid));
+    for (XmlNode locale = element.firstChildElement("locale"); locale;
+         locale = locale.nextSiblingElement("locale")) {
+        // The XPath compares such a value without the referenced text: it decides then.
+        if (locale.attributeHasEntityReference("lcid"))
+            return MultilingualTextByXPath(element, lcid);
+        if (locale.attribute("lcid") != wanted)
+            continue;
+        std::string text = locale.text();
+        if (text.empty())
+            return std::nullopt;
+        return text;
+    }
+    return std::nullopt;
 }
 
 } // namespace calden

@@ -1,8 +1,15 @@
 #include "projects/ProjectTree.h"
 
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include <QHash>
 #include <QHelpEvent>
 #include <QPalette>
 #include <QProxyStyle>
@@ -58,6 +65,93 @@ QString toQString(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Inserts labels by path as ProjectTree::InsertTreeItemByPath describes. The children of each
+// parent are found by label through a hash, filled from the children it already has the first
+// time it is asked for, so that a fill of many items searches no list of siblings. Items made at
+// the top level stay out of the tree until `finish` adds them in one step (with the items made
+// under them), which spares the tree's model and view a notice per item.
+class PathInserter {
+public:
+    explicit PathInserter(QTreeWidget& tree) : tree_(tree) {}
+
+    QTreeWidgetItem* insert(QTreeWidgetItem* parent, std::string_view label, std::int32_t data) {
+        for (;;) {
+            const std::size_t separator = label.find('\\');
+            if (separator == std::string_view::npos)
+                break;
+            parent = child(parent, label.substr(0, separator), kNoProjectItem, false);
+            label.remove_prefix(separator + 1);
+        }
+        return child(parent, label, data, true);
+    }
+
+    // Adds the top-level items made to the tree. Returns every item made, in order.
+    std::vector<QTreeWidgetItem*> finish() {
+        QList<QTreeWidgetItem*> topLevel;
+        topLevel.reserve(static_cast<qsizetype>(topLevel_.size()));
+        for (auto& item : topLevel_)
+            topLevel.append(item.release());
+        topLevel_.clear();
+        // The tree owns them from here.
+        if (!topLevel.isEmpty())
+            tree_.addTopLevelItems(topLevel);
+        return std::move(made_);
+    }
+
+private:
+    using Labels = QHash<QString, QTreeWidgetItem*>;
+
+    static QString key(const QString& label) {
+        return label.left(ProjectTree::kComparedLabelLength);
+    }
+
+    // The first child with the label; without one, a new child with `data`. An existing child
+    // takes `data` when `overwrite` is set.
+    QTreeWidgetItem* child(QTreeWidgetItem* parent, std::string_view label, std::int32_t data,
+                           bool overwrite) {
+        QString text = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+        Labels& labels = childrenOf(parent);
+        const auto found = labels.constFind(key(text));
+        if (found != labels.constEnd()) {
+            if (overwrite)
+                found.value()->setData(0, Qt::UserRole, data);
+            return found.value();
+        }
+        auto item = std::make_unique<QTreeWidgetItem>();
+        QTreeWidgetItem* made = item.get();
+        labels.insert(key(text), made);
+        made->setText(0, text);
+        made->setData(0, Qt::UserRole, data);
+        made_.push_back(made);
+        if (parent != nullptr)
+            parent->addChild(item.release()); // owned by the parent
+        else
+            topLevel_.push_back(std::move(item));
+        return made;
+    }
+
+    Labels& childrenOf(QTreeWidgetItem* parent) {
+        const auto [at, added] = labels_.try_emplace(parent);
+        if (added) {
+            // The first child with a label counts.
+            const int count = parent != nullptr ? parent->childCount() : tree_.topLevelItemCount();
+            for (int i = 0; i < count; ++i) {
+                QTreeWidgetItem* existing =
+                    parent != nullptr ? parent->child(i) : tree_.topLevelItem(i);
+                QString label = key(existing->text(0));
+                if (!at->second.contains(label))
+                    at->second.insert(label, existing);
+            }
+        }
+        return at->second;
+    }
+
+    QTreeWidget& tree_;
+    std::unordered_map<QTreeWidgetItem*, Labels> labels_; // null: the top level
+    std::vector<std::unique_ptr<QTreeWidgetItem>> topLevel_;
+    std::vector<QTreeWidgetItem*> made_;
+};
+
 } // namespace
 
 ProjectTree::ProjectTree(QTreeWidget& tree, Context context)
@@ -102,13 +196,16 @@ std::string ProjectTree::ItemLabel(const QTreeWidgetItem* item) {
 
 QTreeWidgetItem* ProjectTree::FillProjectTree() {
     Catalogue& catalogue = *context_.catalogue;
-    InsertTreeItemByPath(nullptr, message(kMessageNoProject), kNoProjectItem);
+    PathInserter inserter(tree_);
+    inserter.insert(nullptr, message(kMessageNoProject), kNoProjectItem);
 
     // Any index outside the list (above it, or negative other than "none") names no project.
     if (!catalogue.HasProject(catalogue.currentProject))
         catalogue.currentProject = kNoCurrentProject;
 
     const std::string classPattern = message(kMessageClassLabel);
+    std::unordered_map<std::int32_t, std::string> folderLabels;
+    std::vector<QTreeWidgetItem*> folders;
     QTreeWidgetItem* current = nullptr;
     for (std::int32_t index = 0; index < catalogue.ProjectCount(); ++index) {
         const ProjectEntry& entry = catalogue.ProjectAt(index);
@@ -117,29 +214,29 @@ QTreeWidgetItem* ProjectTree::FillProjectTree() {
         // Class numbers lie between 1 and 999: a folder's data value must not reach the range
         // of the projects, so projects of other classes stand at the top level.
         if (entry.classId < 1 || entry.classId >= kProjectItemBase) {
-            item = InsertTreeItemByPath(nullptr, entry.name, data);
+            item = inserter.insert(nullptr, entry.name, data);
         } else {
-            const std::string folderLabel = FormatClassLabel(classPattern, entry.classId);
-            QTreeWidgetItem* folder = InsertTreeItemByPath(nullptr, folderLabel, entry.classId);
-            item = InsertTreeItemByPath(nullptr, folderLabel + "\\" + entry.name, data);
-            expand(folder);
+            auto label = folderLabels.find(entry.classId);
+            if (label == folderLabels.end())
+                label = folderLabels
+                            .emplace(entry.classId, FormatClassLabel(classPattern, entry.classId))
+                            .first;
+            QTreeWidgetItem* folder = inserter.insert(nullptr, label->second, entry.classId);
+            item = inserter.insert(nullptr, label->second + "\\" + entry.name, data);
+            if (folders.empty() || folders.back() != folder)
+                folders.push_back(folder);
         }
         if (index == catalogue.currentProject)
             current = item;
     }
+    // Every item is in the expanded state, as if each had been expanded when it was appended,
+    // and so is every class folder.
+    for (QTreeWidgetItem* item : inserter.finish())
+        expand(item);
+    for (QTreeWidgetItem* folder : folders)
+        expand(folder);
     applyItemHeightAndToolTipTiming();
     return current;
-}
-
-QTreeWidgetItem* ProjectTree::appendItem(QTreeWidgetItem* parent, const std::string& label,
-                                         std::int32_t data) {
-    // Owned by the tree (or by the parent item, which the tree owns).
-    QTreeWidgetItem* item =
-        parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&tree_);
-    item->setText(0, toQString(label));
-    item->setData(0, Qt::UserRole, data);
-    expand(item);
-    return item;
 }
 
 void ProjectTree::expand(QTreeWidgetItem* item) {
@@ -152,20 +249,11 @@ void ProjectTree::expand(QTreeWidgetItem* item) {
 
 QTreeWidgetItem* ProjectTree::InsertTreeItemByPath(QTreeWidgetItem* parent,
                                                    const std::string& label, std::int32_t data) {
-    const std::size_t separator = label.find('\\');
-    if (separator == std::string::npos) {
-        QTreeWidgetItem* item = FindChildByLabel(parent, label);
-        if (item == nullptr)
-            return appendItem(parent, label, data);
-        item->setData(0, Qt::UserRole, data);
-        return item;
-    }
-
-    const std::string head = label.substr(0, separator);
-    QTreeWidgetItem* folder = FindChildByLabel(parent, head);
-    if (folder == nullptr)
-        folder = appendItem(parent, head, kNoProjectItem);
-    return InsertTreeItemByPath(folder, label.substr(separator + 1), data);
+    PathInserter inserter(tree_);
+    QTreeWidgetItem* item = inserter.insert(parent, label, data);
+    for (QTreeWidgetItem* made : inserter.finish())
+        expand(made);
+    return item;
 }
 
 QTreeWidgetItem* ProjectTree::FindChildByLabel(QTreeWidgetItem* parent,
@@ -198,6 +286,9 @@ HRESULT ProjectTree::RelabelProjectTree() {
 
     if (QTreeWidgetItem* noProject = FindChildByData(nullptr, kNoProjectItem))
         noProject->setText(0, toQString(message(kMessageNoProject)));
+    std::optional<std::string> classPattern; // asked for when a class has no name
+    classNames_.resize(std::max(classNames_.size(), catalogue.classes.size()));
+    projectNames_.resize(std::max(projectNames_.size(), catalogue.projects.size()));
 
     for (int i = 0; i < tree_.topLevelItemCount(); ++i) {
         QTreeWidgetItem* top = tree_.topLevelItem(i);
@@ -206,9 +297,14 @@ HRESULT ProjectTree::RelabelProjectTree() {
             const ProjectClassEntry* entry = catalogue.FindClass(data);
             std::optional<std::string> label;
             if (entry != nullptr)
-                label = MultilingualText(entry->nameNode, language);
-            if (!label)
-                label = FormatClassLabel(message(kMessageClassLabel), data);
+                label = cachedName(classNames_,
+                                   static_cast<std::size_t>(entry - catalogue.classes.data()),
+                                   entry->nameNode, language);
+            if (!label) {
+                if (!classPattern)
+                    classPattern = message(kMessageClassLabel);
+                label = FormatClassLabel(*classPattern, data);
+            }
             top->setText(0, toQString(*label));
         }
         for (int c = 0; c < top->childCount(); ++c) {
@@ -217,11 +313,22 @@ HRESULT ProjectTree::RelabelProjectTree() {
             if (!catalogue.HasProject(index))
                 continue;
             const ProjectEntry& project = catalogue.ProjectAt(static_cast<std::int32_t>(index));
-            child->setText(
-                0, toQString(MultilingualText(project.nameNode, language).value_or(project.name)));
+            child->setText(0, toQString(cachedName(projectNames_, static_cast<std::size_t>(index),
+                                                   project.nameNode, language)
+                                            .value_or(project.name)));
         }
     }
     return S_OK;
+}
+
+std::optional<std::string> ProjectTree::cachedName(std::vector<MultilingualNames>& cache,
+                                                   std::size_t slot, const XmlNode& element,
+                                                   std::uint32_t language) {
+    if (cache.size() <= slot)
+        cache.resize(slot + 1);
+    if (!cache[slot].readFrom(element))
+        cache[slot] = MultilingualNames(element);
+    return cache[slot].in(language);
 }
 
 std::string ProjectTree::InfoTip(QTreeWidgetItem* item) const {

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
 #include "platform/Result.h"
 #include "projects/Catalogue.h"
+#include "projects/MultilingualNames.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -91,13 +93,20 @@ protected:
 private:
     std::string message(std::int32_t id) const;
     std::uint32_t lcid() const;
-    QTreeWidgetItem* appendItem(QTreeWidgetItem* parent, const std::string& label,
-                                std::int32_t data);
     void expand(QTreeWidgetItem* item);
     void applyItemHeightAndToolTipTiming();
+    // The name in `language` of the catalogue entry in `slot` of `cache`, whose "Name" element
+    // is `element`; read again when the entry there has another.
+    static std::optional<std::string> cachedName(std::vector<MultilingualNames>& cache,
+                                                 std::size_t slot, const XmlNode& element,
+                                                 std::uint32_t language);
 
     QTreeWidget& tree_;
     Context context_;
+    // The names of the classes (by position) and projects (by index) in all their languages,
+    // read when the tree is first labelled: a change of language then walks no document.
+    std::vector<MultilingualNames> classNames_;
+    std::vector<MultilingualNames> projectNames_;
     // Set while the tree itself expands items: Qt reports those like the user's.
     bool expandingItems_ = false;
     bool timingApplied_ = false;

@@ -365,6 +365,35 @@ HRESULT selectTreeNodes(xmlDoc* doc, xmlNode* node, std::string_view xpath,
 
 } // namespace
 
+namespace {
+
+// `node` or the first of its following siblings that is an element named `name` outside any
+// namespace: what an XPath name test without prefix matches.
+xmlNode* elementFrom(xmlNode* node, std::string_view name) {
+    for (; node != nullptr; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE && node->ns == nullptr && node->name != nullptr &&
+            name == reinterpret_cast<const char*>(node->name))
+            return node;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+XmlNode XmlNode::firstChildElement(std::string_view name) const {
+    if (node_ == nullptr || (node_->type != XML_ELEMENT_NODE && node_->type != XML_DOCUMENT_NODE))
+        return {};
+    xmlNode* found = elementFrom(node_->children, name);
+    return found != nullptr ? XmlNode(document_, found) : XmlNode();
+}
+
+XmlNode XmlNode::nextSiblingElement(std::string_view name) const {
+    if (node_ == nullptr || node_->type != XML_ELEMENT_NODE)
+        return {};
+    xmlNode* found = elementFrom(node_->next, name);
+    return found != nullptr ? XmlNode(document_, found) : XmlNode();
+}
+
 struct XmlNodeList::Nodes {
     std::shared_ptr<_xmlDoc> document;
     std::vector<_xmlNode*> items;
@@ -397,19 +426,37 @@ HRESULT XmlNode::selectNodes(std::string_view xpath, XmlNodeList* out) const {
     return S_OK;
 }
 
-std::string XmlNode::text() const {
-    if (node_ == nullptr)
-        return {};
+namespace {
+
+// The concatenated text content of `node`.
+std::string textOf(xmlNode* node) {
+    // An element or attribute that holds one text node, as most do, has that node's text: read
+    // in place, which matters where a catalogue's names are read for thousands of items.
+    if ((node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) &&
+        node->children != nullptr && node->children->next == nullptr &&
+        node->children->type == XML_TEXT_NODE) {
+        const xmlChar* content = node->children->content;
+        return content != nullptr ? std::string(reinterpret_cast<const char*>(content))
+                                  : std::string();
+    }
     // Into a buffer that doubles as it grows: xmlNodeGetContent grows its own by exactly what each
     // piece needs, which copies the whole text again for every entity reference expanded.
     BufferPtr buffer(xmlBufferCreate());
     if (!buffer)
         throw std::bad_alloc();
     xmlBufferSetAllocationScheme(buffer.get(), XML_BUFFER_ALLOC_DOUBLEIT);
-    if (xmlNodeBufGetContent(buffer.get(), node_) != 0)
+    if (xmlNodeBufGetContent(buffer.get(), node) != 0)
         return {};
     return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
                        static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+}
+
+} // namespace
+
+std::string XmlNode::text() const {
+    if (node_ == nullptr)
+        return {};
+    return textOf(node_);
 }
 
 Variant XmlNode::nodeValue() const {
@@ -534,7 +581,21 @@ std::optional<std::string> XmlNode::attribute(std::string_view name) const {
     xmlAttr* found = xmlHasNsProp(node_, toXml(attributeName), nullptr);
     if (found == nullptr || found->type != XML_ATTRIBUTE_NODE)
         return std::nullopt;
-    return XmlNode(document_, reinterpret_cast<xmlNode*>(found)).text();
+    return textOf(reinterpret_cast<xmlNode*>(found));
+}
+
+bool XmlNode::attributeHasEntityReference(std::string_view name) const {
+    if (node_ == nullptr || node_->type != XML_ELEMENT_NODE)
+        return false;
+    const std::string attributeName(name);
+    const xmlAttr* found = xmlHasNsProp(node_, toXml(attributeName), nullptr);
+    if (found == nullptr || found->type != XML_ATTRIBUTE_NODE)
+        return false;
+    for (const xmlNode* part = found->children; part != nullptr; part = part->next) {
+        if (part->type == XML_ENTITY_REF_NODE)
+            return true;
+    }
+    return false;
 }
 
 HRESULT XmlNode::setAttribute(std::string_view name, std::string_view value) {

@@ -60,6 +60,13 @@ public:
     Variant nodeValue() const;
     // Nodes carry no schema types: the text as a string.
     Variant nodeTypedValue() const;
+    // The first child element named `name` outside any namespace, as the relative XPath `name`
+    // selects it, without evaluating one; the null node when there is none (or on a node that
+    // is neither an element nor the document).
+    XmlNode firstChildElement(std::string_view name) const;
+    // The next sibling element named `name` outside any namespace; the null node after the last.
+    XmlNode nextSiblingElement(std::string_view name) const;
+
     // The qualified name; "#document", "#text", "#comment", "#cdata-section" for those nodes.
     std::string nodeName() const;
     // The parent; an attribute's element; none for the document node.
@@ -76,6 +83,9 @@ public:
     HRESULT setAttribute(std::string_view name, std::string_view value);
     // The value of the element's attribute `name` outside any namespace, when it has one.
     std::optional<std::string> attribute(std::string_view name) const;
+    // Whether that attribute holds an entity reference. An XPath comparison such as
+    // [@lcid="1031"] does not see the text such a reference stands for.
+    bool attributeHasEntityReference(std::string_view name) const;
 
     friend bool operator==(const XmlNode& a, const XmlNode& b) { return a.node_ == b.node_; }
 

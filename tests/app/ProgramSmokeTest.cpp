@@ -89,5 +89,24 @@ TEST_F(ProgramSmokeTest, WithoutASessionBusTheProgramRunsAndSaysSoInOneLine) {
     EXPECT_TRUE(errors.contains(QStringLiteral("calden: no session bus"))) << errors.toStdString();
 }
 
+TEST_F(ProgramSmokeTest, AskedToEndWhenShownTheProgramEndsOnItsOwnOnceItsWindowIsPainted) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [variable, value] : test::InstallDemo(root, 0))
+        environment.insert(variable, value);
+    environment.insert(QStringLiteral("CALDEN_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CALDEN_EXECUTABLE), {});
+    ASSERT_TRUE(program.waitForFinished(90'000)) << "calden did not end";
+    const QByteArray errors = program.readAllStandardError();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+    // It ended after the window had come up: the language was applied, the project kept.
+    SettingsStore after(test::HivesIn(root));
+    RegistryKey user;
+    ASSERT_EQ(after.openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Read, &user), RegStatus::Ok);
+    EXPECT_EQ(user.readDWord("CurrentLanguage"), 1033u);
+    EXPECT_EQ(user.readDWord("CurrentProject"), 0u);
+}
+
 } // namespace
 } // namespace calden

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "CatalogueFixture.h"
+#include "projects/MultilingualNames.h"
 #include "xml/XmlHelpers.h"
 
 namespace calden {
@@ -244,6 +245,162 @@ TEST(CatalogueTest, MultilingualTextTakesTheFirstNonEmptyMatchOfTheLanguage) {
         EXPECT_EQ(MultilingualText(name, c.lcid), c.text);
     }
     EXPECT_EQ(MultilingualText(XmlNode(), 1033), std::nullopt);
+}
+
+// What the catalogue's XPaths select, evaluated as XPaths: the reference the catalogue's own
+// reading (which walks the elements) must match.
+std::vector<std::string> readByXPath(const std::string& file) {
+    std::vector<std::string> lines;    // the classes
+    std::vector<std::string> projects; // then the projects
+    XmlDocument document;
+    if (!document.load(file))
+        return lines;
+    const auto text = [](const XmlNode& context, const char* xpath) {
+        std::string value;
+        return Succeeded(ReadNodeString(&value, context, xpath)) ? value : std::string();
+    };
+    const auto element = [](const XmlNode& context, const char* xpath) {
+        XmlNode node;
+        context.selectSingleNode(xpath, &node);
+        return node.isNull() ? std::string("none") : node.xml();
+    };
+    const auto readProjects = [&](const XmlNode& context, const char* xpath, std::int32_t classId) {
+        XmlNodeList nodes;
+        context.selectNodes(xpath, &nodes);
+        for (std::size_t i = 0; i < nodes.length(); ++i) {
+            const XmlNode node = nodes.item(i);
+            projects.push_back("project " + std::to_string(classId) + " " + text(node, "@name") +
+                               "|" + text(node, "@path") + "|" + text(node, "@deviceTag") + "|" +
+                               text(node, "@offlineDlg") + "|" + text(node, "@onlineDlg") + "|" +
+                               element(node, "Name") + "|" + element(node, "Description"));
+        }
+    };
+    XmlNodeList classes;
+    document.selectNodes("ProjectList/ProjectClass", &classes);
+    for (std::size_t i = 0; i < classes.length(); ++i) {
+        const XmlNode node = classes.item(i);
+        std::int32_t id = 0;
+        if (Failed(ReadNodeLong(&id, node, "@id")))
+            id = 0;
+        lines.push_back("class " + std::to_string(id) + " " + element(node, "Name") + "|" +
+                        element(node, "Description"));
+        readProjects(node, "Project", id);
+    }
+    readProjects(document.node(), "ProjectList/Project", -1);
+    lines.insert(lines.end(), projects.begin(), projects.end());
+    return lines;
+}
+
+std::vector<std::string> readByCatalogue(const Catalogue& catalogue) {
+    std::vector<std::string> lines;
+    const auto element = [](const XmlNode& node) {
+        return node.isNull() ? std::string("none") : node.xml();
+    };
+    for (const ProjectClassEntry& entry : catalogue.classes)
+        lines.push_back("class " + std::to_string(entry.id) + " " + element(entry.nameNode) + "|" +
+                        element(entry.descriptionNode));
+    for (const ProjectEntry& p : catalogue.projects)
+        lines.push_back("project " + std::to_string(p.classId) + " " + p.name + "|" +
+                        p.path.substr(catalogue.projectPath.size()) + "|" + p.deviceTag + "|" +
+                        p.offlineDlg + "|" + p.onlineDlg + "|" + element(p.nameNode) + "|" +
+                        element(p.descriptionNode));
+    return lines;
+}
+
+TEST(CatalogueTest, ReadsExactlyWhatTheCatalogueXPathsSelect) {
+    struct Case {
+        const char* name;
+        std::string xml;
+    };
+    const Case cases[] = {
+        {"the catalogue of the other tests", kCatalogue},
+        {"elements and attributes in a namespace are not the catalogue's",
+         R"(<ProjectList xmlns:x="urn:x">
+              <x:ProjectClass id="4"><Project name="Hidden"/></x:ProjectClass>
+              <ProjectClass x:id="5" id="6">
+                <x:Name><locale lcid="1033">Other</locale></x:Name>
+                <Name><locale lcid="1033">Six</locale></Name>
+                <Project x:name="Wrong" name="Right" x:path="a" path="b">
+                  <x:Description>No</x:Description><Description>Yes</Description>
+                </Project>
+                <x:Project name="Not read"/>
+              </ProjectClass>
+              <x:Project name="Not read either"/>
+            </ProjectList>)"},
+        {"a default namespace hides everything",
+         R"(<ProjectList xmlns="urn:d"><ProjectClass id="1"><Project name="A"/></ProjectClass>
+            <Project name="B"/></ProjectList>)"},
+        {"ids as numbers are read",
+         R"(<ProjectList><ProjectClass id=" 7 "><Project name="a"/></ProjectClass>
+              <ProjectClass id="+8"><Project name="b"/></ProjectClass>
+              <ProjectClass id="0x10"><Project name="c"/></ProjectClass>
+              <ProjectClass id="99999999999"><Project name="d"/></ProjectClass>
+              <ProjectClass id="-5"><Project name="e"/></ProjectClass>
+              <ProjectClass id="1.5"><Project name="f"/></ProjectClass>
+              <ProjectClass id=""><Project name="g"/></ProjectClass>
+            </ProjectList>)"},
+        {"comments, instructions, entities and text between the elements",
+         R"(<!DOCTYPE ProjectList [<!ENTITY tag "PT-&#49;">]>
+            <?pi before?><!-- before --><ProjectList>text<!-- c --><?pi?>
+              <ProjectClass id="3">more text<Name><!-- n -->  </Name>
+                <Project name="A &amp; B&#x9;" path="&tag;.pfr" deviceTag="&tag;"/>
+              </ProjectClass>
+              <Project name="Spare\Unit"><Name/><Name>second</Name></Project>
+            </ProjectList>)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CatalogueFiles files;
+        files.configure();
+        files.writeCatalogue(c.xml);
+        EXPECT_EQ(readByCatalogue(files.load()), readByXPath(files.directory() + "projects.xml"));
+    }
+}
+
+// MultilingualText and the names read in one visit (MultilingualNames), both against the XPath;
+// with and without an "@lcid" that the XPath compares without its entity's text.
+TEST(CatalogueTest, MultilingualTextFindsWhatTheLocaleXPathSelects) {
+    const std::string locales = R"(
+      <x:locale lcid="1033">Namespaced element</x:locale>
+      <locale x:lcid="1033">Namespaced attribute</locale>
+      <locale>No language</locale>
+      <locale lcid=" 1033">Blank</locale>
+      <locale lcid="01033">Leading zero</locale>
+      <locale lcid="1033">Pump</locale>
+      <locale lcid="-1">Minus one</locale>
+      <locale lcid="3082">Bomba <!-- c --><![CDATA[&]]> agua</locale>
+      <locale lcid="1036"/>
+      <locale lcid="1036">Pompe</locale>
+      <locale lcid="1040"><b>Pompa</b></locale>)";
+    const std::string withEntity = R"(<locale lcid="&de;">Pumpe</locale>)";
+    for (const std::string& xml :
+         {"<Name xmlns:x=\"urn:x\">" + locales + "</Name>",
+          R"(<!DOCTYPE Name [<!ENTITY de "1031">]><Name xmlns:x="urn:x">)" + locales + withEntity +
+              "<locale lcid=\"1031\">Druckpumpe</locale></Name>"}) {
+        SCOPED_TRACE(xml);
+        const auto document = LoadDomDocumentFromXml(xml);
+        ASSERT_TRUE(document);
+        const XmlNode name = document->documentElement();
+        const MultilingualNames names(name);
+        EXPECT_TRUE(names.readFrom(name));
+        EXPECT_FALSE(names.readFrom(XmlNode()));
+        for (const std::uint32_t lcid : {1033u, 3082u, 0xFFFFFFFFu, 1031u, 1036u, 1040u, 1049u}) {
+            SCOPED_TRACE(lcid);
+            std::string xpath;
+            FormatString(&xpath, "locale[@lcid=\"%d\"]", static_cast<std::int32_t>(lcid));
+            std::string expected;
+            const bool found = SelectNodeText(name, xpath, &expected) == S_OK && !expected.empty();
+            const std::optional<std::string> wanted =
+                found ? std::optional<std::string>(expected) : std::nullopt;
+            EXPECT_EQ(MultilingualText(name, lcid), wanted);
+            EXPECT_EQ(names.in(lcid), wanted);
+        }
+        EXPECT_EQ(MultilingualText(name, 1033), "Pump");
+        EXPECT_EQ(MultilingualText(name, 1036), std::nullopt)
+            << "the first of the language decides";
+    }
+    EXPECT_EQ(MultilingualNames(XmlNode()).in(1033), std::nullopt);
+    EXPECT_TRUE(MultilingualNames().readFrom(XmlNode()));
 }
 
 // The catalogue the demo ships, read as the demo's machine settings point at it.

@@ -338,6 +338,44 @@ TEST_F(ProjectTreeTest, ExpandingAFolderReselectsTheCurrentProjectSilently) {
     EXPECT_EQ(selections.back(), (std::pair<std::int32_t, bool>{1001, true}));
 }
 
+TEST_F(ProjectTreeTest, FillFindsEqualLabelsAsOneItemWhereverTheyComeFrom) {
+    const std::string common(ProjectTree::kComparedLabelLength, 'x');
+    load(R"(<ProjectList>
+      <ProjectClass id="1"><Project name="A"/><Project name="A\B"/><Project name="A"/></ProjectClass>
+      <Project name="Class 1"/>
+      <Project name="Class 1\C"/>
+      <Project name="No Project\D"/>
+      <Project name="Leaf"/>
+      <Project name=")" +
+         common + R"(1"/>
+      <Project name=")" +
+         common + R"(2"/>
+    </ProjectList>)");
+    projectTree->FillProjectTree();
+    const std::string longLabel = common + "1 [1008]";
+    EXPECT_EQ(dump(), (Lines{"No Project [-1]", "  D [1005]", "Class 1 [1003]", "  A [1002]",
+                             "    B [1001]", "  C [1004]", "Leaf [1006]", longLabel}))
+        << "a project without class takes over the folder or item of its label";
+
+    // Every item was filled in the expanded state, leaves too: one that gets children later
+    // shows them.
+    projectTree->InsertTreeItemByPath(nullptr, "Leaf\\E", 1007);
+    EXPECT_EQ(dump()[6], "Leaf [1006]");
+    EXPECT_EQ(dump()[7], "  E [1007]");
+}
+
+TEST_F(ProjectTreeTest, FillFindsTheItemsATreeAlreadyHolds) {
+    load(kCatalogue);
+    QTreeWidgetItem* existing = projectTree->InsertTreeItemByPath(nullptr, "Class 1\\Old", 77);
+    existing->parent()->setExpanded(false);
+    EXPECT_EQ(dump(), (Lines{"Class 1 [-1] collapsed", "  Old [77]"}));
+
+    projectTree->FillProjectTree();
+    EXPECT_EQ(dump(), (Lines{"Class 1 [1]", "  Old [77]", "  PT-1 [1000]", "No Project [-1]",
+                             "Class 2 [2]", "  TT-1 [1001]", "Bench [1002]"}))
+        << "the class folder is the item there, expanded again";
+}
+
 TEST_F(ProjectTreeTest, InsertByPathComparesLabelsExactlyOnTheirFirstTenThousandCharacters) {
     load("<ProjectList/>");
     EXPECT_EQ(projectTree->FillProjectTree(), nullptr);
