@@ -178,8 +178,9 @@ bool declaresEntities(const xmlDoc* doc) {
 
 // libxml2 writes a namespace name between quotes as it is, without escaping: a name holding '<'
 // or '&' (written "&lt;" or "&amp;" in the document) would be saved as text that no longer
-// parses. Such documents are refused at load, so that whatever loads can be saved and loaded
-// again. The line of the first such declaration, or none.
+// parses, one holding a tab or a line break as text that reads back with a space. Such
+// documents are refused at load, so that whatever loads can be saved and loaded again as it
+// was. The line of the first such declaration, or none.
 std::optional<long> unwritableNamespaceAt(const xmlDoc* doc, std::string_view text) {
     if (text.find("xmlns") == std::string_view::npos)
         return std::nullopt;
@@ -187,7 +188,9 @@ std::optional<long> unwritableNamespaceAt(const xmlDoc* doc, std::string_view te
     while (node != nullptr) {
         if (node->type == XML_ELEMENT_NODE) {
             for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
-                if (ns->href != nullptr && (xmlStrchr(ns->href, '<') || xmlStrchr(ns->href, '&')))
+                if (ns->href != nullptr &&
+                    std::string_view(reinterpret_cast<const char*>(ns->href))
+                            .find_first_of("<&\t\n\r") != std::string_view::npos)
                     return xmlGetLineNo(node);
             }
             if (node->children != nullptr) {
@@ -267,7 +270,7 @@ Parsed parseSafely(std::string_view text, const char* url) {
     if (const std::optional<long> line = unwritableNamespaceAt(doc.get(), text))
         return {nullptr,
                 {XML_NS_ERR_XML_NAMESPACE, *line, 0,
-                 "A namespace name holds '<' or '&', which cannot be written back"}};
+                 "A namespace name holds a character that cannot be written back"}};
     return {adoptDocument(std::move(doc)), {}};
 }
 

@@ -345,8 +345,9 @@ TEST(XmlDocumentSave, RoundTripInUtf8) {
               1);
 }
 
-// libxml2 writes namespace names unescaped: a document whose namespace name holds '<' or '&'
-// would be saved as text that does not load, so it does not load in the first place.
+// libxml2 writes namespace names unescaped: a document whose namespace name holds '<', '&', a
+// tab or a line break would be saved as text that does not load or loads otherwise, so it does
+// not load in the first place.
 TEST(XmlDocumentSave, WhatLoadsSavesToTextThatLoadsAgain) {
     struct Case {
         const char* name;
@@ -358,6 +359,8 @@ TEST(XmlDocumentSave, WhatLoadsSavesToTextThatLoadsAgain) {
         {"escaped quote in a namespace name", "<r xmlns='urn:&quot;q'/>", true},
         {"less-than in a namespace name", "<r xmlns:p='urn:p&lt;'><p:e/></r>", false},
         {"ampersand in a nested default namespace", "<r><e xmlns='urn:a&amp;b'/></r>", false},
+        {"line break in a namespace name", "<r xmlns:p='urn:p&#10;'/>", false},
+        {"tab in a namespace name", "<r xmlns:p='urn:p&#9;'/>", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,6 +374,7 @@ TEST(XmlDocumentSave, WhatLoadsSavesToTextThatLoadsAgain) {
         }
         XmlDocument again;
         EXPECT_TRUE(again.loadXml(document.xml())) << document.xml();
+        EXPECT_EQ(again.xml(), document.xml());
     }
 }
 
