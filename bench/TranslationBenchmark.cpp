@@ -21,6 +21,7 @@
 
 #include "BenchmarkRatios.h"
 #include "FreedMemory.h"
+#include "QuietUserServices.h"
 #include "localization/CTranslateObj.h"
 #include "localization/TranslationMerge.h"
 #include "localization/TranslationPath.h"
@@ -54,19 +55,6 @@ std::string translationFile(const char* code, std::uint32_t lcid) {
     return text + "</StringList>\n</localization>\n";
 }
 
-class NoUserServices : public UserServices {
-public:
-    MessageResult showMessage(const MessageRequest& request) override {
-        std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
-        return MessageResult::Ok;
-    }
-    std::optional<std::string> chooseFileToOpen(const FileDialogRequest&) override { return {}; }
-    std::optional<std::string> chooseFileToSave(const FileDialogRequest&) override { return {}; }
-    void setCursor(CursorShape) override {}
-    void pause(std::chrono::milliseconds) override {}
-    bool openHelpFile(std::string_view) override { return false; }
-};
-
 // What a translation object needs besides its files: settings in a directory of their own that
 // name no translation directory, so that the object reads the one it is given.
 class ObjectSurroundings {
@@ -87,7 +75,7 @@ private:
 
     QTemporaryDir directory_;
     SettingsStore settings_;
-    NoUserServices services_;
+    bench::QuietUserServices services_;
     ApplicationLock lock_;
 };
 
