@@ -9,6 +9,7 @@
 #include "app/CCaldenModule.h"
 #include "app/ExitWhenShown.h"
 #include "app/LocalServer.h"
+#include "app/ShownWindowReport.h"
 #include "app/TerminationRequests.h"
 #include "localization/TranslationPath.h"
 #include "mainwindow/CCaldenDlg.h"
@@ -78,8 +79,14 @@ int CCaldenApp::InitInstance(const std::vector<std::string>& arguments,
             {settings_, services_, classes_, std::move(plugInFrameFactory), &helpFilePath_});
         mainWindow = &window;
         std::optional<ExitWhenShown> exitWhenShown;
-        if (ExitWhenShown::requested())
+        if (ExitWhenShown::describe()) {
+            exitWhenShown.emplace(window, [this, &window] {
+                std::fputs(DescribeShownWindow(window, helpFilePath_).c_str(), stdout);
+                std::fflush(stdout);
+            });
+        } else if (ExitWhenShown::requested()) {
             exitWhenShown.emplace(window);
+        }
         window.OnInitDialog();
         // A request to end the program closes the window as its close button does.
         const TerminationRequests termination([&window] { window.close(); });

@@ -17,6 +17,7 @@
 #include "app/BusNames.h"
 #include "app/CCaldenModule.h"
 #include "platform/HiveTree.h"
+#include "platform/InstallLocation.h"
 #include "platform/RegFile.h"
 
 namespace calden {
@@ -199,11 +200,11 @@ ServerPaths FindServerPaths() {
     ServerPaths paths;
     paths.executable = runningExecutable();
 
-    const QDir executableDirectory = QFileInfo(QString::fromStdString(paths.executable)).dir();
-    const QString installed = QDir::cleanPath(
-        executableDirectory.filePath(QStringLiteral("../share/calden/Calden.interfaces.xml")));
-    paths.interfaceFile = QFileInfo::exists(installed)
-                              ? installed.toStdString()
+    const std::string installed =
+        (InstallLocation::ofExecutable(paths.executable).dataDirectory / "Calden.interfaces.xml")
+            .string();
+    paths.interfaceFile = QFileInfo::exists(QString::fromStdString(installed))
+                              ? installed
                               : std::string(CALDEN_CHECKOUT_INTERFACE_FILE);
 
     // XDG base directories must be absolute; any other value counts as unset.

@@ -1,7 +1,6 @@
 #include "localization/TranslationPath.h"
 
-#include <filesystem>
-#include <system_error>
+#include "platform/InstallLocation.h"
 
 namespace calden {
 
@@ -9,11 +8,6 @@ namespace {
 
 // Compatibility: installers write paths that fit the 260-byte buffer of the first releases.
 constexpr std::size_t kTranslationPathBytes = 260;
-
-bool isWithin(const std::filesystem::path& file, const std::filesystem::path& directory) {
-    const auto relative = file.lexically_relative(directory);
-    return !relative.empty() && *relative.begin() != "..";
-}
 
 } // namespace
 
@@ -30,11 +24,9 @@ std::string GetTranslationPath(SettingsStore& settings, const std::string& defau
 }
 
 std::string DefaultTranslationDirectory() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error && isWithin(executable, CALDEN_BUILD_DIR))
+    if (RunsFromBuildTree())
         return CALDEN_SOURCE_DIR "/Translation/";
-    return CALDEN_INSTALLED_TRANSLATION_DIR "/";
+    return (RunningInstallation().dataDirectory / "Translation").string() + "/";
 }
 
 } // namespace calden

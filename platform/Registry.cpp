@@ -15,6 +15,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/HiveTree.h"
+#include "platform/InstallLocation.h"
 #include "platform/RegFile.h"
 
 namespace calden {
@@ -80,6 +81,14 @@ HiveLocations HiveLocations::fromEnvironment() {
     }
     if (locations.machineCandidates.empty())
         locations.machineCandidates.push_back("/etc/xdg/calden/machine.reg");
+    // An installation under another prefix brings its machine settings along.
+    if (!RunsFromBuildTree()) {
+        const std::string own =
+            (RunningInstallation().machineSettingsDirectory / "calden" / "machine.reg").string();
+        if (std::find(locations.machineCandidates.begin(), locations.machineCandidates.end(),
+                      own) == locations.machineCandidates.end())
+            locations.machineCandidates.push_back(own);
+    }
     locations.userFile = baseDirectory("XDG_CONFIG_HOME", "/.config") + "/calden/user.reg";
     locations.classesFile = baseDirectory("XDG_DATA_HOME", "/.local/share") + "/calden/classes.reg";
     return locations;

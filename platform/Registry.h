@@ -51,7 +51,8 @@ struct HiveLocations {
     std::string userFile;
     std::string classesFile;
 
-    // $XDG_CONFIG_DIRS (default /etc/xdg) + "/calden/machine.reg", $XDG_CONFIG_HOME (default
+    // $XDG_CONFIG_DIRS (default /etc/xdg) + "/calden/machine.reg", then that of the running
+    // installation (see InstallLocation) when it is not among them; $XDG_CONFIG_HOME (default
     // ~/.config) + "/calden/user.reg", $XDG_DATA_HOME (default ~/.local/share) +
     // "/calden/classes.reg".
     static HiveLocations fromEnvironment();
