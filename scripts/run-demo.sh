@@ -10,10 +10,21 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The release preset: optimised with debug information, the program alone.
 build="$root/build/release"
 
-bash "$root/scripts/setup.sh"
-cd "$root"
-cmake --preset release
-cmake --build --preset release -j "$(nproc)"
+# Only what the user needs is printed; the set-up and build output goes to a log.
+mkdir -p "$build"
+log="$build/run-demo.log"
+if [ ! -x "$build/calden" ]; then
+    echo "Setting up and building Calden: the first time takes about 10 minutes on two cores."
+else
+    echo "Building Calden's changes, if any."
+fi
+if ! { bash "$root/scripts/setup.sh" && cd "$root" && cmake --preset release &&
+    cmake --build --preset release -j "$(nproc)"; } >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    echo "The build failed; the whole log is $log" >&2
+    exit 1
+fi
+echo "Starting Calden on the demo plant."
 
 # Project files the user changed are kept from run to run; the catalogue follows the checkout.
 demo="$build/demo"
