@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeySequence>
 #include <QStyle>
 #include <QTextBrowser>
@@ -15,6 +16,11 @@ namespace {
 
 bool isReadableFile(const QFileInfo& file) {
     return file.isFile() && file.isReadable();
+}
+
+// The desktop theme's icon where there is one, else the style's own.
+QIcon themeIcon(const QWidget& widget, const char* name, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(name), widget.style()->standardIcon(fallback));
 }
 
 bool isHtmlPage(const QFileInfo& file) {
@@ -42,16 +48,16 @@ HelpWindow::HelpWindow(QWidget* parent, ExternalOpener openExternal)
     });
 
     auto* toolBar = new QToolBar(this);
-    back_ = toolBar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), tr("Back"), browser_,
-                               &QTextBrowser::backward);
+    back_ = toolBar->addAction(themeIcon(*this, "go-previous", QStyle::SP_ArrowBack), tr("Back"),
+                               browser_, &QTextBrowser::backward);
     back_->setShortcut(QKeySequence::Back);
-    forward_ = toolBar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), tr("Forward"),
-                                  browser_, &QTextBrowser::forward);
+    forward_ = toolBar->addAction(themeIcon(*this, "go-next", QStyle::SP_ArrowForward),
+                                  tr("Forward"), browser_, &QTextBrowser::forward);
     forward_->setShortcut(QKeySequence::Forward);
     // Home is the page last asked for, not the first page of the history: after a language
     // switch that is the page of the new language.
-    home_ = toolBar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), tr("Home"), this,
-                               [this] { browser_->setSource(homePage_); });
+    home_ = toolBar->addAction(themeIcon(*this, "go-home", QStyle::SP_DirHomeIcon), tr("Home"),
+                               this, [this] { browser_->setSource(homePage_); });
     back_->setEnabled(false);
     forward_->setEnabled(false);
     home_->setEnabled(false);
@@ -69,6 +75,9 @@ bool HelpWindow::showFile(const QString& path) {
     const QFileInfo file(path);
     if (path.isEmpty() || !isReadableFile(file))
         return false;
+    // A help file of another kind (a PDF manual, say) opens in the desktop's viewer for it.
+    if (!isHtmlPage(file))
+        return openExternal_(QUrl::fromLocalFile(file.absoluteFilePath()));
     homePage_ = QUrl::fromLocalFile(file.absoluteFilePath());
     home_->setEnabled(true);
     browser_->setSource(homePage_);

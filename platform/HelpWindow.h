@@ -24,9 +24,10 @@ public:
 
     explicit HelpWindow(QWidget* parent = nullptr, ExternalOpener openExternal = {});
 
-    // Shows the page at `path` (relative paths from the current directory) as the window's home
-    // page and brings the window to the front; false, with the window left as it was, when the
-    // path names no readable file.
+    // Shows the HTML page at `path` (relative paths from the current directory) as the window's
+    // home page and brings the window to the front; another kind of file goes to the desktop.
+    // False, with the window left as it was, when the path names no readable file or the
+    // desktop cannot open it.
     bool showFile(const QString& path);
 
     QTextBrowser* browser() const { return browser_; }

@@ -163,6 +163,13 @@ TEST_F(HelpWindowTest, PathsThatNameNoFileAreRefusedAndLeaveThePage) {
     EXPECT_EQ(shownFile(), QString::fromStdString(index));
 }
 
+TEST_F(HelpWindowTest, AHelpFileThatIsNoPageGoesToTheDesktop) {
+    const std::string manual = folder.write("help/manual.pdf", "%PDF-1.4\n");
+    EXPECT_TRUE(window.showFile(QString::fromStdString(manual)));
+    EXPECT_THAT(handedToDesktop, ElementsAre(QUrl::fromLocalFile(QString::fromStdString(manual))));
+    EXPECT_FALSE(window.isVisible());
+}
+
 TEST_F(HelpWindowTest, AnotherRequestShowsItsPageAndMakesItHome) {
     ASSERT_TRUE(window.showFile(QString::fromStdString(index)));
     window.close();
