@@ -34,7 +34,6 @@ public:
     QAction* backAction() const { return back_; }
     QAction* forwardAction() const { return forward_; }
     QAction* homeAction() const { return home_; }
-    QUrl homePage() const { return homePage_; }
 
     // What a link followed from the page at `from` does.
     enum class LinkTarget { ShownHere, Desktop, Ignored };
