@@ -10,6 +10,7 @@
 
 #include "app/CCaldenApp.h"
 #include "app/CommandLine.h"
+#include "app/ProgramInformation.h"
 #include "app/ServerRegistration.h"
 #include "platform/QtUserServices.h"
 #include "platform/Registry.h"
@@ -56,12 +57,21 @@ int registrationOnly(int argc, char* argv[], const std::vector<std::string>& arg
     return app.InitInstance(arguments);
 }
 
+// "--version" and "--help" answer before anything else: no window, display, settings or bus.
+int printOnly(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    // A closed or full output is a failure, as for other command line tools.
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (calden::EndsAfterRegistration(
-            calden::ChooseRegistrationStep(calden::CommandLine::Parse(arguments))))
+    const calden::CommandLine commandLine = calden::CommandLine::Parse(arguments);
+    if (const auto information = calden::InformationToPrint(commandLine))
+        return printOnly(*information);
+    if (calden::EndsAfterRegistration(calden::ChooseRegistrationStep(commandLine)))
         return registrationOnly(argc, argv, arguments);
 
     if (!displayAvailable()) {
