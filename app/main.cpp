@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/CommandLine.h"
 #include "app/ProgramInformation.h"
 #include "app/ServerRegistration.h"
+#include "platform/InstallLocation.h"
 #include "platform/QtUserServices.h"
 #include "platform/Registry.h"
 #include "pluginframe/ReportPrinter.h"
@@ -45,6 +47,17 @@ std::string simulatedPlantPath() {
     if (dataHome.empty())
         dataHome = environmentValue("HOME") + "/.local/share";
     return dataHome + "/calden/simulated-plant.xml";
+}
+
+// An installed program's user meets the demo plant's devices as shipped on their first start.
+void seedSimulatedPlant(const std::string& path) {
+    std::error_code error;
+    if (calden::RunsFromBuildTree() || std::filesystem::exists(path, error))
+        return;
+    const std::filesystem::path shipped =
+        calden::RunningInstallation().dataDirectory / "demo" / "simulated-plant.xml";
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    std::filesystem::copy_file(shipped, path, error);
 }
 
 // "Register" and "Unregister" run without a window system, so they work from an installer or an
@@ -84,13 +97,17 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calden"));
     QApplication::setApplicationVersion(QStringLiteral(CALDEN_VERSION));
+    // The desktop entry's id: the desktop shows the window under the entry's name and icon.
+    QApplication::setDesktopFileName(QStringLiteral("com.tolvik.Calden"));
 
     calden::SettingsStore settings(calden::HiveLocations::fromEnvironment());
     calden::QtUserServices services;
 
     // The plug-in frame: the project's own control with simulated DTMs and devices.
     calden::pluginframe::QtScheduler scheduler;
-    calden::pluginframe::SimulatedPlant plant(simulatedPlantPath());
+    const std::string plantPath = simulatedPlantPath();
+    seedSimulatedPlant(plantPath);
+    calden::pluginframe::SimulatedPlant plant(plantPath);
     if (std::string error; !plant.load(&error))
         std::fprintf(stderr, "calden: %s; the simulated devices start afresh.\n", error.c_str());
     calden::pluginframe::DialogPrintTarget printTarget;

@@ -181,6 +181,10 @@ TEST_F(InstalledProgramTest, ANewUserGetsTheTranslationsTheDemoCatalogueAndTheHe
                         }))
         << shown.out;
 
+    // The user's simulated devices start as the demo plant ships them.
+    EXPECT_EQ(test::ReadFileContent(root.file("home/.local/share/calden/simulated-plant.xml")),
+              test::ReadFileContent(prefix + "/share/calden/demo/simulated-plant.xml"));
+
     // Without XDG_CONFIG_DIRS the installation's own machine settings are found all the same.
     const Outcome again = run(QString::fromStdString(prefix + "/bin/calden"), {},
                               newUser(root, root.file("elsewhere")));
