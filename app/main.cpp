@@ -80,9 +80,14 @@ int main(int argc, char* argv[]) {
 
     // The plug-in frame: the project's own control with simulated DTMs and devices.
     calden::pluginframe::QtScheduler scheduler;
-    calden::pluginframe::SimulatedPlant plant(simulatedPlantPath());
-    if (std::string error; !plant.load(&error))
+    const std::string plantPath = simulatedPlantPath();
+    calden::pluginframe::SimulatedPlant plant(plantPath);
+    if (calden::pluginframe::DtmMessage reason; !plant.load(&reason)) {
+        const calden::pluginframe::DtmTexts english; // the language is not chosen yet
+        const std::string error =
+            english.message("PlantNotRead", {plantPath, english.message(reason)});
         std::fprintf(stderr, "calden: %s; the simulated devices start afresh.\n", error.c_str());
+    }
     calden::pluginframe::DialogPrintTarget printTarget;
 
     calden::CCaldenApp app(settings, services, calden::FindServerPaths());
