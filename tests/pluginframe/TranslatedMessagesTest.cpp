@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -484,6 +485,11 @@ std::vector<Case> allCases() {
              if (!dialogs.empty() && dialogs[0].describeReadOnly)
                  scene.asked.push_back(dialogs[0].describeReadOnly("/plant/Pump.qmx"));
              return {user(t, 125, {"/plant/Pump.qmx"})};
+         }},
+        {"a command that fails",
+         [=](Scene& scene, T t) -> std::vector<std::string> {
+             scene.window().RunCommand([] { throw std::out_of_range("no such project"); });
+             return {user(t, 107) + "\n" + user(t, 124, {"no such project"})};
          }},
         {"help does not start",
          [=](Scene& scene, T t) -> std::vector<std::string> {
