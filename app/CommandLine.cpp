@@ -20,6 +20,13 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-'))
             continue;
+        // "--version" and "--help" as other command line tools spell them; only these two.
+        if (argument.starts_with("--")) {
+            const std::string name = lowerCase(argument.substr(2));
+            result.version = result.version || name == "version";
+            result.help = result.help || name == "help";
+            continue;
+        }
         const std::string name = lowerCase(argument.substr(1));
         if (name == "embedding")
             result.embedding = true;
@@ -29,6 +36,10 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
             result.registerServer = true;
         else if (name == "unregister" || name == "unregserver")
             result.unregisterServer = true;
+        else if (name == "version")
+            result.version = true;
+        else if (name == "help" || name == "h" || name == "?")
+            result.help = true;
     }
     return result;
 }

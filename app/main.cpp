@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 
 #include "app/CCaldenApp.h"
 #include "app/CommandLine.h"
+#include "app/ProgramInformation.h"
 #include "app/ServerRegistration.h"
+#include "platform/InstallLocation.h"
 #include "platform/QtUserServices.h"
 #include "platform/Registry.h"
 #include "pluginframe/ReportPrinter.h"
@@ -46,6 +49,17 @@ std::string simulatedPlantPath() {
     return dataHome + "/calden/simulated-plant.xml";
 }
 
+// An installed program's user meets the demo plant's devices as shipped on their first start.
+void seedSimulatedPlant(const std::string& path) {
+    std::error_code error;
+    if (calden::RunsFromBuildTree() || std::filesystem::exists(path, error))
+        return;
+    const std::filesystem::path shipped =
+        calden::RunningInstallation().dataDirectory / "demo" / "simulated-plant.xml";
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    std::filesystem::copy_file(shipped, path, error);
+}
+
 // "Register" and "Unregister" run without a window system, so they work from an installer or an
 // SSH session: the same start-up steps end before anything needs a display.
 int registrationOnly(int argc, char* argv[], const std::vector<std::string>& arguments) {
@@ -56,12 +70,21 @@ int registrationOnly(int argc, char* argv[], const std::vector<std::string>& arg
     return app.InitInstance(arguments);
 }
 
+// "--version" and "--help" answer before anything else: no window, display, settings or bus.
+int printOnly(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    // A closed or full output is a failure, as for other command line tools.
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (calden::EndsAfterRegistration(
-            calden::ChooseRegistrationStep(calden::CommandLine::Parse(arguments))))
+    const calden::CommandLine commandLine = calden::CommandLine::Parse(arguments);
+    if (const auto information = calden::InformationToPrint(commandLine))
+        return printOnly(*information);
+    if (calden::EndsAfterRegistration(calden::ChooseRegistrationStep(commandLine)))
         return registrationOnly(argc, argv, arguments);
 
     if (!displayAvailable()) {
@@ -74,6 +97,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calden"));
     QApplication::setApplicationVersion(QStringLiteral(CALDEN_VERSION));
+    // The desktop entry's id: the desktop shows the window under the entry's name and icon.
+    QApplication::setDesktopFileName(QStringLiteral("com.tolvik.Calden"));
 
     calden::SettingsStore settings(calden::HiveLocations::fromEnvironment());
     calden::QtUserServices services;
@@ -81,6 +106,7 @@ int main(int argc, char* argv[]) {
     // The plug-in frame: the project's own control with simulated DTMs and devices.
     calden::pluginframe::QtScheduler scheduler;
     const std::string plantPath = simulatedPlantPath();
+    seedSimulatedPlant(plantPath);
     calden::pluginframe::SimulatedPlant plant(plantPath);
     if (calden::pluginframe::DtmMessage reason; !plant.load(&reason)) {
         const calden::pluginframe::DtmTexts english; // the language is not chosen yet

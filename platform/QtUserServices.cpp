@@ -1,15 +1,14 @@
 #include "platform/QtUserServices.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
-#include <QUrl>
 
 #include "platform/FileFilter.h"
+#include "platform/HelpWindow.h"
 
 namespace calden {
 
@@ -85,6 +84,9 @@ void prepareDialog(QFileDialog& dialog, const FileDialogRequest& request) {
 
 } // namespace
 
+QtUserServices::QtUserServices() = default;
+QtUserServices::~QtUserServices() = default;
+
 MessageResult QtUserServices::showMessage(const MessageRequest& request) {
     // Messages may break lines the way text files of other systems do.
     QString text = toQString(request.text);
@@ -147,10 +149,10 @@ void QtUserServices::pause(std::chrono::milliseconds duration) {
 }
 
 bool QtUserServices::openHelpFile(std::string_view path) {
-    const QFileInfo file(toQString(path));
-    if (path.empty() || !file.isFile())
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+    // One window for the whole run, made at the first request; its size and place stay.
+    if (helpWindow_ == nullptr)
+        helpWindow_ = std::make_unique<HelpWindow>();
+    return helpWindow_->showFile(toQString(path));
 }
 
 } // namespace calden

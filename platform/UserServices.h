@@ -56,8 +56,8 @@ public:
     virtual std::optional<std::string> chooseFileToSave(const FileDialogRequest& request) = 0;
     virtual void setCursor(CursorShape shape) = 0;
     virtual void pause(std::chrono::milliseconds duration) = 0;
-    // Shows a help file in the desktop's viewer; false when it does not exist or no viewer
-    // starts.
+    // Shows a help file in the program's help window; false when the path names no readable
+    // file.
     virtual bool openHelpFile(std::string_view path) = 0;
 };
 

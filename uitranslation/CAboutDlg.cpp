@@ -84,8 +84,11 @@ void CAboutDlg::OnInitDialog() {
                 icon_->hide();
             }
         }
-        if (auto info = translatedItem(kAboutItem + "/Control[@name = \"IDC_About_Info\"]/Text"))
-            info_->setText(fromUtf8(*info));
+        // The translated information replaces the built-in one; the version stays below it.
+        if (auto info = translatedItem(kAboutItem + "/Control[@name = \"IDC_About_Info\"]/Text")) {
+            const std::string version = translatedItem(kAboutItem + "/Version").value_or("Version");
+            info_->setText(fromUtf8(*info + "\n" + version + " " + CALDEN_VERSION));
+        }
         if (auto ok = translatedItem(kAboutItem + "/Control[@name = \"IDOK\"]/Text"))
             ok_->setText(fromUtf8(*ok));
     }

@@ -14,8 +14,8 @@ namespace calden {
 class IZetFdtTranslation;
 
 // The about box: the product name and version, an icon and an OK button. With a translator it
-// shows the texts and the icon of the translator's current language; without one it keeps its
-// built-in texts.
+// shows the texts and the icon of the translator's current language, the version below the
+// translated information; without one it keeps its built-in texts.
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:

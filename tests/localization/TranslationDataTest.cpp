@@ -86,6 +86,7 @@ std::vector<LookedUpItem> lookedUpItems(const XmlDocument& master) {
         {kMain + "/Control[@name = \"IDI_VARNELFRAME\"]/Text",
          kFileMain + "/Control[@name='IDI_VARNELFRAME']/Text", false, true},
         {kAbout + "/Title", kFileAbout + "/Title", true, false},
+        {kAbout + "/Version", kFileAbout + "/Version", false, false},
         {kAbout + "/Control[@name = \"IDC_About_Icon\"]/Text",
          kFileAbout + "/Control[@name='IDC_About_Icon']/Text", false, true},
         {kAbout + "/Control[@name = \"IDC_About_Info\"]/Text",

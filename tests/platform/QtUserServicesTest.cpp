@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/HelpWindow.h"
 #include "support/TemporaryDirectory.h"
 
 namespace calden {
@@ -37,6 +38,7 @@ TEST(QtUserServices, HelpFileThatDoesNotExistIsNotOpened) {
     EXPECT_FALSE(services.openHelpFile(directory.file("missing.html")));
     EXPECT_FALSE(services.openHelpFile(directory.path())) << "a directory is no help file";
     EXPECT_FALSE(services.openHelpFile(""));
+    EXPECT_TRUE(services.helpWindow() == nullptr || services.helpWindow()->isHidden());
 }
 
 TEST(QtUserServices, PauseOfZeroReturns) {

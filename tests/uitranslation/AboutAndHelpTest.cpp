@@ -1,20 +1,28 @@
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "localization/TranslationInterfaces.h"
 #include "mainwindow/CommandIds.h"
+#include "mainwindow/MainMenu.h"
+#include "platform/HelpWindow.h"
+#include "platform/QtUserServices.h"
 #include "support/MainWindowFixture.h"
 #include "support/TranslationSetup.h"
 #include "uitranslation/CAboutDlg.h"
@@ -26,6 +34,7 @@ using ::testing::ElementsAre;
 
 const QString kBuiltInTitle = QStringLiteral("About Calden");
 const QString kBuiltInInfo = QStringLiteral("Calden Version " CALDEN_VERSION);
+const QString kVersionLine = QStringLiteral("\nVersion " CALDEN_VERSION);
 
 QString text(const QLabel* label) {
     return label->text();
@@ -112,16 +121,24 @@ TEST_P(TranslatedAboutBoxTest, AppliesUsableItemsOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Items, TranslatedAboutBoxTest,
     testing::Values(
-        TranslatedBoxCase{"AllItems",
-                          ITEM("Title", "Calden Info") CONTROL("IDC_About_Icon", "Red.svg")
-                              CONTROL("IDC_About_Info", "Line one&#10;Line &lt;two&gt;")
-                                  CONTROL("IDOK", "Close"),
-                          QStringLiteral("Calden Info"), QStringLiteral("Line one\nLine <two>"),
-                          QStringLiteral("Close"), true, true},
+        TranslatedBoxCase{
+            "AllItems",
+            ITEM("Title", "Calden Info") CONTROL("IDC_About_Icon", "Red.svg")
+                CONTROL("IDC_About_Info", "Line one&#10;Line &lt;two&gt;") CONTROL("IDOK", "Close"),
+            QStringLiteral("Calden Info"), QStringLiteral("Line one\nLine <two>") + kVersionLine,
+            QStringLiteral("Close"), true, true},
+        TranslatedBoxCase{"VersionWordTranslated",
+                          ITEM("Version", "Versie") CONTROL("IDC_About_Info", "Over Calden"),
+                          kBuiltInTitle, QStringLiteral("Over Calden\nVersie " CALDEN_VERSION),
+                          QStringLiteral("OK"), true, false},
+        TranslatedBoxCase{"VersionWordEmpty",
+                          ITEM("Version", "") CONTROL("IDC_About_Info", "Over Calden"),
+                          kBuiltInTitle, QStringLiteral("Over Calden") + kVersionLine,
+                          QStringLiteral("OK"), true, false},
         TranslatedBoxCase{"IconFileMissingHidesThePicture",
                           ITEM("Title", "Calden Info") CONTROL("IDC_About_Icon", "Missing.svg")
                               CONTROL("IDC_About_Info", "Info") CONTROL("IDOK", "Close"),
-                          QStringLiteral("Calden Info"), QStringLiteral("Info"),
+                          QStringLiteral("Calden Info"), QStringLiteral("Info") + kVersionLine,
                           QStringLiteral("Close"), false, false},
         TranslatedBoxCase{"IconFileNotAPicture",
                           CONTROL("IDC_About_Icon", "TranslationFile_en.xml"), kBuiltInTitle,
@@ -147,22 +164,69 @@ protected:
     std::unique_ptr<CCaldenDlg> window;
 };
 
-TEST_F(AboutAndHelpTest, AboutBoxFollowsTheCurrentLanguage) {
-    VARIANT_BOOL ok = VARIANT_FALSE;
-    ASSERT_EQ(window->translator->SetCurrentLanguage(1031, &ok), S_OK);
-    ASSERT_EQ(ok, VARIANT_TRUE);
+// What Help, About shows, read while the box is open; its OK button then ends it.
+struct ShownAboutBox {
+    QString title;
+    QString info;
+    QString ok;
+    bool iconShown = false;
+    bool ownedByTheWindow = false;
+    bool withTheWindowsTranslator = false;
+};
 
+TEST_F(AboutAndHelpTest, AboutBoxFromTheMenuShowsTheCurrentLanguageAndTheVersion) {
+    struct Case {
+        const char* name;
+        int languageItem; // position in Extras, Language
+        QString title;
+        QString info;
+        QString ok;
+    };
+    const Case cases[] = {
+        {"English", 1, QStringLiteral("About Calden"),
+         QStringLiteral("Calden\nFrame application for configuring field devices") + kVersionLine,
+         QStringLiteral("OK")},
+        {"German", 0, QStringLiteral("Info über Calden"),
+         QStringLiteral("Calden\nRahmenapplikation zur Konfiguration von Feldgeräten") +
+             kVersionLine,
+         QStringLiteral("OK")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->mainMenu().languageMenu()->actions().at(c.languageItem)->trigger();
+        std::optional<ShownAboutBox> shown;
+        // Runs inside the box's own loop, as soon as the box is shown.
+        QTimer::singleShot(0, window.get(), [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<CAboutDlg*>(modal)) {
+                shown = ShownAboutBox{box->windowTitle(),
+                                      text(box->infoControl()),
+                                      box->okButton()->text(),
+                                      !box->iconControl()->isHidden(),
+                                      box->parentWidget() == window.get(),
+                                      box->aboutTranslator == window->translator};
+                QTest::mouseClick(box->okButton(), Qt::LeftButton);
+            } else if (modal != nullptr) {
+                modal->close();
+            }
+        });
+
+        window->menuAction(ID_APP_ABOUT)->trigger();
+
+        ASSERT_TRUE(shown.has_value()) << "Help, About showed no about box";
+        EXPECT_EQ(shown->title, c.title);
+        EXPECT_EQ(shown->info, c.info);
+        EXPECT_EQ(shown->ok, c.ok);
+        EXPECT_TRUE(shown->iconShown);
+        EXPECT_TRUE(shown->ownedByTheWindow);
+        EXPECT_TRUE(shown->withTheWindowsTranslator);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "OK ended the box";
+    }
+}
+
+TEST_F(AboutAndHelpTest, AboutBoxGetsTheTranslationDirectory) {
     const std::unique_ptr<CAboutDlg> box = window->makeAboutBox();
-
-    EXPECT_EQ(box->parentWidget(), window.get());
-    EXPECT_EQ(box->aboutTranslator, window->translator);
     EXPECT_EQ(box->aboutTranslationPath, std::string(CALDEN_SOURCE_DIR) + "/Translation/");
-    EXPECT_EQ(box->windowTitle(), QStringLiteral("Info über Calden"));
-    EXPECT_EQ(text(box->infoControl()),
-              QStringLiteral("Calden\nRahmenapplikation zur Konfiguration von Feldgeräten"));
-    EXPECT_EQ(box->okButton()->text(), QStringLiteral("OK"));
-    EXPECT_FALSE(box->iconControl()->isHidden());
-    EXPECT_FALSE(box->iconControl()->pixmap().isNull());
 }
 
 TEST_F(AboutAndHelpTest, AboutBoxWithoutWindowTranslatorShowsBuiltInTexts) {
@@ -218,6 +282,44 @@ TEST_F(AboutAndHelpTest, HelpDuringDeviceCommandKeepsTheBusyCursor) {
     EXPECT_TRUE(services().cursors.empty());
     EXPECT_EQ(services().helpFiles.size(), 1u);
     window->EndBusy();
+}
+
+// The program's own help window, reached the user's way with the real services: Help, Contents
+// in English; then German from the Languages menu and F1 typed into the project tree.
+TEST(HelpWindowOfTheMainWindowTest, ShowsThePageOfTheCurrentLanguageInOneWindow) {
+    test::MainWindowFixture fixture;
+    QtUserServices services; // outlives the window, which uses it
+    auto window = std::make_unique<CCaldenDlg>(MainWindowEnvironment{
+        fixture.setup.settings, services, fixture.classes,
+        [&fixture](QWidget* parent) { return fixture.frame->frame(parent); }});
+    window->OnInitDialog();
+    window->show();
+    const std::string translation = std::string(CALDEN_SOURCE_DIR) + "/Translation/";
+
+    window->menuAction(ID_HELP_CONTENTS)->trigger();
+
+    HelpWindow* help = services.helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_FALSE(help->isModal());
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Calden Help"));
+    EXPECT_EQ(help->browser()->source().toLocalFile().toStdString(),
+              translation + "Calden_en.html");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
+
+    help->close();
+    window->mainMenu().languageMenu()->actions().at(0)->trigger(); // Deutsch
+    auto* tree = window->control(IDC_PROJECT_TREE);
+    QApplication::setActiveWindow(window.get());
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F1);
+
+    EXPECT_EQ(services.helpWindow(), help) << "one window serves every request";
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Calden-Hilfe"));
+    EXPECT_EQ(help->browser()->source().toLocalFile().toStdString(),
+              translation + "Calden_de.html");
+    EXPECT_TRUE(help->browser()->toPlainText().contains(QStringLiteral("Das Hauptfenster")));
 }
 
 } // namespace
