@@ -108,8 +108,12 @@ int main(int argc, char* argv[]) {
     const std::string plantPath = simulatedPlantPath();
     seedSimulatedPlant(plantPath);
     calden::pluginframe::SimulatedPlant plant(plantPath);
-    if (std::string error; !plant.load(&error))
+    if (calden::pluginframe::DtmMessage reason; !plant.load(&reason)) {
+        const calden::pluginframe::DtmTexts english; // the language is not chosen yet
+        const std::string error =
+            english.message("PlantNotRead", {plantPath, english.message(reason)});
         std::fprintf(stderr, "calden: %s; the simulated devices start afresh.\n", error.c_str());
+    }
     calden::pluginframe::DialogPrintTarget printTarget;
 
     calden::CCaldenApp app(settings, services, calden::FindServerPaths());

@@ -1,6 +1,7 @@
 #include "localization/TranslationPath.h"
 #include "mainwindow/CCaldenDlg.h"
 #include "uitranslation/CAboutDlg.h"
+#include "uitranslation/UserMessages.h"
 
 namespace calden {
 
@@ -27,8 +28,8 @@ void CCaldenDlg::OnHelpContents() {
     if (!view.busy)
         services().setCursor(CursorShape::Arrow);
     if (!opened) {
-        services().showMessage(
-            {this, "Calden", "Failed to launch help.", MessageButtons::Ok, MessageIcon::Warning});
+        services().showMessage({this, "Calden", GetUserMessageText(kMessageHelpNotLaunched),
+                                MessageButtons::Ok, MessageIcon::Warning});
     }
 }
 

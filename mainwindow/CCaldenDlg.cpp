@@ -299,10 +299,13 @@ void CCaldenDlg::RunCommand(const std::function<void()>& command) {
     try {
         command();
     } catch (const std::exception& error) {
-        // A fault in one command must not take the program and the user's work with it.
-        services().showMessage({this, windowTitle().toStdString(),
-                                GetUserMessageText(kMessageCommandFailed) + "\n" + error.what(),
-                                MessageButtons::Ok, MessageIcon::Error});
+        // A fault in one command must not take the program and the user's work with it. The
+        // fault's own words are English: shown as a detail.
+        services().showMessage(
+            {this, windowTitle().toStdString(),
+             GetUserMessageText(kMessageCommandFailed) + "\n" +
+                 FormatUserMessage(GetUserMessageText(kMessageDetail), {error.what()}),
+             MessageButtons::Ok, MessageIcon::Error});
     }
     --runningCommands_;
     applyPendingClose();

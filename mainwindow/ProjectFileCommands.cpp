@@ -22,6 +22,19 @@ std::string NotSavedText(const std::string& message, const std::vector<std::stri
     return text;
 }
 
+// Why a project file did not load, for the "%s" of message 110; the parser's own English
+// words go into `detail`.
+std::string LoadFailureReason(const CCaldenDlg& window, const XmlParseError& error,
+                              std::string* detail) {
+    if (IsFileReadError(error))
+        return window.GetUserMessageText(kMessageFileNotReadable);
+    *detail = error.reason;
+    if (error.line <= 0)
+        return window.GetUserMessageText(kMessageNotValidXml);
+    return FormatUserMessage(window.GetUserMessageText(kMessageNotValidXmlAt),
+                             {std::to_string(error.line), std::to_string(error.column)});
+}
+
 bool FileExists(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).isFile();
 }
@@ -55,9 +68,14 @@ void CCaldenDlg::OnFileOpen() {
             {this, windowTitle().toStdString(), text, MessageButtons::Ok, MessageIcon::Warning});
     };
     ProjectEntry entry;
-    std::string reason;
-    if (Failed(ReadProjectDescription(*chosen, &entry, &reason))) {
-        warn(FormatUserMessage(GetUserMessageText(kMessageCannotOpenProject), {*chosen, reason}));
+    if (XmlParseError error; Failed(ReadProjectDescription(*chosen, &entry, &error))) {
+        std::string detail;
+        const std::string reason = LoadFailureReason(*this, error, &detail);
+        std::string text =
+            FormatUserMessage(GetUserMessageText(kMessageCannotOpenProject), {*chosen, reason});
+        if (!detail.empty())
+            text += "\n\n" + FormatUserMessage(GetUserMessageText(kMessageDetail), {detail});
+        warn(text);
         return;
     }
     // A data file chosen directly, or another XML file, describes no project; without its data
@@ -96,6 +114,9 @@ void CCaldenDlg::OnFileSaveAs() {
     request.initialFolder = fileDialogFolder();
     request.promptOverwrite = true;
     request.rejectReadOnly = true;
+    request.describeReadOnly = [this](const std::string& file) {
+        return FormatUserMessage(GetUserMessageText(kMessageFileWriteProtected), {file});
+    };
     const std::optional<std::string> chosen = services().chooseFileToSave(request);
     if (!chosen)
         return;

@@ -117,7 +117,9 @@ std::optional<std::string> QtUserServices::chooseFileToSave(const FileDialogRequ
         const QFileInfo info(chosen);
         if (request.rejectReadOnly && info.exists() && !info.isWritable()) {
             QMessageBox::warning(&dialog, dialog.windowTitle(),
-                                 QFileDialog::tr("%1 is write-protected.").arg(chosen));
+                                 request.describeReadOnly
+                                     ? toQString(request.describeReadOnly(chosen.toStdString()))
+                                     : QFileDialog::tr("%1 is write-protected.").arg(chosen));
             continue;
         }
         return chosen.toStdString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ struct FileDialogRequest {
     bool fileMustExist = false;   // open: only an existing file can be chosen
     bool promptOverwrite = false; // save: ask before replacing an existing file
     bool rejectReadOnly = false;  // save: a read-only file cannot be chosen
+    // save: what to tell the user who chose a read-only file, in the program's language;
+    // none: the dialog's own words.
+    std::function<std::string(const std::string& file)> describeReadOnly;
 };
 
 enum class CursorShape { Arrow, Wait };

@@ -149,16 +149,18 @@ DeviceDtm::CompletedTransfer DeviceDtm::finishTransfer() {
         observer_.dtmParametersChanged(*this);
         observer_.dtmNotice(*this, texts_.message("Uploaded", {tag()}));
     } else {
-        std::string refusal;
+        DtmMessage refusal;
         if (!fieldDevice_.write(device_.parameters, &refusal)) {
-            observer_.dtmNotice(*this, texts_.message("DownloadRefused", {tag(), refusal}));
             completed.stored = false;
-            completed.refusal = refusal;
+            completed.refusal = texts_.message(refusal);
+            observer_.dtmNotice(*this,
+                                texts_.message("DownloadRefused", {tag(), completed.refusal}));
         } else {
-            std::string unsaved;
-            if (!plant_.save(&unsaved))
-                observer_.dtmNotice(*this, unsaved);
             observer_.dtmNotice(*this, texts_.message("Downloaded", {tag()}));
+            // Told after the download's own notice, so that it is the one that stays shown.
+            DtmMessage unsaved;
+            if (!plant_.save(&unsaved))
+                observer_.dtmNotice(*this, texts_.message(unsaved));
         }
     }
     observer_.dtmProgress(*this, -1);

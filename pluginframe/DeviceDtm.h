@@ -76,7 +76,7 @@ public:
     struct CompletedTransfer {
         bool upload = false; // read from the device, else written to it
         bool stored = true;  // false: the device refused the set
-        std::string refusal; // the device's reason
+        std::string refusal; // the device's reason, in the language of the moment
     };
     // Completes the running transfer now, its remaining steps without waiting (e.g. when the
     // project closes under it); nothing when no transfer runs.

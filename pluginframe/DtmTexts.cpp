@@ -120,6 +120,27 @@ constexpr std::array kBuiltInMessages = {
               "The changed parameters could not be saved in %1: %2. Do you want to save them in "
               "another file? If not, the changes are lost."},
     NamedText{"ProjectDataFilter", "Project data (*.pfr)|*.pfr|All files (*.*)|*.*||"},
+    // Why a device refused a parameter set, why a file could not be read or written.
+    NamedText{"UnknownParameter", "The device has no parameter \"%1\"."},
+    NamedText{"InvalidParameterValue", "\"%1\" is not a valid value of \"%2\"."},
+    NamedText{"PlantNotRead", "The simulated plant %1 cannot be read: %2"},
+    NamedText{"PlantNotWritten", "The simulated plant %1 could not be written."},
+    NamedText{"FileNotReadable", "the file cannot be read"},
+    NamedText{"NotValidXmlAt", "it is not a valid XML file (line %1, column %2)"},
+    NamedText{"NotValidXml", "it is not a valid XML file"},
+    NamedText{"NotAProjectFile", "it is not a project file of the device configuration"},
+    NamedText{"NotAPlantFile", "it is not a file of the simulated plant"},
+    NamedText{"InvalidDeviceEntry",
+              "it names a device without device tag or with a bus address outside %1 to %2"},
+    NamedText{"UnstorableValue",
+              "a value of the device %1 holds characters that a project file cannot keep"},
+    NamedText{"WriteProtected", "the file or its folder is write-protected"},
+    NamedText{"DiskFull", "there is no space left on the disk"},
+    NamedText{"FolderMissing", "the folder does not exist"},
+    NamedText{"SystemError", "the system reports: %1"},
+    NamedText{"UnknownError", "the reason is unknown"},
+    NamedText{"Detail", "(details: %1)"},
+    NamedText{"FileWriteProtected", "%1 is write-protected."},
 };
 
 template <typename Table>
@@ -135,9 +156,7 @@ bool quotable(std::string_view id) {
     return id.find('\'') == std::string_view::npos && id.find('\0') == std::string_view::npos;
 }
 
-std::string substitute(std::string_view pattern,
-                       std::initializer_list<std::string_view> arguments) {
-    const std::vector<std::string_view> byNumber(arguments);
+std::string substitute(std::string_view pattern, const std::vector<std::string_view>& byNumber) {
     std::string text;
     text.reserve(pattern.size());
     for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -193,12 +212,25 @@ std::string DtmTexts::choice(std::string_view parameterId, std::string_view choi
 
 std::string DtmTexts::message(std::string_view id,
                               std::initializer_list<std::string_view> arguments) const {
+    return substitute(messagePattern(id), std::vector<std::string_view>(arguments));
+}
+
+std::string DtmTexts::message(const DtmMessage& message) const {
+    std::vector<std::string> shown;
+    shown.reserve(message.arguments.size());
+    for (const DtmMessage::Argument& argument : message.arguments)
+        shown.push_back(argument.isParameterName ? name(argument.text) : argument.text);
+    std::string text = substitute(messagePattern(message.id), {shown.begin(), shown.end()});
+    if (!message.detail.empty())
+        text += " " + this->message("Detail", {message.detail});
+    return text;
+}
+
+std::string DtmTexts::messagePattern(std::string_view id) const {
     const std::string_view builtIn = builtInText(kBuiltInMessages, id);
-    const std::string pattern =
-        quotable(id)
-            ? lookUp("localization/DTM/MessageList/Message[@id='" + std::string(id) + "']", builtIn)
-            : std::string(builtIn);
-    return substitute(pattern, arguments);
+    if (!quotable(id))
+        return std::string(builtIn);
+    return lookUp("localization/DTM/MessageList/Message[@id='" + std::string(id) + "']", builtIn);
 }
 
 std::string DtmTexts::lookUp(const std::string& path, std::string_view builtIn) const {

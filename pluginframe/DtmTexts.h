@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "localization/TranslationInterfaces.h"
+#include "pluginframe/DtmMessage.h"
 
 namespace calden::pluginframe {
 
@@ -37,8 +38,13 @@ public:
     // without an argument stays as it is.
     std::string message(std::string_view id,
                         std::initializer_list<std::string_view> arguments = {}) const;
+    // A message named elsewhere: parameter ids among its arguments become their names, and a
+    // detail follows the text in the "Detail" message.
+    std::string message(const DtmMessage& message) const;
 
 private:
+    // The pattern of message `id` in the current language, its markers not yet filled.
+    std::string messagePattern(std::string_view id) const;
     // The text at `path` in the current language; `builtIn` when there is no service, the item
     // is missing or its text is empty.
     std::string lookUp(const std::string& path, std::string_view builtIn) const;

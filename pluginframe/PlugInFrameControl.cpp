@@ -125,10 +125,10 @@ HRESULT PlugInFrameControl::OpenProject(std::string_view path, VARIANT_BOOL* ok)
         return E_POINTER;
     const std::string file(path);
     ProjectData data;
-    std::string error;
-    if (!ReadProjectData(file, &data, &error)) {
+    DtmMessage reason;
+    if (!ReadProjectData(file, &data, &reason)) {
         // The open project stays as it is: nothing is closed or overwritten for a bad file.
-        showMessage(texts_.message("ProjectNotLoaded", {file, error}));
+        showMessage(texts_.message("ProjectNotLoaded", {file, texts_.message(reason)}));
         return finish(ok, false);
     }
     closeProjectContents();
@@ -162,9 +162,9 @@ HRESULT PlugInFrameControl::SaveProjectAs(std::string_view path, VARIANT_BOOL* o
         showMessage(texts_.message("NoProject"));
         return finish(ok, false);
     }
-    std::string error;
-    if (!WriteProjectData(file, projectData(), &error)) {
-        showMessage(texts_.message("ProjectNotSaved", {file, error}));
+    DtmMessage reason;
+    if (!WriteProjectData(file, projectData(), &reason)) {
+        showMessage(texts_.message("ProjectNotSaved", {file, texts_.message(reason)}));
         return finish(ok, false);
     }
     showMessage(texts_.message("ProjectSaved", {file}));
@@ -217,13 +217,13 @@ std::vector<PlugInFrameControl::Note> PlugInFrameControl::completeTransfers() {
 bool PlugInFrameControl::saveModifiedParameters(const std::string& path, const ProjectData& data) {
     std::string target = path;
     for (;;) {
-        std::string error;
-        std::string reason;
-        if (WriteProjectData(target, data, &error, &reason)) {
+        DtmMessage failure;
+        if (WriteProjectData(target, data, &failure)) {
             showMessage(texts_.message("ParametersSavedOnClose", {target}));
             return true;
         }
-        showMessage(texts_.message("ProjectNotSaved", {target, error}));
+        const std::string reason = texts_.message(failure);
+        showMessage(texts_.message("ProjectNotSaved", {target, reason}));
         // Asked until the set is written somewhere or the user lets it go: only the user's
         // "No" drops it.
         for (;;) {
@@ -237,6 +237,9 @@ bool PlugInFrameControl::saveModifiedParameters(const std::string& path, const P
             request.initialName = target;
             request.promptOverwrite = true;
             request.rejectReadOnly = true;
+            request.describeReadOnly = [this](const std::string& file) {
+                return texts_.message("FileWriteProtected", {file});
+            };
             if (std::optional<std::string> chosen = services_.user.chooseFileToSave(request)) {
                 target = std::move(*chosen);
                 break;

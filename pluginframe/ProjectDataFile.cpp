@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/AtomicFile.h"
+#include "pluginframe/FileFailures.h"
 #include "xml/XmlDocument.h"
 
 namespace calden::pluginframe {
@@ -55,17 +56,17 @@ XmlNode WriteDeviceElement(XmlNode& parent, const ProjectDevice& device) {
     return stored ? element : XmlNode();
 }
 
-bool ReadProjectData(const std::string& path, ProjectData* data, std::string* error) {
+bool ReadProjectData(const std::string& path, ProjectData* data, DtmMessage* reason) {
     XmlDocument document;
     if (!document.load(path)) {
         XmlParseError parseError;
         document.getParseError(&parseError);
-        *error = "The project file \"" + path + "\" cannot be read: " + parseError.reason;
+        *reason = LoadFailure(parseError);
         return false;
     }
     const XmlNode root = document.documentElement();
     if (root.nodeName() != kRootName) {
-        *error = "\"" + path + "\" is not a project file of the device configuration.";
+        *reason = DtmMessage("NotAProjectFile");
         return false;
     }
     ProjectData read;
@@ -74,8 +75,7 @@ bool ReadProjectData(const std::string& path, ProjectData* data, std::string* er
     for (std::size_t i = 0; i < devices.length(); ++i) {
         ProjectDevice entry;
         if (!ReadDeviceElement(devices.item(i), &entry)) {
-            *error = "The project file \"" + path +
-                     "\" names a device without tag or with an address outside 0 to 126.";
+            *reason = DtmMessage("InvalidDeviceEntry", {"0", std::to_string(kMaxDeviceAddress)});
             return false;
         }
         read.devices.push_back(std::move(entry));
@@ -84,34 +84,28 @@ bool ReadProjectData(const std::string& path, ProjectData* data, std::string* er
     return true;
 }
 
-bool WriteProjectData(const std::string& path, const ProjectData& data, std::string* error,
-                      std::string* reason) {
+bool WriteProjectData(const std::string& path, const ProjectData& data, DtmMessage* reason) {
     XmlDocument document;
     XmlNode root = document.createDocumentElement(kRootName);
     root.setAttribute("version", kFormatVersion);
-    std::string why;
     for (const ProjectDevice& device : data.devices) {
         if (WriteDeviceElement(root, device).isNull()) {
-            why = "a value of the device \"" + device.tag +
-                  "\" holds characters that a project file cannot keep";
-            break;
+            *reason = DtmMessage("UnstorableValue", {device.tag});
+            return false;
         }
+    }
+    const std::string text = document.xml();
+    if (text.empty() || path.empty()) {
+        *reason = DtmMessage("UnknownError");
+        return false;
     }
     // The system's reason tells a read-only folder from a full disk: they call for different
     // actions.
-    if (why.empty()) {
-        const std::string text = document.xml();
-        if (text.empty() || path.empty())
-            why = "unknown error";
-        else if (const std::error_code failure = atomicfile::replaceFile(path, text))
-            why = failure.message();
-        else
-            return true;
+    if (const std::error_code failure = atomicfile::replaceFile(path, text)) {
+        *reason = WriteFailure(failure);
+        return false;
     }
-    *error = "The project file \"" + path + "\" could not be written: " + why;
-    if (reason != nullptr)
-        *reason = why;
-    return false;
+    return true;
 }
 
 } // namespace calden::pluginframe

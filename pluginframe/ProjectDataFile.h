@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pluginframe/DtmMessage.h"
 #include "xml/XmlDocument.h"
 
 namespace calden::pluginframe {
@@ -42,15 +43,14 @@ inline constexpr std::uint32_t kMaxDeviceAddress = 126;
 bool ReadDeviceElement(const XmlNode& element, ProjectDevice* device);
 XmlNode WriteDeviceElement(XmlNode& parent, const ProjectDevice& device);
 
-// Reads a project data file. False, with a sentence for the user in `error`, when the file
-// does not load or is not a project of this kind; `data` is then left as it was.
-bool ReadProjectData(const std::string& path, ProjectData* data, std::string* error);
+// Reads a project data file. False, with the reason for the user in `reason` (a message of the
+// DTM texts that names no file: the caller's message names it), when the file does not load
+// or is not a project of this kind; `data` is then left as it was.
+bool ReadProjectData(const std::string& path, ProjectData* data, DtmMessage* reason);
 
 // Writes a project data file atomically (atomicfile::replaceFile): a failed write leaves the
-// previous file in place. A value that a project file cannot keep fails the write.
-// On failure `error` holds a sentence for the user and `reason`, when given, the system's
-// reason alone (e.g. "No space left on device"), for a message that names the file itself.
-bool WriteProjectData(const std::string& path, const ProjectData& data, std::string* error,
-                      std::string* reason = nullptr);
+// previous file in place. A value that a project file cannot keep fails the write. On failure
+// `reason` says why, as ReadProjectData does.
+bool WriteProjectData(const std::string& path, const ProjectData& data, DtmMessage* reason);
 
 } // namespace calden::pluginframe

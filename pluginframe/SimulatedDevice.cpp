@@ -92,19 +92,21 @@ SimulatedDevice::SimulatedDevice(std::string type, std::uint32_t address)
         parameters_.push_back({definition.name, definition.defaultValue});
 }
 
-bool SimulatedDevice::write(const std::vector<DeviceParameter>& parameters, std::string* error) {
+bool SimulatedDevice::write(const std::vector<DeviceParameter>& parameters, DtmMessage* refusal) {
     const std::vector<ParameterDefinition>& known = ParameterDefinitions(type_);
     for (const DeviceParameter& parameter : parameters) {
         const auto definition =
             std::find_if(known.begin(), known.end(),
                          [&](const ParameterDefinition& d) { return d.name == parameter.name; });
         if (definition == known.end()) {
-            *error = "The device has no parameter \"" + parameter.name + "\".";
+            *refusal = DtmMessage("UnknownParameter",
+                                  {DtmMessage::Argument::parameterName(parameter.name)});
             return false;
         }
         if (!IsValidParameterValue(*definition, parameter.value)) {
-            *error =
-                "\"" + parameter.value + "\" is not a valid value of \"" + parameter.name + "\".";
+            *refusal =
+                DtmMessage("InvalidParameterValue",
+                           {parameter.value, DtmMessage::Argument::parameterName(parameter.name)});
             return false;
         }
     }
@@ -118,7 +120,7 @@ bool SimulatedDevice::write(const std::vector<DeviceParameter>& parameters, std:
             ParseParameterNumber(parameter.value, &upper);
     }
     if (lower >= upper) {
-        *error = "The lower end of the measuring range must lie below its upper end.";
+        *refusal = DtmMessage("RangeOrder");
         return false;
     }
     // Parameters the set does not name keep their values.

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pluginframe/DtmMessage.h"
 #include "pluginframe/ProjectDataFile.h"
 
 namespace calden::pluginframe {
@@ -36,8 +37,8 @@ public:
     // The parameter set as the device holds it (what "Upload" reads).
     const std::vector<DeviceParameter>& parameters() const { return parameters_; }
     // Takes a parameter set (what "Download" writes) when every value is valid for this type;
-    // otherwise keeps its own and says why.
-    bool write(const std::vector<DeviceParameter>& parameters, std::string* error);
+    // otherwise keeps its own and says why (a message of the DTM texts).
+    bool write(const std::vector<DeviceParameter>& parameters, DtmMessage* refusal);
 
     // The measured value, in the unit of the type's unit parameter, after `elapsed` time of
     // measuring: a smooth movement inside the measuring range.

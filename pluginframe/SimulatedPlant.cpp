@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/AtomicFile.h"
+#include "pluginframe/FileFailures.h"
 #include "xml/XmlDocument.h"
 
 namespace calden::pluginframe {
@@ -15,7 +16,7 @@ constexpr const char* kRootName = "SimulatedPlant";
 // Takes as much of `parameters` as the device accepts, one parameter at a time, so that one
 // bad value does not cost the others.
 void takeValidParameters(SimulatedDevice& device, const std::vector<DeviceParameter>& parameters) {
-    std::string ignored;
+    DtmMessage ignored;
     if (device.write(parameters, &ignored))
         return;
     for (const DeviceParameter& parameter : parameters)
@@ -28,22 +29,19 @@ SimulatedPlant::StoredDevice storedForm(const std::string& tag, const SimulatedD
             device.connectTime.count()};
 }
 
-// Reads the store file into `devices`; a missing file is an empty plant. False, with a reason,
-// for a file that does not load.
+// Reads the store file into `devices`; a missing file is an empty plant. False, with the
+// reason, for a file that does not load.
 bool readStore(const std::string& path, SimulatedPlant::StoredDevices* devices,
-               std::string* error) {
+               DtmMessage* reason) {
     std::error_code missing;
     if (!std::filesystem::exists(path, missing))
         return true;
     XmlDocument document;
     const bool loaded = document.load(path);
     if (!loaded || document.documentElement().nodeName() != kRootName) {
-        *error = "The simulated plant \"" + path + "\" cannot be read";
-        if (!loaded) {
-            XmlParseError parseError;
-            document.getParseError(&parseError);
-            *error += ": " + parseError.reason;
-        }
+        XmlParseError parseError;
+        document.getParseError(&parseError);
+        *reason = loaded ? DtmMessage("NotAPlantFile") : LoadFailure(parseError);
         return false;
     }
     XmlNodeList elements;
@@ -73,11 +71,11 @@ bool readStore(const std::string& path, SimulatedPlant::StoredDevices* devices,
 
 SimulatedPlant::SimulatedPlant(std::string storePath) : storePath_(std::move(storePath)) {}
 
-bool SimulatedPlant::load(std::string* error) {
+bool SimulatedPlant::load(DtmMessage* reason) {
     if (storePath_.empty())
         return true;
     StoredDevices stored;
-    if (!readStore(storePath_, &stored, error)) {
+    if (!readStore(storePath_, &stored, reason)) {
         storePath_.clear();
         return false;
     }
@@ -94,14 +92,14 @@ bool SimulatedPlant::load(std::string* error) {
     return true;
 }
 
-bool SimulatedPlant::save(std::string* error) {
+bool SimulatedPlant::save(DtmMessage* error) {
     if (storePath_.empty())
         return true;
-    const std::string failure = "The simulated plant \"" + storePath_ + "\" could not be written.";
+    const DtmMessage failure("PlantNotWritten", {storePath_});
     // The lock makes the store's folder when it is not there yet.
     const auto lock = atomicfile::WriteLock::acquire(storePath_);
     StoredDevices current;
-    std::string unreadable;
+    DtmMessage unreadable;
     if (!lock || !readStore(storePath_, &current, &unreadable)) {
         *error = failure;
         return false;

@@ -23,14 +23,15 @@ public:
     explicit SimulatedPlant(std::string storePath = {});
 
     // Reads the store file. A missing file is an empty plant. A file that does not load gives
-    // false with a reason; the plant then stays in memory only, so the file is never
-    // overwritten.
-    bool load(std::string* error);
+    // false with the reason (a message of the DTM texts that names no file, for "PlantNotRead");
+    // the plant then stays in memory only, so the file is never overwritten.
+    bool load(DtmMessage* reason);
     // Writes the devices this plant changed since it read or wrote the store into the store
     // file as it is now, under a lock shared by every process: two programs that share the
     // store keep each other's changes. Atomic; nothing to do without a store file. A store that
-    // no longer loads is not overwritten.
-    bool save(std::string* error);
+    // no longer loads is not overwritten. A failed save gives the whole message to show
+    // ("PlantNotWritten").
+    bool save(DtmMessage* error);
 
     // The device with the tag of `projectDevice`; a device met for the first time is made with
     // the project's type and address and takes the project's parameter set as far as it is

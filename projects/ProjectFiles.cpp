@@ -23,31 +23,6 @@ std::size_t ExtensionStart(const std::string& path) {
     return dot;
 }
 
-// "Line 3, column 7" or nothing when the parser gave no position (a file that cannot be read).
-std::string ParsePosition(const XmlParseError& parseError) {
-    if (parseError.line <= 0)
-        return {};
-    std::string position = "line " + std::to_string(parseError.line);
-    if (parseError.column > 0)
-        position += ", column " + std::to_string(parseError.column);
-    return position;
-}
-
-std::string DescribeLoadFailure(const XmlDocument& document) {
-    XmlParseError parseError;
-    document.getParseError(&parseError);
-    std::string reason = parseError.reason;
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                               reason.back() == ' ' || reason.back() == '.'))
-        reason.pop_back();
-    if (reason.empty())
-        reason = "not a well-formed XML document";
-    const std::string position = ParsePosition(parseError);
-    if (!position.empty())
-        reason += " (" + position + ")";
-    return reason;
-}
-
 } // namespace
 
 HRESULT WriteProjectDescription(const ProjectEntry& entry, const std::string& file) {
@@ -76,12 +51,12 @@ bool IsStorableProjectName(std::string_view name) {
            });
 }
 
-HRESULT ReadProjectDescription(const std::string& file, ProjectEntry* entry, std::string* error) {
+HRESULT ReadProjectDescription(const std::string& file, ProjectEntry* entry, XmlParseError* error) {
     if (entry == nullptr || error == nullptr)
         return E_POINTER;
     XmlDocument document;
     if (!document.load(file)) {
-        *error = DescribeLoadFailure(document);
+        document.getParseError(error);
         return E_FAIL;
     }
     const XmlNode root = document.documentElement();
@@ -94,7 +69,7 @@ HRESULT ReadProjectDescription(const std::string& file, ProjectEntry* entry, std
     read.onlineDlg = attribute("onlineDlg");
     read.classId = -1;
     *entry = std::move(read);
-    error->clear();
+    *error = {};
     return S_OK;
 }
 

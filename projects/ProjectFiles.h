@@ -5,6 +5,7 @@
 
 #include "platform/Result.h"
 #include "projects/Catalogue.h"
+#include "xml/XmlDocument.h"
 
 namespace calden {
 
@@ -26,9 +27,10 @@ bool IsStorableProjectName(std::string_view name);
 // Reads a description file into `*entry`: name, deviceTag, offlineDlg and onlineDlg from the
 // root element's attributes (a missing one reads as empty; the root's name and its `path`
 // attribute are not looked at), `path` = `file` with its extension replaced by ".pfr",
-// classId -1. A file that does not load as XML gives E_FAIL and, in `*error`, the parser's
-// reason with its line and column; `*entry` is then left as it was.
-HRESULT ReadProjectDescription(const std::string& file, ProjectEntry* entry, std::string* error);
+// classId -1. A file that does not load as XML gives E_FAIL and, in `*error`, why: the file
+// cannot be read (IsFileReadError), or the parser's line, column and reason; `*entry` is then
+// left as it was.
+HRESULT ReadProjectDescription(const std::string& file, ProjectEntry* entry, XmlParseError* error);
 
 // File name rules. The file name is the part after the last "/". Its extension is the part
 // from its last "." on; a "." in a directory name does not count.

@@ -34,6 +34,18 @@ std::string_view BuiltInUserMessage(std::int32_t resourceId) {
     case kMessageSettingsNotSaved:
         return "Your settings cannot be saved in \"%s\": the chosen language and the open project "
                "will not be remembered at the next start.";
+    case kMessageHelpNotLaunched:
+        return "Failed to launch help.";
+    case kMessageFileNotReadable:
+        return "the file cannot be read";
+    case kMessageNotValidXmlAt:
+        return "it is not a valid XML file (line %s, column %s)";
+    case kMessageNotValidXml:
+        return "it is not a valid XML file";
+    case kMessageDetail:
+        return "Details: %s";
+    case kMessageFileWriteProtected:
+        return "\"%s\" is write-protected.";
     default:
         return {};
     }

@@ -26,6 +26,13 @@ inline constexpr std::int32_t kMessageNotAProjectDescription = 111; // file
 inline constexpr std::int32_t kMessageProjectDataMissing = 112;     // project file, data file
 inline constexpr std::int32_t kMessageProjectNameNotStorable = 113; // project name
 inline constexpr std::int32_t kMessageSettingsNotSaved = 114;       // settings file
+// Texts the program builds from parts; a reason goes into the "%s" of another message.
+inline constexpr std::int32_t kMessageHelpNotLaunched = 120;
+inline constexpr std::int32_t kMessageFileNotReadable = 121;    // reason
+inline constexpr std::int32_t kMessageNotValidXmlAt = 122;      // reason: line, column
+inline constexpr std::int32_t kMessageNotValidXml = 123;        // reason
+inline constexpr std::int32_t kMessageDetail = 124;             // a library's own words
+inline constexpr std::int32_t kMessageFileWriteProtected = 125; // file
 
 // The built-in text of a message; empty for a number without one.
 std::string_view BuiltInUserMessage(std::int32_t resourceId);

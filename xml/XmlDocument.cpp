@@ -646,6 +646,10 @@ XmlNode XmlNodeList::item(std::size_t index) const {
 
 XmlDocument::XmlDocument() : document_(newEmptyDocument()) {}
 
+bool IsFileReadError(const XmlParseError& error) {
+    return error.code == XML_IO_LOAD_ERROR;
+}
+
 bool XmlDocument::load(const std::string& path) {
     std::string content;
     if (!detail::ReadWholeFile(path, &content)) {

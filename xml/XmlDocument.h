@@ -30,6 +30,10 @@ struct XmlParseError {
     std::string reason;
 };
 
+// Whether the load failed because the file could not be read at all (missing, no permission),
+// not because its text does not parse.
+bool IsFileReadError(const XmlParseError& error);
+
 class XmlNodeList;
 class XmlDocument;
 

@@ -71,13 +71,13 @@ Writer projectDataFile() {
             "Pump.pfr",
             {},
             [](const std::string& folder, int version) {
-                std::string error;
+                pluginframe::DtmMessage error;
                 return pluginframe::WriteProjectData(folder + "/Pump.pfr", projectData(version),
                                                      &error);
             },
             [](const std::string& folder) -> std::optional<int> {
                 pluginframe::ProjectData data;
-                std::string error;
+                pluginframe::DtmMessage error;
                 if (!pluginframe::ReadProjectData(folder + "/Pump.pfr", &data, &error))
                     return std::nullopt;
                 const std::optional<int> version =
@@ -99,7 +99,7 @@ Writer projectDescription() {
             },
             [](const std::string& folder) -> std::optional<int> {
                 ProjectEntry entry;
-                std::string error;
+                XmlParseError error;
                 if (Failed(ReadProjectDescription(folder + "/Pump.qmx", &entry, &error)) ||
                     entry.name != "Pump" || entry.offlineDlg != "OfflineParameters")
                     return std::nullopt;
@@ -114,7 +114,7 @@ Writer simulatedPlant() {
             {"plant.xml.lock"},
             [pump](const std::string& folder, int version) {
                 pluginframe::SimulatedPlant plant(folder + "/plant.xml");
-                std::string error;
+                pluginframe::DtmMessage error;
                 return plant.load(&error) &&
                        plant.deviceFor(pump).write({{"RangeUpper", std::to_string(version + 1)}},
                                                    &error) &&
@@ -122,7 +122,7 @@ Writer simulatedPlant() {
             },
             [](const std::string& folder) -> std::optional<int> {
                 pluginframe::SimulatedPlant plant(folder + "/plant.xml");
-                std::string error;
+                pluginframe::DtmMessage error;
                 const pluginframe::SimulatedDevice* device =
                     plant.load(&error) ? plant.find("PT-101") : nullptr;
                 const auto upper =

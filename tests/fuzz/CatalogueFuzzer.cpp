@@ -53,9 +53,9 @@ void checkProject(const fuzz::Scratch& scratch, const Catalogue& catalogue, std:
     if (WriteProjectDescription(project, file) != S_OK)
         return;
     ProjectEntry read;
-    std::string error;
+    XmlParseError error;
     FUZZ_REQUIRE(ReadProjectDescription(file, &read, &error) == S_OK,
-                 "a saved project description does not read: " + error);
+                 "a saved project description does not read: " + error.reason);
     FUZZ_REQUIRE(read.name == project.name && read.deviceTag == project.deviceTag &&
                      read.offlineDlg == project.offlineDlg && read.onlineDlg == project.onlineDlg,
                  "a project's texts changed on their way through its description file");

@@ -2,6 +2,7 @@
 // reported and never overwritten; one that loads is saved, and what was saved loads again and
 // saves to the same file.
 
+#include "pluginframe/DtmTexts.h"
 #include "pluginframe/SimulatedPlant.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -15,22 +16,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string store = scratch.write("plant/store.xml", input);
 
     SimulatedPlant plant(store);
-    std::string error;
+    DtmMessage error;
     if (!plant.load(&error)) {
-        FUZZ_REQUIRE(!error.empty(), "a store that does not load gave no reason");
+        FUZZ_REQUIRE(!error.id.empty(), "a store that does not load gave no reason");
         plant.deviceFor({"new", "PressureTransmitter", 1, {}});
         plant.save(&error);
         FUZZ_REQUIRE(fuzz::ReadWholeFile(store) == std::string(input),
                      "a store that does not load was overwritten");
         return 0;
     }
-    FUZZ_REQUIRE(plant.save(&error), "a loaded plant could not be saved: " + error);
+    FUZZ_REQUIRE(plant.save(&error), "a loaded plant could not be saved: " + error.id);
     const auto saved = fuzz::ReadWholeFile(store);
 
     SimulatedPlant again(store);
-    FUZZ_REQUIRE(again.load(&error), "a saved plant does not load: " + error + "\nsaved:\n" +
-                                         fuzz::Printable(saved.value_or("")));
-    FUZZ_REQUIRE(again.save(&error), "a reloaded plant could not be saved: " + error);
+    FUZZ_REQUIRE(again.load(&error), "a saved plant does not load: " + DtmTexts().message(error) +
+                                         "\nsaved:\n" + fuzz::Printable(saved.value_or("")));
+    FUZZ_REQUIRE(again.save(&error), "a reloaded plant could not be saved: " + error.id);
     const auto resaved = fuzz::ReadWholeFile(store);
     FUZZ_REQUIRE(resaved == saved, "loaded and saved again, the plant changed:\n" +
                                        fuzz::Printable(saved.value_or("")) + "\nbecame\n" +

@@ -5,6 +5,7 @@
 
 #include <charconv>
 
+#include "pluginframe/DtmTexts.h"
 #include "pluginframe/ProjectDataFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -29,15 +30,15 @@ std::string describe(const ProjectData& data) {
 
 void checkWrittenReadsBack(const fuzz::Scratch& scratch, const ProjectData& data) {
     const std::string file = scratch.file("written.pfr");
-    std::string error;
+    DtmMessage error;
     if (!WriteProjectData(file, data, &error)) {
-        FUZZ_REQUIRE(!error.empty(), "a failed write without a reason");
+        FUZZ_REQUIRE(!error.id.empty(), "a failed write without a reason");
         return;
     }
     ProjectData read;
     FUZZ_REQUIRE(ReadProjectData(file, &read, &error),
-                 "written with success, the project does not read: " + error + "\nwritten " +
-                     describe(data));
+                 "written with success, the project does not read: " + DtmTexts().message(error) +
+                     "\nwritten " + describe(data));
     FUZZ_REQUIRE(read == data, "written and read again, the project changed:\n" + describe(data) +
                                    "\nbecame\n" + describe(read));
 }
@@ -88,11 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file = scratch.write("read.pfr", parts[0]);
     const ProjectData untouched{{{"untouched", "", 0, {}}}};
     ProjectData read = untouched;
-    std::string error;
+    DtmMessage error;
     if (ReadProjectData(file, &read, &error)) {
         checkWrittenReadsBack(scratch, read);
     } else {
-        FUZZ_REQUIRE(read == untouched && !error.empty(),
+        FUZZ_REQUIRE(read == untouched && !error.id.empty(),
                      "a project that does not read changed the data or gave no reason");
     }
     checkWrittenReadsBack(scratch, rawDevices(parts[1]));

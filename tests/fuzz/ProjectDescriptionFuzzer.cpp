@@ -33,9 +33,9 @@ void checkSavedReadsBack(const fuzz::Scratch& scratch, const ProjectEntry& entry
         return;
     }
     ProjectEntry read;
-    std::string error;
+    XmlParseError error;
     FUZZ_REQUIRE(ReadProjectDescription(file, &read, &error) == S_OK,
-                 "saved with success, the description does not read: " + error + "\nsaved " +
+                 "saved with success, the description does not read: " + error.reason + "\nsaved " +
                      describe(entry));
     FUZZ_REQUIRE(sameTexts(read, entry), "saved and read again, the project changed:\n" +
                                              describe(entry) + "\nbecame\n" + describe(read));
@@ -52,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file = scratch.write("read.qmx", parts[0]);
     ProjectEntry entry;
     entry.name = "untouched";
-    std::string error;
+    XmlParseError error;
     if (ReadProjectDescription(file, &entry, &error) == S_OK) {
         checkSavedReadsBack(scratch, entry);
     } else {
-        FUZZ_REQUIRE(entry.name == "untouched" && !error.empty(),
+        FUZZ_REQUIRE(entry.name == "untouched" && !error.reason.empty(),
                      "a description that does not read changed the entry or gave no reason");
     }
 

@@ -135,8 +135,9 @@ TEST_F(ProjectFileCommandsTest, SaveAsAsksForAFileThenSavesBothFilesWhileBusy) {
     EXPECT_THAT(setup.services.messages, IsEmpty());
 
     ProjectEntry saved;
-    std::string error;
-    ASSERT_EQ(ReadProjectDescription(directory.file("Pump.qmx"), &saved, &error), S_OK) << error;
+    XmlParseError error;
+    ASSERT_EQ(ReadProjectDescription(directory.file("Pump.qmx"), &saved, &error), S_OK)
+        << error.reason;
     EXPECT_EQ(saved.name, "Pump");
     EXPECT_EQ(saved.deviceTag, before.deviceTag);
     EXPECT_EQ(saved.offlineDlg, before.offlineDlg);

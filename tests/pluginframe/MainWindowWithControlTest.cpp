@@ -180,8 +180,8 @@ TEST_F(MainWindowWithControlTest, KeysTypedIntoTheFormEditItAndLeaveTheProgramRu
     // Written back with the project when the program ends.
     window.reset();
     ProjectData saved;
-    std::string error;
-    ASSERT_TRUE(ReadProjectData(host.project("PT-101.pfr"), &saved, &error)) << error;
+    DtmMessage error;
+    ASSERT_TRUE(ReadProjectData(host.project("PT-101.pfr"), &saved, &error)) << error.id;
     ASSERT_FALSE(saved.devices.empty());
     const std::vector<DeviceParameter>& parameters = saved.devices[0].parameters;
     EXPECT_NE(std::find(parameters.begin(), parameters.end(), DeviceParameter{"RangeUpper", "42"}),

@@ -249,8 +249,8 @@ TEST_F(PlugInFrameControlTest, EditedParametersGoToTheDeviceAndIntoTheProjectFil
     ASSERT_EQ(control->CloseProject(&ok), S_OK);
     for (const std::string& file : {copy, host.project("PT-101.pfr")}) {
         ProjectData data;
-        std::string error;
-        ASSERT_TRUE(ReadProjectData(file, &data, &error)) << error;
+        DtmMessage error;
+        ASSERT_TRUE(ReadProjectData(file, &data, &error)) << error.id;
         EXPECT_EQ(data.devices.at(0).parameters.at(1), (DeviceParameter{"RangeUpper", "35.50"}))
             << file;
     }
@@ -294,8 +294,8 @@ TEST_F(PlugInFrameControlTest, DownloadAndPrintTakeWhatTheFormShows) {
     VARIANT_BOOL ok = VARIANT_FALSE;
     ASSERT_EQ(control->CloseProject(&ok), S_OK);
     ProjectData saved;
-    std::string error;
-    ASSERT_TRUE(ReadProjectData(host.project("TT-201.pfr"), &saved, &error)) << error;
+    DtmMessage error;
+    ASSERT_TRUE(ReadProjectData(host.project("TT-201.pfr"), &saved, &error)) << error.id;
     EXPECT_EQ(saved.devices.at(0).parameters.at(1), (DeviceParameter{"RangeUpper", "600"}));
     EXPECT_EQ(saved.devices.at(0).parameters.at(4), (DeviceParameter{"DampingTime", "4"}));
 }
@@ -393,8 +393,8 @@ TEST_F(PlugInFrameControlTest, ClosingDuringATransferCompletesItAndSaysHowItEnde
     EXPECT_EQ(held("PT-555", "Colour"), "");
     // What was read went into the project file with the close.
     ProjectData saved;
-    std::string error;
-    ASSERT_TRUE(ReadProjectData(host.project("PT-102.pfr"), &saved, &error)) << error;
+    DtmMessage error;
+    ASSERT_TRUE(ReadProjectData(host.project("PT-102.pfr"), &saved, &error)) << error.id;
     EXPECT_EQ(saved.devices.at(0).parameters, host.plant.find("PT-102")->parameters());
     // The steps still pending find nothing to do.
     host.scheduler.advance(milliseconds{10000});
@@ -423,14 +423,14 @@ TEST_F(PlugInFrameControlTest, ProjectFileThatCannotBeWrittenIsReportedAndMayGoE
         const MessageRequest& asked = host.user.messages[i];
         EXPECT_THAT(asked.text, HasSubstr("The changed parameters could not be saved in " +
                                           (i == 0 ? lost : nowhere) + ": "));
-        EXPECT_THAT(asked.text, HasSubstr("No such file or directory"));
+        EXPECT_THAT(asked.text, HasSubstr("the folder does not exist"));
         EXPECT_EQ(asked.buttons, MessageButtons::YesNo);
     }
     ASSERT_EQ(host.user.saveDialogs.size(), 2U);
     EXPECT_EQ(host.user.saveDialogs[0].defaultExtension, "pfr");
     ProjectData saved;
-    std::string error;
-    ASSERT_TRUE(ReadProjectData(kept, &saved, &error)) << error;
+    DtmMessage error;
+    ASSERT_TRUE(ReadProjectData(kept, &saved, &error)) << error.id;
     EXPECT_EQ(saved.devices.at(0).parameters.at(1), (DeviceParameter{"RangeUpper", "38"}));
     EXPECT_THAT(status(), HasSubstr(kept));
 

@@ -25,10 +25,10 @@ ProjectData pressureProject() {
 TEST(ProjectDataFile, WrittenValuesComeBackExactly) {
     test::TemporaryDirectory directory;
     const std::string path = directory.file("Pump.pfr");
-    std::string error;
-    ASSERT_TRUE(WriteProjectData(path, pressureProject(), &error)) << error;
+    DtmMessage error;
+    ASSERT_TRUE(WriteProjectData(path, pressureProject(), &error)) << error.id;
     ProjectData read;
-    ASSERT_TRUE(ReadProjectData(path, &read, &error)) << error;
+    ASSERT_TRUE(ReadProjectData(path, &read, &error)) << error.id;
     EXPECT_EQ(read, pressureProject());
 
     // Writing again replaces the file as a whole.
@@ -42,16 +42,20 @@ TEST(ProjectDataFile, FilesThatAreNoProjectAreRefusedWithAReasonAndChangeNothing
     struct Case {
         const char* name;
         const char* content; // none: no file
+        DtmMessage reason;
     };
+    const DtmMessage badDevice("InvalidDeviceEntry", {"0", "126"});
     const Case cases[] = {
-        {"missing", nullptr},
-        {"not XML", "device list"},
-        {"another document", "<Project name=\"x\"/>"},
-        {"device without tag", "<PlugInFrameProject><Device address=\"1\"/></PlugInFrameProject>"},
+        {"missing", nullptr, DtmMessage("FileNotReadable")},
+        {"not XML", "device list",
+         DtmMessage("NotValidXmlAt", {"1", "1"}, "Start tag expected, '<' not found")},
+        {"another document", "<Project name=\"x\"/>", DtmMessage("NotAProjectFile")},
+        {"device without tag", "<PlugInFrameProject><Device address=\"1\"/></PlugInFrameProject>",
+         badDevice},
         {"address out of range",
-         "<PlugInFrameProject><Device tag=\"A\" address=\"127\"/></PlugInFrameProject>"},
+         "<PlugInFrameProject><Device tag=\"A\" address=\"127\"/></PlugInFrameProject>", badDevice},
         {"address not a number",
-         "<PlugInFrameProject><Device tag=\"A\" address=\"1a\"/></PlugInFrameProject>"},
+         "<PlugInFrameProject><Device tag=\"A\" address=\"1a\"/></PlugInFrameProject>", badDevice},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,9 +63,9 @@ TEST(ProjectDataFile, FilesThatAreNoProjectAreRefusedWithAReasonAndChangeNothing
         if (c.content != nullptr)
             directory.write(std::string(c.name) + ".pfr", c.content);
         ProjectData data = pressureProject();
-        std::string error;
-        EXPECT_FALSE(ReadProjectData(path, &data, &error));
-        EXPECT_NE(error.find(path), std::string::npos) << error;
+        DtmMessage reason;
+        EXPECT_FALSE(ReadProjectData(path, &data, &reason));
+        EXPECT_EQ(reason, c.reason) << reason.id << " " << reason.detail;
         EXPECT_EQ(data, pressureProject());
     }
 }
@@ -69,18 +73,17 @@ TEST(ProjectDataFile, FilesThatAreNoProjectAreRefusedWithAReasonAndChangeNothing
 TEST(ProjectDataFile, FailedWriteLeavesThePreviousFile) {
     test::TemporaryDirectory directory;
     const std::string path = directory.file("Pump.pfr");
-    std::string error;
+    DtmMessage error;
     ASSERT_TRUE(WriteProjectData(path, pressureProject(), &error));
     const std::string before = calden::test::ReadFileContent(path);
-    std::string reason;
-    EXPECT_FALSE(
-        WriteProjectData(directory.file("missing/Pump.pfr"), pressureProject(), &error, &reason));
-    EXPECT_NE(error.find("missing/Pump.pfr"), std::string::npos);
-    EXPECT_FALSE(reason.empty()) << "the system's reason, for the user";
-    EXPECT_NE(error.find(reason), std::string::npos);
-    // A directory standing where the file should go is not replaced.
+    EXPECT_FALSE(WriteProjectData(directory.file("missing/Pump.pfr"), pressureProject(), &error));
+    EXPECT_EQ(error, DtmMessage("FolderMissing"));
+    // A directory standing where the file should go is not replaced; the system words why.
     std::filesystem::create_directories(directory.file("Taken.pfr"));
     EXPECT_FALSE(WriteProjectData(directory.file("Taken.pfr"), pressureProject(), &error));
+    EXPECT_EQ(error.id, "SystemError");
+    ASSERT_EQ(error.arguments.size(), 1U);
+    EXPECT_FALSE(error.arguments[0].text.empty());
     EXPECT_TRUE(std::filesystem::is_directory(directory.file("Taken.pfr")));
     EXPECT_EQ(calden::test::ReadFileContent(path), before);
 }
@@ -88,7 +91,7 @@ TEST(ProjectDataFile, FailedWriteLeavesThePreviousFile) {
 TEST(ProjectDataFile, ValuesTheFileCannotKeepFailTheWriteWithAReason) {
     test::TemporaryDirectory directory;
     const std::string path = directory.file("Pump.pfr");
-    std::string error;
+    DtmMessage error;
     ASSERT_TRUE(WriteProjectData(path, pressureProject(), &error));
     const std::string before = calden::test::ReadFileContent(path);
     const std::string values[] = {"1\x02", "\xc3", "\xef\xbf\xbf", "\xed\xbf\xbf",
@@ -99,10 +102,8 @@ TEST(ProjectDataFile, ValuesTheFileCannotKeepFailTheWriteWithAReason) {
         SCOPED_TRACE(testing::PrintToString(value));
         ProjectData data = pressureProject();
         data.devices[0].parameters[0].value = value;
-        std::string reason;
-        EXPECT_FALSE(WriteProjectData(path, data, &error, &reason));
-        EXPECT_NE(error.find("PT-101"), std::string::npos) << error;
-        EXPECT_FALSE(reason.empty());
+        EXPECT_FALSE(WriteProjectData(path, data, &error));
+        EXPECT_EQ(error, DtmMessage("UnstorableValue", {"PT-101"}));
         data = pressureProject();
         data.devices[1].tag = value;
         EXPECT_FALSE(WriteProjectData(path, data, &error));

@@ -21,8 +21,8 @@ TEST(SimulatedDevice, TakesValidSetsExactlyAndRefusesInvalidOnes) {
                                               {"PressureUnit", "mbar"},
                                               {"Damping", "Off"},
                                               {"DampingTime", "2"}};
-    std::string error;
-    ASSERT_TRUE(device.write(set, &error)) << error;
+    DtmMessage error;
+    ASSERT_TRUE(device.write(set, &error)) << error.id;
     for (const DeviceParameter& parameter : set) {
         const auto& held = device.parameters();
         EXPECT_NE(std::find(held.begin(), held.end(), parameter), held.end()) << parameter.name;
@@ -32,27 +32,35 @@ TEST(SimulatedDevice, TakesValidSetsExactlyAndRefusesInvalidOnes) {
     struct Case {
         const char* name;
         std::vector<DeviceParameter> set;
+        DtmMessage refusal;
+    };
+    using Argument = DtmMessage::Argument;
+    const auto invalid = [](const char* value, const char* parameter) {
+        return DtmMessage("InvalidParameterValue", {value, Argument::parameterName(parameter)});
     };
     const Case refused[] = {
-        {"unknown parameter", {{"Colour", "red"}}},
-        {"unit of another type", {{"PressureUnit", "degC"}}},
-        {"damping time out of range", {{"DampingTime", "61"}}},
-        {"upper end below the held lower end", {{"RangeUpper", "-0.6"}}},
-        {"not a number", {{"RangeUpper", "ten"}}},
-        {"range upside down", {{"RangeLower", "5"}, {"RangeUpper", "1"}}},
+        {"unknown parameter",
+         {{"Colour", "red"}},
+         DtmMessage("UnknownParameter", {Argument::parameterName("Colour")})},
+        {"unit of another type", {{"PressureUnit", "degC"}}, invalid("degC", "PressureUnit")},
+        {"damping time out of range", {{"DampingTime", "61"}}, invalid("61", "DampingTime")},
+        {"upper end below the held lower end", {{"RangeUpper", "-0.6"}}, DtmMessage("RangeOrder")},
+        {"not a number", {{"RangeUpper", "ten"}}, invalid("ten", "RangeUpper")},
+        {"range upside down", {{"RangeLower", "5"}, {"RangeUpper", "1"}}, DtmMessage("RangeOrder")},
     };
     for (const Case& c : refused) {
-        EXPECT_FALSE(device.write(c.set, &error)) << c.name;
-        EXPECT_FALSE(error.empty());
-        EXPECT_EQ(device.parameters(), before) << c.name;
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(device.write(c.set, &error));
+        EXPECT_EQ(error, c.refusal) << error.id;
+        EXPECT_EQ(device.parameters(), before);
     }
     // One end alone is checked against the other end the device holds.
-    EXPECT_TRUE(device.write({{"RangeLower", "10"}}, &error)) << error;
+    EXPECT_TRUE(device.write({{"RangeLower", "10"}}, &error)) << error.id;
 }
 
 TEST(SimulatedDevice, MeasuredValueMovesInsideTheRange) {
     SimulatedDevice device("TemperatureTransmitter", 3);
-    std::string error;
+    DtmMessage error;
     ASSERT_TRUE(device.write({{"RangeLower", "20"}, {"RangeUpper", "80"}}, &error));
     double previous = device.measuredValue(std::chrono::milliseconds(0));
     bool moved = false;

@@ -38,17 +38,17 @@ TEST(SimulatedPlant, StoreKeepsWhatDevicesHold) {
     const std::string store = directory.file("plant/simulated-plant.xml");
     {
         SimulatedPlant plant(store);
-        std::string error;
-        ASSERT_TRUE(plant.load(&error)) << error; // no file yet: an empty plant
+        DtmMessage error;
+        ASSERT_TRUE(plant.load(&error)) << error.id; // no file yet: an empty plant
         SimulatedDevice& device = plant.deviceFor(kPump);
-        ASSERT_TRUE(device.write({{"RangeUpper", "12.500"}}, &error)) << error;
+        ASSERT_TRUE(device.write({{"RangeUpper", "12.500"}}, &error)) << error.id;
         device.reachable = false;
         device.connectTime = std::chrono::milliseconds{1500};
-        ASSERT_TRUE(plant.save(&error)) << error;
+        ASSERT_TRUE(plant.save(&error)) << error.id;
     }
     SimulatedPlant reread(store);
-    std::string error;
-    ASSERT_TRUE(reread.load(&error)) << error;
+    DtmMessage error;
+    ASSERT_TRUE(reread.load(&error)) << error.id;
     const SimulatedDevice* device = reread.find("PT-101");
     ASSERT_NE(device, nullptr);
     EXPECT_FALSE(device->reachable);
@@ -62,29 +62,29 @@ TEST(SimulatedPlant, TwoPlantsSavingOneStoreKeepEachOthersChanges) {
     test::TemporaryDirectory directory;
     const std::string store = directory.file("simulated-plant.xml");
     const ProjectDevice thermometer{"TT-201", "TemperatureTransmitter", 7, {}};
-    std::string error;
+    DtmMessage error;
     {
         SimulatedPlant first(store);
         ASSERT_TRUE(first.load(&error));
         first.deviceFor(kPump);
         first.deviceFor(thermometer);
-        ASSERT_TRUE(first.save(&error)) << error;
+        ASSERT_TRUE(first.save(&error)) << error.id;
     }
     SimulatedPlant one(store);
     SimulatedPlant other(store);
     ASSERT_TRUE(one.load(&error));
     ASSERT_TRUE(other.load(&error));
 
-    ASSERT_TRUE(one.find("PT-101")->write({{"RangeUpper", "25"}}, &error)) << error;
-    ASSERT_TRUE(one.save(&error)) << error;
-    ASSERT_TRUE(other.find("TT-201")->write({{"RangeUpper", "300"}}, &error)) << error;
+    ASSERT_TRUE(one.find("PT-101")->write({{"RangeUpper", "25"}}, &error)) << error.id;
+    ASSERT_TRUE(one.save(&error)) << error.id;
+    ASSERT_TRUE(other.find("TT-201")->write({{"RangeUpper", "300"}}, &error)) << error.id;
     other.deviceFor({"FT-301", "FlowMeter", 9, {}});
-    ASSERT_TRUE(other.save(&error)) << error;
+    ASSERT_TRUE(other.save(&error)) << error.id;
     // Saving again without a change of its own writes nothing over the other's.
-    ASSERT_TRUE(one.save(&error)) << error;
+    ASSERT_TRUE(one.save(&error)) << error.id;
 
     SimulatedPlant reread(store);
-    ASSERT_TRUE(reread.load(&error)) << error;
+    ASSERT_TRUE(reread.load(&error)) << error.id;
     ASSERT_NE(reread.find("PT-101"), nullptr);
     ASSERT_NE(reread.find("TT-201"), nullptr);
     EXPECT_NE(reread.find("FT-301"), nullptr);
@@ -94,12 +94,18 @@ TEST(SimulatedPlant, TwoPlantsSavingOneStoreKeepEachOthersChanges) {
 
 TEST(SimulatedPlant, DamagedStoreIsReportedAndNeverOverwritten) {
     test::TemporaryDirectory directory;
-    for (const char* content : {"<SimulatedPlant><Device", "<Other/>"}) {
+    struct Case {
+        const char* content;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{"<SimulatedPlant><Device", "NotValidXmlAt"}, Case{"<Other/>", "NotAPlantFile"}}) {
+        const std::string content = c.content;
         const std::string store = directory.write("plant.xml", content);
         SimulatedPlant plant(store);
-        std::string error;
+        DtmMessage error;
         EXPECT_FALSE(plant.load(&error)) << content;
-        EXPECT_NE(error.find(store), std::string::npos) << error;
+        EXPECT_EQ(error.id, c.reason);
         plant.deviceFor(kPump);
         EXPECT_TRUE(plant.save(&error));
         EXPECT_EQ(calden::test::ReadFileContent(store), content);

@@ -71,7 +71,7 @@ TEST_F(ProjectDescriptionTest, ReadingBackWhatWasWrittenGivesTheSameFields) {
     ASSERT_EQ(WriteProjectDescription(written, file), S_OK);
 
     ProjectEntry read;
-    std::string error = "left over";
+    XmlParseError error{1, 2, 3, "left over"};
     ASSERT_EQ(ReadProjectDescription(file, &read, &error), S_OK);
     EXPECT_EQ(read.name, written.name);
     EXPECT_EQ(read.deviceTag, written.deviceTag);
@@ -79,7 +79,8 @@ TEST_F(ProjectDescriptionTest, ReadingBackWhatWasWrittenGivesTheSameFields) {
     EXPECT_EQ(read.onlineDlg, written.onlineDlg);
     EXPECT_EQ(read.path, directory.file("Pump.pfr"));
     EXPECT_EQ(read.classId, -1);
-    EXPECT_TRUE(error.empty());
+    EXPECT_EQ(error.code, 0);
+    EXPECT_TRUE(error.reason.empty());
 }
 
 TEST_F(ProjectDescriptionTest, WritingReplacesAnEarlierFileAndFailsWhereNoFileCanBe) {
@@ -129,7 +130,7 @@ TEST_F(ProjectDescriptionTest, ReadingTakesTheDataFileFromItsOwnNameAndOnlyTheRo
 )");
     ProjectEntry read;
     read.nameNode = XmlDocument().createDocumentElement("Stale");
-    std::string error;
+    XmlParseError error;
     ASSERT_EQ(ReadProjectDescription(file, &read, &error), S_OK);
     EXPECT_EQ(read.path, directory.file("Old/Pump.pfr"));
     EXPECT_EQ(read.name, "Pump");
@@ -154,20 +155,20 @@ TEST_F(ProjectDescriptionTest, AFileThatIsNotXmlGivesTheParsersReasonAndPosition
 
         ProjectEntry entry;
         entry.name = "unchanged";
-        std::string error;
+        XmlParseError error;
         EXPECT_TRUE(Failed(ReadProjectDescription(file, &entry, &error)));
-        const std::string reason = parseError.reason.substr(0, parseError.reason.find('\n'));
-        ASSERT_FALSE(reason.empty());
-        EXPECT_THAT(error, HasSubstr(reason.substr(0, reason.size() - 1)));
-        EXPECT_THAT(error, HasSubstr("line " + std::to_string(parseError.line)));
+        EXPECT_FALSE(IsFileReadError(error));
+        EXPECT_GT(error.line, 0);
+        EXPECT_EQ(error.line, parseError.line);
+        EXPECT_EQ(error.column, parseError.column);
+        EXPECT_EQ(error.reason, parseError.reason);
         EXPECT_EQ(entry.name, "unchanged");
     }
 
     ProjectEntry entry;
-    std::string error;
-    const std::string missing = directory.file("Missing.qmx");
-    EXPECT_TRUE(Failed(ReadProjectDescription(missing, &entry, &error)));
-    EXPECT_THAT(error, HasSubstr(missing));
+    XmlParseError error;
+    EXPECT_TRUE(Failed(ReadProjectDescription(directory.file("Missing.qmx"), &entry, &error)));
+    EXPECT_TRUE(IsFileReadError(error));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TranslationSetup.h"
+#include "xml/XmlDocument.h"
 
 namespace calden {
 namespace {
@@ -118,6 +119,23 @@ TEST(UserMessagesTest, BuiltInTextsAndFailedLookUps) {
         EXPECT_EQ(text, c.text);
     }
     EXPECT_EQ(translation.asked.front(), path102);
+}
+
+// The built-in text of each message is the English of the shipped master file, the fallback
+// wherever a translation lacks the item.
+TEST(UserMessagesTest, BuiltInTextsAreThoseOfTheMasterFile) {
+    XmlDocument master;
+    ASSERT_TRUE(master.load(CALDEN_SOURCE_DIR "/Translation/TranslationFile_en.xml"));
+    XmlNodeList messages;
+    ASSERT_EQ(master.selectNodes("localization/UserMessages/Message", &messages), S_OK);
+    ASSERT_GT(messages.length(), 0U);
+    for (std::size_t i = 0; i < messages.length(); ++i) {
+        const std::string resId = messages.item(i).attribute("resId").value_or("");
+        SCOPED_TRACE(resId);
+        XmlNode english;
+        messages.item(i).selectSingleNode("locale[@code='en']", &english);
+        EXPECT_EQ(BuiltInUserMessage(std::stoi(resId)), english.text());
+    }
 }
 
 TEST(UserMessagesTest, NoTranslatorOrNoOutAddressIsRefusedWithoutWriting) {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <system_error>
+
+#include "pluginframe/DtmMessage.h"
+#include "xml/XmlDocument.h"
+
+namespace calden::pluginframe {
+
+// Why a file of the plug-in frame did not load, as a reason for the user: it cannot be read,
+// or it is not XML (with the parser's line and column; its own English wording goes into the
+// detail).
+DtmMessage LoadFailure(const XmlParseError& error);
+
+// Why a file could not be written: the causes a user can act on by name (write-protected, disk
+// full, folder gone), any other as the system words it.
+DtmMessage WriteFailure(std::error_code failure);
+
+} // namespace calden::pluginframe
