@@ -33,9 +33,8 @@ InstallLocation InstallLocation::ofExecutable(const std::filesystem::path& execu
     location.dataDirectory = underPrefix(prefix, CALDEN_INSTALL_DATADIR) / "calden";
     // The configuration of a program installed under /usr lies in /etc, as for every other
     // program of the system; other prefixes keep their own.
-    const std::filesystem::path configuration =
-        underPrefix(prefix == "/usr" ? std::filesystem::path("/") : prefix,
-                    CALDEN_INSTALL_SYSCONFDIR);
+    const std::filesystem::path configuration = underPrefix(
+        prefix == "/usr" ? std::filesystem::path("/") : prefix, CALDEN_INSTALL_SYSCONFDIR);
     location.machineSettingsDirectory = configuration / "xdg";
     return location;
 }

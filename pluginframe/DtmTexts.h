@@ -38,6 +38,10 @@ public:
     std::string message(std::string_view id,
                         std::initializer_list<std::string_view> arguments = {}) const;
 
+    // The id of the form of message `id` that fits `count`: "<id>One" where the language puts
+    // the count's noun in the singular (1 in English and German, 0 and 1 in French), else `id`.
+    std::string countedId(std::string_view id, std::uint64_t count) const;
+
 private:
     // The text at `path` in the current language; `builtIn` when there is no service, the item
     // is missing or its text is empty.

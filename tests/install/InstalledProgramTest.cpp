@@ -30,7 +30,7 @@ struct Outcome {
 };
 
 Outcome run(const QString& program, const QStringList& arguments,
-        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
@@ -54,9 +54,9 @@ void install(const std::string& prefix, const std::string& destdir = {}) {
     if (!destdir.empty())
         environment.insert(QStringLiteral("DESTDIR"), QString::fromStdString(destdir));
     const Outcome installed = run(QStringLiteral(CALDEN_CMAKE_COMMAND),
-                              {QStringLiteral("--install"), QStringLiteral(CALDEN_BINARY_DIR),
-                               QStringLiteral("--prefix"), QString::fromStdString(prefix)},
-                              environment);
+                                  {QStringLiteral("--install"), QStringLiteral(CALDEN_BINARY_DIR),
+                                   QStringLiteral("--prefix"), QString::fromStdString(prefix)},
+                                  environment);
     ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.errors;
 }
 
@@ -65,7 +65,8 @@ std::vector<std::string> filesUnder(const std::string& root) {
     QDirIterator it(QString::fromStdString(root), QDir::Files | QDir::Hidden,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
-        files.push_back(QDir(QString::fromStdString(root)).relativeFilePath(it.next()).toStdString());
+        files.push_back(
+            QDir(QString::fromStdString(root)).relativeFilePath(it.next()).toStdString());
     return files;
 }
 
@@ -118,30 +119,29 @@ protected:
 TEST_F(InstalledProgramTest, InstallsTheProgramItsDataAndTheDesktopFilesInTheGnuDirectories) {
     const std::string prefix = root.file("prefix");
     install(prefix);
-    EXPECT_THAT(filesUnder(prefix),
-                IsSupersetOf<std::vector<std::string>>({
-                    "bin/calden",
-                    "etc/xdg/calden/machine.reg",
-                    "share/calden/Translation/TranslationFile_en.xml",
-                    "share/calden/Translation/TranslationFile_de.xml",
-                    "share/calden/Translation/TranslationFile_fr.xml",
-                    "share/calden/Translation/Calden_de.html",
-                    "share/calden/Translation/AboutFile_fr.htm",
-                    "share/calden/Translation/Calden_Banner.svg",
-                    "share/calden/Calden.interfaces.xml",
-                    "share/calden/schema/FDTDataTypesSchema.xml",
-                    "share/calden/demo/projects/projects.xml",
-                    "share/calden/demo/projects/PT-101.pfr",
-                    "share/applications/com.tolvik.Calden.desktop",
-                    "share/metainfo/com.tolvik.Calden.metainfo.xml",
-                    "share/icons/hicolor/scalable/apps/calden.svg",
-                    "share/man/man1/calden.1",
-                    "share/dbus-1/services/Calden.TranlateObj.service",
-                    "share/dbus-1/services/Calden.Callback.service",
-                    "share/dbus-1/services/Calden.Application.service",
-                    "var/lib/calden/projects/projects.xml",
-                    "var/lib/calden/projects/PT-101.pfr",
-                }));
+    EXPECT_THAT(filesUnder(prefix), IsSupersetOf<std::vector<std::string>>({
+                                        "bin/calden",
+                                        "etc/xdg/calden/machine.reg",
+                                        "share/calden/Translation/TranslationFile_en.xml",
+                                        "share/calden/Translation/TranslationFile_de.xml",
+                                        "share/calden/Translation/TranslationFile_fr.xml",
+                                        "share/calden/Translation/Calden_de.html",
+                                        "share/calden/Translation/AboutFile_fr.htm",
+                                        "share/calden/Translation/Calden_Banner.svg",
+                                        "share/calden/Calden.interfaces.xml",
+                                        "share/calden/schema/FDTDataTypesSchema.xml",
+                                        "share/calden/demo/projects/projects.xml",
+                                        "share/calden/demo/projects/PT-101.pfr",
+                                        "share/applications/com.tolvik.Calden.desktop",
+                                        "share/metainfo/com.tolvik.Calden.metainfo.xml",
+                                        "share/icons/hicolor/scalable/apps/calden.svg",
+                                        "share/man/man1/calden.1",
+                                        "share/dbus-1/services/Calden.TranlateObj.service",
+                                        "share/dbus-1/services/Calden.Callback.service",
+                                        "share/dbus-1/services/Calden.Application.service",
+                                        "var/lib/calden/projects/projects.xml",
+                                        "var/lib/calden/projects/PT-101.pfr",
+                                    }));
     // The bus starts the installed program for a client.
     EXPECT_EQ(test::ReadFileContent(prefix + "/share/dbus-1/services/Calden.Application.service"),
               "[D-BUS Service]\nName=Calden.Application\nExec=" + prefix +
@@ -169,8 +169,8 @@ TEST_F(InstalledProgramTest, ANewUserGetsTheTranslationsTheDemoCatalogueAndTheHe
     install(prefix);
     chooseLanguage(root, 1031);
     // The machine settings as an installer wrote them, found along XDG_CONFIG_DIRS.
-    const Outcome shown = run(QString::fromStdString(prefix + "/bin/calden"), {},
-                          newUser(root, prefix + "/etc/xdg"));
+    const Outcome shown =
+        run(QString::fromStdString(prefix + "/bin/calden"), {}, newUser(root, prefix + "/etc/xdg"));
     ASSERT_EQ(shown.exitCode, 0) << shown.errors;
     const std::vector<std::string> window = lines(shown.out);
     EXPECT_THAT(window, IsSupersetOf<std::vector<std::string>>({
@@ -183,7 +183,7 @@ TEST_F(InstalledProgramTest, ANewUserGetsTheTranslationsTheDemoCatalogueAndTheHe
 
     // Without XDG_CONFIG_DIRS the installation's own machine settings are found all the same.
     const Outcome again = run(QString::fromStdString(prefix + "/bin/calden"), {},
-                          newUser(root, root.file("elsewhere")));
+                              newUser(root, root.file("elsewhere")));
     ASSERT_EQ(again.exitCode, 0) << again.errors;
     EXPECT_THAT(lines(again.out), testing::Contains("tree:   PT-101 Kesselspeisepumpe"));
 }
@@ -213,19 +213,22 @@ TEST_F(InstalledProgramTest, AStagedInstallNamesTheFinalPlacesAndRunsWhereverItL
     root.write("machine/calden/machine.reg",
                "Windows Registry Editor Version 5.00\n\n"
                "[HKEY_LOCAL_MACHINE\\Software\\Tolvik\\Varnel Sendaro]\n"
-               "\"ProjectPath\"=\"" + projects + "/\"\n\n"
-               "[HKEY_LOCAL_MACHINE\\Software\\Tolvik\\Varnel Sendaro\\SchemaPaths]\n"
-               "\"value0\"=\"" + installed + "/share/calden/schema/\"\n");
+               "\"ProjectPath\"=\"" +
+                   projects +
+                   "/\"\n\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\Tolvik\\Varnel Sendaro\\SchemaPaths]\n"
+                   "\"value0\"=\"" +
+                   installed + "/share/calden/schema/\"\n");
     chooseLanguage(root, 1036);
     const Outcome shown = run(QString::fromStdString(installed + "/bin/calden"), {},
-                          newUser(root, root.file("machine")));
+                              newUser(root, root.file("machine")));
     ASSERT_EQ(shown.exitCode, 0) << shown.errors;
-    EXPECT_THAT(lines(shown.out), IsSupersetOf<std::vector<std::string>>({
-                                      "menu: &Fichier",
-                                      "tree: Transmetteurs de pression",
-                                      "help: " + installed +
-                                          "/share/calden/Translation/Calden_fr.html",
-                                  }))
+    EXPECT_THAT(lines(shown.out),
+                IsSupersetOf<std::vector<std::string>>({
+                    "menu: &Fichier",
+                    "tree: Transmetteurs de pression",
+                    "help: " + installed + "/share/calden/Translation/Calden_fr.html",
+                }))
         << shown.out;
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/InstallLocation.h"
+
+#include <gtest/gtest.h>
 
 namespace calden {
 namespace {
