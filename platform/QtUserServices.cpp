@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "platform/FileFilter.h"
+#include "platform/LocaleFileColumns.h"
 
 namespace calden {
 
@@ -74,6 +75,7 @@ MessageResult resultFor(int button) {
 
 // A dialog set up from the request; the caller chooses open or save mode.
 void prepareDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+    dialog.setProxyModel(new LocaleFileColumns(&dialog));
     dialog.setNameFilter(QString::fromStdString(ToQtFileFilter(ParseFileFilter(request.filter))));
     dialog.setDefaultSuffix(toQString(request.defaultExtension));
     if (!request.initialFolder.empty())

@@ -44,7 +44,8 @@ TEST_F(DemoNamesFitTest, EveryNameIsShownWholeInEveryLanguage) {
         QCoreApplication::processEvents();
         // An item view cuts a text that does not fit between its indentation and the right
         // edge of the viewport, less the text's margins on either side.
-        const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+        const int margin =
+            tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
         const int viewport = tree->viewport()->width();
         int items = 0;
         for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it, ++items) {
