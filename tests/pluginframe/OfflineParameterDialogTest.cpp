@@ -92,6 +92,13 @@ protected:
         return items;
     }
 
+    // The texts of the translation data the program ships.
+    DtmTexts shippedTexts() {
+        setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
+        return DtmTexts(setup.create());
+    }
+
+    test::TranslationSetup setup;
     std::vector<std::string> edits;
 };
 
@@ -134,9 +141,7 @@ TEST_F(OfflineParameterDialogTest, ShowsAnEditorPerDefinitionWithTheValuesAsGive
 }
 
 TEST_F(OfflineParameterDialogTest, SpeaksTheLanguageOfItsTexts) {
-    test::TranslationSetup setup;
-    setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
-    DtmTexts texts(setup.create());
+    DtmTexts texts = shippedTexts();
     auto dialog = open(pressureTransmitter(), texts);
     EXPECT_EQ(label(*dialog, "caption"), QStringLiteral("Offline parameters"));
 
@@ -238,9 +243,7 @@ TEST_F(OfflineParameterDialogTest, EndsOfTheRangeAreCheckedAgainstEachOtherAsSho
 }
 
 TEST_F(OfflineParameterDialogTest, NumbersFollowTheLanguageWhileFilesKeepThePoint) {
-    test::TranslationSetup setup;
-    setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
-    DtmTexts texts(setup.create());
+    DtmTexts texts = shippedTexts();
     struct Case {
         std::uint32_t lcid;
         const char* shown;  // "-0.500" and "1.0" of the file
@@ -293,9 +296,7 @@ TEST_F(OfflineParameterDialogTest, NumbersFollowTheLanguageWhileFilesKeepThePoin
 // What each language takes as a number, and the value that reaches the file. Group separators
 // are refused: "1.234,5" is not read as 1234.5, nor as anything else.
 TEST_F(OfflineParameterDialogTest, EntriesAreTakenAsTheLanguageWritesNumbers) {
-    test::TranslationSetup setup;
-    setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
-    DtmTexts texts(setup.create());
+    DtmTexts texts = shippedTexts();
     struct Case {
         std::uint32_t lcid;
         const char* typed;  // into the lower range value
