@@ -55,6 +55,8 @@ CCaldenDlg::CCaldenDlg(MainWindowEnvironment environment, QWidget* parent)
 CCaldenDlg::~CCaldenDlg() {
     if (qtTranslation_)
         QCoreApplication::removeTranslator(qtTranslation_.get());
+    if (localeBefore_)
+        QLocale::setDefault(*localeBefore_);
     // The plug-in frame closes its project while the window still exists.
     if (auto project = PlugInFrameInterface<IPlugInFrameProject>(plugInFrame_)) {
         view.closingProject = true;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include <QDialog>
+#include <QLocale>
 
 #include "device/DeviceState.h"
 #include "device/PlugInFrame.h"
@@ -202,13 +203,18 @@ private:
     void setChecked(int command, bool checked);
     bool isChecked(int command) const;
 
-    // Qt's own dialogs (file dialogs, message box buttons) in the chosen language.
+    // Qt's own dialogs (file dialogs, message box buttons) in the chosen language, which is also
+    // the application's locale: dates, sizes and numbers in Qt's dialogs are written as it
+    // writes them.
     void applyQtTranslation(std::uint32_t lcid);
 
     MainWindowEnvironment environment_;
     std::string ownHelpFilePath_ = kDefaultHelpFile;
     std::map<std::uint32_t, std::string> languageCodes_; // from the master's language list
     std::unique_ptr<QTranslator> qtTranslation_;
+    // The application's locale before the first language applied; given back when the window
+    // goes, as its translator is.
+    std::optional<QLocale> localeBefore_;
     std::unique_ptr<MainMenu> menu_; // its menu bar is a child of the window
     CDlgToolBar* toolBar_ = nullptr;
     QTreeWidget* tree_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QTranslator>
 
@@ -84,7 +85,12 @@ void CCaldenDlg::applyQtTranslation(std::uint32_t lcid) {
         qtTranslation_.reset();
     }
     const auto code = languageCodes_.find(lcid);
-    if (code == languageCodes_.end() || code->second.empty() || code->second == "en")
+    if (code == languageCodes_.end() || code->second.empty())
+        return;
+    if (!localeBefore_)
+        localeBefore_ = QLocale();
+    QLocale::setDefault(QLocale(QString::fromStdString(code->second)));
+    if (code->second == "en")
         return;
     auto translation = std::make_unique<QTranslator>();
     if (translation->load(QStringLiteral("qtbase_") + QString::fromStdString(code->second),

@@ -9,6 +9,7 @@
 
 #include "platform/FileFilter.h"
 #include "platform/HelpWindow.h"
+#include "platform/LocaleFileColumns.h"
 
 namespace calden {
 
@@ -73,6 +74,7 @@ MessageResult resultFor(int button) {
 
 // A dialog set up from the request; the caller chooses open or save mode.
 void prepareDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+    dialog.setProxyModel(new LocaleFileColumns(&dialog));
     dialog.setNameFilter(QString::fromStdString(ToQtFileFilter(ParseFileFilter(request.filter))));
     dialog.setDefaultSuffix(toQString(request.defaultExtension));
     if (!request.initialFolder.empty())

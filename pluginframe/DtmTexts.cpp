@@ -75,7 +75,8 @@ constexpr std::array kBuiltInChoices = {
 
 constexpr std::array kBuiltInMessages = {
     NamedText{"NoProject", "No project is open."},
-    NamedText{"ProjectOpened", "Project %1 opened: %2 device(s)."},
+    NamedText{"ProjectOpened", "Project %1 opened: %2 devices."},
+    NamedText{"ProjectOpenedOne", "Project %1 opened: %2 device."},
     NamedText{"ProjectNotLoaded", "The project %1 could not be opened: %2"},
     NamedText{"ProjectSaved", "Project saved as %1."},
     NamedText{"ProjectNotSaved", "The project could not be saved as %1: %2"},
@@ -141,6 +142,7 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"UnknownError", "the reason is unknown"},
     NamedText{"Detail", "(details: %1)"},
     NamedText{"FileWriteProtected", "%1 is write-protected."},
+    NamedText{"Percent", "%1%"},
 };
 
 template <typename Table>
@@ -208,6 +210,14 @@ std::string DtmTexts::choice(std::string_view parameterId, std::string_view choi
     return lookUp("localization/DTM/EnumerationList/Enumeration[@parId='" +
                       std::string(parameterId) + "' and @id='" + std::string(choiceId) + "']",
                   builtIn);
+}
+
+std::string DtmTexts::countedId(std::string_view id, std::uint64_t count) const {
+    // The primary language is the low ten bits of a locale identifier; French (0x0C) writes
+    // "0 appareil" as it writes "1 appareil".
+    const bool french = (language_ & 0x3FFU) == 0x0CU;
+    const bool singular = count == 1 || (french && count == 0);
+    return singular ? std::string(id) + "One" : std::string(id);
 }
 
 std::string DtmTexts::message(std::string_view id,

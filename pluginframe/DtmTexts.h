@@ -42,6 +42,10 @@ public:
     // detail follows the text in the "Detail" message.
     std::string message(const DtmMessage& message) const;
 
+    // The id of the form of message `id` that fits `count`: "<id>One" where the language puts
+    // the count's noun in the singular (1 in English and German, 0 and 1 in French), else `id`.
+    std::string countedId(std::string_view id, std::uint64_t count) const;
+
 private:
     // The pattern of message `id` in the current language, its markers not yet filled.
     std::string messagePattern(std::string_view id) const;

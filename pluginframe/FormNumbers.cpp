@@ -54,4 +54,12 @@ std::string FormNumbers::format(double value) const {
     return locale_.toString(value, 'g', 15).toStdString();
 }
 
+QString FormNumbers::fixed(double value, int decimals) const {
+    QString number = locale_.toString(value, 'f', decimals);
+    if (number.startsWith(locale_.negativeSign()) &&
+        QString::number(value, 'f', decimals).toDouble() == 0)
+        number.remove(0, locale_.negativeSign().size());
+    return number;
+}
+
 } // namespace calden::pluginframe

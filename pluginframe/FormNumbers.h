@@ -8,10 +8,11 @@
 
 namespace calden::pluginframe {
 
-// Numbers of the offline form in the language the user chose: files and devices write them
-// with a decimal point ("1.5"), the form shows and takes them as the language writes them
-// ("1,5" in German and French). Texts that are no number pass through unchanged, so that an
-// invalid value is shown, and marked, exactly as it came.
+// Numbers in the language the user chose: files and devices write them with a decimal point
+// ("1.5"), the form, the online values, the trend and the printout show them (and the form
+// takes them) as the language writes them ("1,5" in German and French). Texts that are no
+// number pass through unchanged, so that an invalid value is shown, and marked, exactly as it
+// came.
 class FormNumbers {
 public:
     // `lcid` is a Windows locale identifier; 0 or a language without its own rules gives the
@@ -24,6 +25,9 @@ public:
     std::string fromScreen(const QString& screenText) const;
     // A number for a message, e.g. the ends of a parameter's range.
     std::string format(double value) const;
+    // A measured value with `decimals` digits after the decimal sign; never "-0,00" for a value
+    // that only rounds to zero.
+    QString fixed(double value, int decimals) const;
 
 private:
     QLocale locale_;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "pluginframe/DialogParts.h"
+#include "pluginframe/FormNumbers.h"
 #include "pluginframe/SimulatedDevice.h"
 #include "pluginframe/TrendWidget.h"
 
@@ -22,14 +23,6 @@ int decimalsFor(double lower, double upper) {
     if (!std::isfinite(span) || span <= 0)
         return 2;
     return std::clamp(3 - static_cast<int>(std::floor(std::log10(span))), 1, 6);
-}
-
-QString formatNumber(double value, int decimals) {
-    QString number = QString::number(value, 'f', decimals);
-    // No "-0.00" for a value that only rounds to zero.
-    if (number.startsWith(QLatin1Char('-')) && number.toDouble() == 0)
-        number.remove(0, 1);
-    return number;
 }
 
 } // namespace
@@ -77,11 +70,12 @@ void OnlineValuesDialog::showSample(const OnlineSample& sample) {
 
 void OnlineValuesDialog::showValue(const OnlineSample& sample) {
     const int decimals = decimalsFor(sample.rangeLower, sample.rangeUpper);
+    const FormNumbers numbers(texts_.language());
     const std::string unit = sample.unit.empty()
                                  ? std::string()
                                  : " " + texts_.choice(sample.unitParameter, sample.unit);
     const auto withUnit = [&](double value) {
-        return formatNumber(value, decimals) + ToQString(unit);
+        return numbers.fixed(value, decimals) + ToQString(unit);
     };
     value_->setText(withUnit(sample.value));
     trend_->setRange(sample.rangeLower, sample.rangeUpper, withUnit(sample.rangeLower),

@@ -138,7 +138,8 @@ HRESULT PlugInFrameControl::OpenProject(std::string_view path, VARIANT_BOOL* ok)
         dtms_.push_back(std::make_unique<DeviceDtm>(std::move(device), services_.plant,
                                                     services_.scheduler, texts_, observer));
     fillProjectWindow();
-    showMessage(texts_.message("ProjectOpened", {file, std::to_string(dtms_.size())}));
+    showMessage(texts_.message(texts_.countedId("ProjectOpened", dtms_.size()),
+                               {file, std::to_string(dtms_.size())}));
     if (widget_)
         widget_->setEmptyText({});
 
@@ -561,6 +562,7 @@ bool PlugInFrameControl::print(const DeviceDtm& dtm) {
         showMessage(texts_.message("Printed", {dtm.tag()}));
         return true;
     case PrintOutcome::Cancelled:
+        showMessage(texts_.message("PrintCancelled", {dtm.tag()}));
         return false;
     case PrintOutcome::Failed:
         showMessage(texts_.message("PrintFailed", {dtm.tag(), error}));
@@ -576,10 +578,16 @@ HRESULT PlugInFrameControl::OnLanguageChanged(std::uint32_t lcid) {
 }
 
 bool PlugInFrameControl::applyLanguage(std::uint32_t lcid) {
+    const std::uint32_t previous = texts_.language();
     const bool selected = texts_.selectLanguage(lcid);
-    if (selected)
-        retranslate();
-    return selected;
+    if (!selected)
+        return false;
+    // The status bar's message was written in the old language: it goes rather than staying
+    // behind. The language is also told after every project opened; that message stays.
+    if (widget_ && lcid != previous)
+        widget_->statusBar()->clearMessage();
+    retranslate();
+    return true;
 }
 
 void PlugInFrameControl::retranslate() {
@@ -603,6 +611,8 @@ void PlugInFrameControl::retranslate() {
     }
     if (projectPath_.empty())
         widget_->setEmptyText(ToQString(texts_.message("NoProject")));
+    // "%p" is the progress bar's own marker for the percentage.
+    widget_->progress()->setFormat(ToQString(texts_.message("Percent", {"%p"})));
 }
 
 // ---- what the DTMs report ------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QTextDocument>
 
+#include "pluginframe/FormNumbers.h"
 #include "pluginframe/SimulatedDevice.h"
 
 namespace calden::pluginframe {
@@ -41,16 +42,27 @@ std::string shownValue(const ProjectDevice& device, const DeviceParameter& param
         return parameter.value;
     if (definition->kind == ParameterDefinition::Kind::Enumeration)
         return texts.choice(parameter.name, parameter.value);
+    const std::string number =
+        FormNumbers(texts.language()).toScreen(parameter.value).toStdString();
     const std::string_view unitParameter = UnitParameter(device.type);
     const std::string unit = valueOf(device, unitParameter);
     if ((parameter.name == "RangeLower" || parameter.name == "RangeUpper") && !unit.empty())
-        return parameter.value + " " + texts.choice(unitParameter, unit);
-    return parameter.value;
+        return number + " " + texts.choice(unitParameter, unit);
+    return number;
 }
 
-QString tableRow(const QString& cell, const std::string& first, const std::string& second) {
-    return QStringLiteral("<tr><%1 align=\"left\">%2</%1><td>%3</td></tr>")
-        .arg(cell, escaped(first), escaped(second));
+// A row of the parameter table: a name and its value, or the table's header.
+QString tableRow(const std::string& name, const std::string& value) {
+    return QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(escaped(name), escaped(value));
+}
+QString headerRow(const std::string& first, const std::string& second) {
+    return QStringLiteral("<tr><th align=\"left\">%1</th><th align=\"left\">%2</th></tr>")
+        .arg(escaped(first), escaped(second));
+}
+// A row of the device's identification above the table: its name as a header cell.
+QString identificationRow(const std::string& name, const std::string& value) {
+    return QStringLiteral("<tr><th align=\"left\">%1</th><td>%2</td></tr>")
+        .arg(escaped(name), escaped(value));
 }
 
 // Whether a file can be written at `path`: an existing file that may be overwritten, or a new
@@ -72,19 +84,17 @@ QString ParameterReportHtml(const ProjectDevice& device, const DtmTexts& texts) 
                    escaped(texts.name("OfflineDialog")) + QStringLiteral("</h2>");
 
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\">");
-    const QString header = QStringLiteral("th");
-    html += tableRow(header, texts.name("DeviceTag"), device.tag);
-    html += tableRow(header, texts.name("DeviceType"), texts.name(device.type));
-    html += tableRow(header, texts.name("Address"), std::to_string(device.address));
+    html += identificationRow(texts.name("DeviceTag"), device.tag);
+    html += identificationRow(texts.name("DeviceType"), texts.name(device.type));
+    html += identificationRow(texts.name("Address"), std::to_string(device.address));
     html += QStringLiteral("</table><p></p>");
 
     html += QStringLiteral(
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\"><thead>");
-    html += tableRow(header, texts.name("ParameterColumn"), texts.name("ValueColumn"));
+    html += headerRow(texts.name("ParameterColumn"), texts.name("ValueColumn"));
     html += QStringLiteral("</thead>");
     for (const DeviceParameter& parameter : device.parameters)
-        html += tableRow(QStringLiteral("td"), texts.name(parameter.name),
-                         shownValue(device, parameter, texts));
+        html += tableRow(texts.name(parameter.name), shownValue(device, parameter, texts));
     html += QStringLiteral("</table></body></html>");
     return html;
 }

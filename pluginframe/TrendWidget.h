@@ -26,6 +26,8 @@ public:
 
     const std::deque<double>& readings() const { return readings_; }
     std::size_t capacity() const { return capacity_; }
+    const QString& lowerLabel() const { return lowerLabel_; }
+    const QString& upperLabel() const { return upperLabel_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

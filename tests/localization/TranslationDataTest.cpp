@@ -2,13 +2,18 @@
 // every item the program looks up must give, in each language, the text of that very item of
 // the language's file, and every file the data names must be there.
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -392,6 +397,95 @@ TEST(TranslationFiles, EachLanguageFileHoldsEveryItemOfTheMasterOnceInItsLanguag
         first.selectSingleNode("@code", &code);
         EXPECT_EQ(lcid.text(), std::to_string(language.lcid));
         EXPECT_EQ(code.text(), language.code);
+    }
+}
+
+// The typography a German or French reader expects, in the texts of the translation files and
+// in the help and about pages: "…" rather than three points, a real plural rather than
+// "Gerät(e)", German quotes „…“, and in French a narrow no-break space (U+202F) before
+// : ; ! ? and inside « ».
+std::vector<std::string> typographyFaults(const std::string& text, const std::string& code) {
+    const std::string narrowSpace = "\u202F";
+    std::vector<std::string> faults;
+    const auto fault = [&](std::size_t at, const char* what) {
+        faults.push_back(std::string(what) + " in: " + text.substr(at < 30 ? 0 : at - 30, 60));
+    };
+    // "Gerät(e)", "appareil(s)"; a unit such as "(s)" after a blank is no plural.
+    for (const char* plural : {"(s)", "(e)", "(en)", "(n)"}) {
+        const std::size_t at = text.find(plural);
+        if (at != std::string::npos && at > 0 && text[at - 1] != ' ')
+            fault(at, "a plural in brackets");
+    }
+    if (const std::size_t at = text.find("..."); at != std::string::npos)
+        fault(at, "three points");
+    if (code == "de") {
+        if (const std::size_t at = text.find('"'); at != std::string::npos)
+            fault(at, "a straight quote");
+    }
+    if (code != "fr")
+        return faults;
+    const auto follows = [&](std::size_t at) {
+        return at >= narrowSpace.size() &&
+               text.compare(at - narrowSpace.size(), narrowSpace.size(), narrowSpace) == 0;
+    };
+    for (std::size_t at = text.find_first_of(":;!?"); at != std::string::npos;
+         at = text.find_first_of(":;!?", at + 1)) {
+        const unsigned char next = at + 1 < text.size() ? text[at + 1] : ' ';
+        if (!follows(at) && (std::isalnum(next) || next == '/' || next == '\\'))
+            continue; // not a sign of the sentence: a path or a pattern
+        if (!follows(at))
+            fault(at, "no narrow space before a sign");
+    }
+    const std::string opening = "\u00AB", closing = "\u00BB";
+    for (std::size_t at = text.find(opening); at != std::string::npos;
+         at = text.find(opening, at + 1)) {
+        if (text.compare(at + opening.size(), narrowSpace.size(), narrowSpace) != 0)
+            fault(at, "no narrow space inside the quotes");
+    }
+    for (std::size_t at = text.find(closing); at != std::string::npos;
+         at = text.find(closing, at + 1)) {
+        if (!follows(at))
+            fault(at, "no narrow space inside the quotes");
+    }
+    return faults;
+}
+
+// The text of a page: its body without tags, with the entities it uses as their characters.
+std::string pageText(const std::string& page) {
+    std::string text;
+    bool inTag = false;
+    for (const char c : page.substr(page.find("<body>"))) {
+        if (c == '<' || c == '>')
+            inTag = c == '<';
+        else if (!inTag)
+            text += c;
+    }
+    for (const auto& [entity, character] :
+         {std::pair{"&gt;", ">"}, std::pair{"&lt;", "<"}, std::pair{"&amp;", "&"}}) {
+        for (std::size_t at = text.find(entity); at != std::string::npos;
+             at = text.find(entity, at))
+            text.replace(at, std::string_view(entity).size(), character);
+    }
+    return text;
+}
+
+TEST(TranslationFiles, TextsAndPagesFollowTheTypographyOfTheirLanguage) {
+    for (const Language& language : kLanguages) {
+        if (language.code == "en")
+            continue;
+        SCOPED_TRACE(language.code);
+        const XmlDocument file = loadFile(language.file);
+        XmlNodeList locales;
+        ASSERT_EQ(file.selectNodes("//locale", &locales), S_OK);
+        for (std::size_t i = 0; i < locales.length(); ++i)
+            EXPECT_THAT(typographyFaults(locales.item(i).text(), language.code), IsEmpty());
+        for (const std::string page : {"Calden_", "AboutFile_"}) {
+            const std::string name = page + language.code + (page == "Calden_" ? ".html" : ".htm");
+            std::ifstream in(kDirectory + name);
+            const std::string content{std::istreambuf_iterator<char>(in), {}};
+            ASSERT_FALSE(content.empty()) << name;
+            EXPECT_THAT(typographyFaults(pageText(content), language.code), IsEmpty()) << name;
+        }
     }
 }
 

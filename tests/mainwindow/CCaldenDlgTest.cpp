@@ -77,19 +77,19 @@ TEST_F(MainWindowTest, TreeShowsNoProjectFirstThenTheCatalogue) {
 
 TEST_F(MainWindowTest, LayoutWithTheTranslationsBannerAndWithTheLeftPaneHidden) {
     auto window = makeWindow();
-    // The shipped banner is 170 x 65, the size the pane has without one.
+    // The shipped banner is 260 x 65: the tree follows its width, the pane its height.
     ASSERT_TRUE(window->view.bannerShown);
     EXPECT_TRUE(window->control(IDC_STATIC_BANNER)->isVisible());
     const int top = areaTop(*window);
-    EXPECT_EQ(window->control(IDC_STATIC_BANNER)->geometry(), QRect(2, top + 27, 170, 65));
+    EXPECT_EQ(window->control(IDC_STATIC_BANNER)->geometry(), QRect(2, top + 27, 260, 65));
     const QRect tree = window->control(IDC_PROJECT_TREE)->geometry();
     EXPECT_EQ(tree.topLeft(), QPoint(0, top + 97));
-    EXPECT_EQ(tree.width(), 174);
+    EXPECT_EQ(tree.width(), 264);
     EXPECT_EQ(tree.bottom(), window->height() - 1);
-    EXPECT_EQ(window->control(IDC_SHADOW_LINE)->geometry(), QRect(0, top, 174, 1));
-    EXPECT_EQ(window->control(IDC_HIGHLIGHT_LINE)->geometry(), QRect(0, top + 1, 174, 1));
+    EXPECT_EQ(window->control(IDC_SHADOW_LINE)->geometry(), QRect(0, top, 264, 1));
+    EXPECT_EQ(window->control(IDC_HIGHLIGHT_LINE)->geometry(), QRect(0, top + 1, 264, 1));
     const QRect plugIn = window->control(IDC_PLUGINFRAME)->geometry();
-    EXPECT_EQ(plugIn, QRect(176, top, window->width() - 176, window->height() - top));
+    EXPECT_EQ(plugIn, QRect(266, top, window->width() - 266, window->height() - top));
 
     window->menuAction(ID_VIEW_DEVICEWINDOW)->trigger();
     EXPECT_FALSE(window->menuAction(ID_VIEW_DEVICEWINDOW)->isChecked());

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -60,16 +61,24 @@ TEST_F(LanguageTest, ChoosingGermanTranslatesTheWholeWindowAndIsKept) {
     EXPECT_THAT(frame->calls,
                 ElementsAre("OnLanguageChanged(1031)", "ExecuteCommand(SetLanguage,1031)"));
     EXPECT_EQ(window->mainMenu().menu(0)->title(), QStringLiteral("&Datei"));
-    EXPECT_EQ(window->menuAction(ID_FILE_OPEN)->text(), QStringLiteral("Ö&ffnen..."));
+    EXPECT_EQ(window->menuAction(ID_FILE_OPEN)->text(), QStringLiteral("Ö&ffnen…"));
     EXPECT_EQ(window->toolBarButton(ID_DEVICE_UPLOAD)->toolTip(),
-              QStringLiteral("Aus dem Gerät laden"));
+              QStringLiteral("Aus dem Gerät lesen"));
     EXPECT_THAT(languageItems(*window),
                 ElementsAre("40000 Deutsch *", "40001 English", "40002 Français"));
     EXPECT_EQ(tree(*window, 1), QStringLiteral("Druckmessumformer"));
     EXPECT_EQ(window->helpFilePath(),
               std::string(CALDEN_SOURCE_DIR) + "/Translation/Calden_de.html");
-    // Qt's own dialogs speak German too.
+    // Qt's own dialogs speak German too, and write dates, sizes and numbers as German does.
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(QLocale().language(), QLocale::German);
+    EXPECT_EQ(QLocale().toString(1.5), QStringLiteral("1,5"));
+    chooseLanguage(*window, 2);
+    EXPECT_EQ(QLocale().language(), QLocale::French);
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Folder"), QStringLiteral("Dossier"));
+    chooseLanguage(*window, 1);
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    chooseLanguage(*window, 0);
 
     // The same language again: translated and told again.
     frame->calls.clear();
@@ -79,8 +88,9 @@ TEST_F(LanguageTest, ChoosingGermanTranslatesTheWholeWindowAndIsKept) {
     EXPECT_THAT(frame->calls,
                 ElementsAre("OnLanguageChanged(1031)", "ExecuteCommand(SetLanguage,1031)"));
 
-    // The next start is German.
+    // The next start is German; the window gives the locale back as it goes.
     window.reset();
+    EXPECT_NE(QLocale().language(), QLocale::German);
     auto next = makeWindow();
     EXPECT_EQ(next->language.currentLcid, 1031u);
     EXPECT_EQ(next->mainMenu().menu(0)->title(), QStringLiteral("&Datei"));

@@ -56,7 +56,7 @@ TEST(DtmTexts, MessageMarkersAreReplacedInOnePass) {
     // Missing arguments leave their markers, extra ones are not used.
     EXPECT_EQ(texts.message("UnknownFunction", {"PT-101"}), "PT-101 has no function %2.");
     EXPECT_EQ(texts.message("ProjectOpened", {"plant.pfr", "3", "unused"}),
-              "Project plant.pfr opened: 3 device(s).");
+              "Project plant.pfr opened: 3 devices.");
 }
 
 // Each DTM item of the master file has the same English text built in, and the ids the control
@@ -130,6 +130,7 @@ TEST(DtmTexts, BuiltInEnglishMatchesTheMasterFile) {
         EXPECT_TRUE(choices.contains(choice)) << choice;
     for (const char* id : {"NoProject",
                            "ProjectOpened",
+                           "ProjectOpenedOne",
                            "ProjectNotLoaded",
                            "ProjectSaved",
                            "ProjectNotSaved",
@@ -164,7 +165,8 @@ TEST(DtmTexts, BuiltInEnglishMatchesTheMasterFile) {
                            "DownloadCompletedOnClose",
                            "DownloadRefusedOnClose",
                            "ParametersNotSavedOnClose",
-                           "ProjectDataFilter"})
+                           "ProjectDataFilter",
+                           "Percent"})
         EXPECT_TRUE(messages.contains(id)) << id;
 }
 
@@ -179,7 +181,7 @@ TEST_F(ShippedDtmTexts, SpeakTheSelectedLanguage) {
     const Case cases[] = {
         {1033, "Offline parameters", "On", "Flow meter", "PT-101: online."},
         {1031, "Offline-Parameter", "Ein", "Durchflussmessgerät", "PT-101: online."},
-        {1036, "Paramètres hors ligne", "Activé", "Débitmètre", "PT-101 : en ligne."},
+        {1036, "Paramètres hors ligne", "Activé", "Débitmètre", "PT-101\u202F: en ligne."},
     };
     for (const Case& c : cases) {
         const DtmTexts texts = inLanguage(c.lcid);
@@ -194,6 +196,33 @@ TEST_F(ShippedDtmTexts, SpeakTheSelectedLanguage) {
     DtmTexts texts = inLanguage(1036);
     EXPECT_FALSE(texts.selectLanguage(1049));
     EXPECT_EQ(texts.name("OfflineDialog"), "Paramètres hors ligne");
+}
+
+// A count names its noun in the singular or the plural as the language does.
+TEST_F(ShippedDtmTexts, CountsTakeTheLanguagesSingularOrPlural) {
+    struct Case {
+        std::uint32_t lcid;
+        std::uint64_t count;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1033, 0, "Project p.pfr opened: 0 devices."},
+        {1033, 1, "Project p.pfr opened: 1 device."},
+        {1033, 2, "Project p.pfr opened: 2 devices."},
+        {1031, 0, "Projekt p.pfr geöffnet: 0 Geräte."},
+        {1031, 1, "Projekt p.pfr geöffnet: 1 Gerät."},
+        {1031, 12, "Projekt p.pfr geöffnet: 12 Geräte."},
+        {1036, 0, "Projet p.pfr ouvert\u202F: 0 appareil."},
+        {1036, 1, "Projet p.pfr ouvert\u202F: 1 appareil."},
+        {1036, 2, "Projet p.pfr ouvert\u202F: 2 appareils."},
+    };
+    for (const Case& c : cases) {
+        const DtmTexts texts = inLanguage(c.lcid);
+        EXPECT_EQ(texts.message(texts.countedId("ProjectOpened", c.count),
+                                {"p.pfr", std::to_string(c.count)}),
+                  c.text)
+            << c.lcid << " " << c.count;
+    }
 }
 
 // Ids with an apostrophe would end the quoted id early and could name another item.

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -46,6 +47,7 @@ protected:
 
     void selectProject(std::int32_t index) { calden::test::selectItem(*window, 1000 + index); }
     QTabWidget* tabs() const { return control->widget()->dialogs(); }
+    QString statusText() const { return control->widget()->statusBar()->currentMessage(); }
     // A menu item as the user chooses it, a tool bar button as the user clicks it.
     void choose(int command) const { window->menuAction(command)->trigger(); }
     void click(int command) const {
@@ -139,6 +141,25 @@ TEST_F(MainWindowWithControlTest, LanguageSwitchReachesTheDtmTexts) {
     EXPECT_EQ(tabTexts(), (std::vector<std::string>{"PT-101 - Offline-Parameter"}));
 }
 
+// A message of the old language does not stay in the status bar after a switch; the next ones
+// come in the new language.
+TEST_F(MainWindowWithControlTest, StatusBarSpeaksOnlyTheChosenLanguage) {
+    const auto status = [this] { return statusText().toStdString(); };
+    selectProject(kPt101);
+    host.scheduler.advance(milliseconds{5000});
+    EXPECT_EQ(status(), "PT-101: online.");
+
+    window->mainMenu().languageMenu()->actions().at(2)->trigger(); // Français
+    EXPECT_EQ(status(), "");
+    selectProject(kPt102);
+    EXPECT_EQ(status(), "PT-102\u202F: connexion à l’appareil (adresse de bus 12)…");
+    host.scheduler.advance(milliseconds{5000});
+    EXPECT_EQ(status(), "PT-102\u202F: en ligne.");
+
+    window->mainMenu().languageMenu()->actions().at(0)->trigger(); // Deutsch
+    EXPECT_EQ(status(), "");
+}
+
 TEST_F(MainWindowWithControlTest, SavedUnderANewNameAndOpenedAgainWithTheEdit) {
     selectProject(kPt101);
     ASSERT_NE(type("RangeUpper", QStringLiteral("38")), nullptr);
@@ -162,6 +183,14 @@ TEST_F(MainWindowWithControlTest, PrintingTheOpenProjectWritesItsParameterSet) {
     choose(ID_FILE_PRINT);
     ASSERT_EQ(host.printTarget.files.size(), 1U);
     EXPECT_EQ(calden::test::ReadFileContent(host.printTarget.files[0]).substr(0, 5), "%PDF-");
+    EXPECT_EQ(statusText(), QStringLiteral("PT-101: parameters printed."));
+
+    // Cancelled in the print dialog: nothing printed, and the user is told so.
+    window->mainMenu().languageMenu()->actions().at(0)->trigger(); // Deutsch
+    host.printTarget.cancel = true;
+    choose(ID_FILE_PRINT);
+    EXPECT_EQ(host.printTarget.files.size(), 1U);
+    EXPECT_EQ(statusText(), QStringLiteral("PT-101: Drucken abgebrochen."));
 }
 
 TEST_F(MainWindowWithControlTest, KeysTypedIntoTheFormEditItAndLeaveTheProgramRunning) {

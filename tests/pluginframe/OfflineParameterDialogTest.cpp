@@ -92,6 +92,13 @@ protected:
         return items;
     }
 
+    // The texts of the translation data the program ships.
+    DtmTexts shippedTexts() {
+        setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
+        return DtmTexts(setup.create());
+    }
+
+    test::TranslationSetup setup;
     std::vector<std::string> edits;
 };
 
@@ -134,9 +141,7 @@ TEST_F(OfflineParameterDialogTest, ShowsAnEditorPerDefinitionWithTheValuesAsGive
 }
 
 TEST_F(OfflineParameterDialogTest, SpeaksTheLanguageOfItsTexts) {
-    test::TranslationSetup setup;
-    setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
-    DtmTexts texts(setup.create());
+    DtmTexts texts = shippedTexts();
     auto dialog = open(pressureTransmitter(), texts);
     EXPECT_EQ(label(*dialog, "caption"), QStringLiteral("Offline parameters"));
 
@@ -153,7 +158,7 @@ TEST_F(OfflineParameterDialogTest, SpeaksTheLanguageOfItsTexts) {
     ASSERT_TRUE(texts.selectLanguage(1036));
     dialog->retranslate(texts);
     EXPECT_EQ(line(*dialog, "DampingTime").toolTip(),
-              QStringLiteral("Saisissez un nombre de 0 à 60."));
+              QStringLiteral("Saisissez un nombre compris entre 0 et 60."));
 
     auto flow = open({"FT-7", "FlowMeter", 3, {{"FlowUnit", "m3/h"}}}, texts);
     EXPECT_EQ(list(*flow, "FlowUnit").currentText(), QStringLiteral("m³/h"));
@@ -238,9 +243,7 @@ TEST_F(OfflineParameterDialogTest, EndsOfTheRangeAreCheckedAgainstEachOtherAsSho
 }
 
 TEST_F(OfflineParameterDialogTest, NumbersFollowTheLanguageWhileFilesKeepThePoint) {
-    test::TranslationSetup setup;
-    setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
-    DtmTexts texts(setup.create());
+    DtmTexts texts = shippedTexts();
     struct Case {
         std::uint32_t lcid;
         const char* shown;  // "-0.500" and "1.0" of the file
@@ -282,12 +285,49 @@ TEST_F(OfflineParameterDialogTest, NumbersFollowTheLanguageWhileFilesKeepThePoin
     EXPECT_EQ(line(*dialog, "RangeUpper").text(), QStringLiteral("20,5"));
     type(line(*dialog, "DampingTime"), "60,5");
     EXPECT_EQ(reason(*dialog, "DampingTime"),
-              QStringLiteral("Geben Sie eine Zahl von 0 bis 60 ein."));
+              QStringLiteral("Geben Sie eine Zahl zwischen 0 und 60 ein."));
     const auto invalid = dialog->commitShown();
     ASSERT_TRUE(invalid.has_value());
     EXPECT_EQ(invalid->caption, QStringLiteral("Dämpfungszeit (s)"));
-    EXPECT_EQ(invalid->reason, QStringLiteral("Geben Sie eine Zahl von 0 bis 60 ein."));
+    EXPECT_EQ(invalid->reason, QStringLiteral("Geben Sie eine Zahl zwischen 0 und 60 ein."));
     EXPECT_THAT(edits, ElementsAre("RangeUpper=20.5"));
+}
+
+// What each language takes as a number, and the value that reaches the file. Group separators
+// are refused: "1.234,5" is not read as 1234.5, nor as anything else.
+TEST_F(OfflineParameterDialogTest, EntriesAreTakenAsTheLanguageWritesNumbers) {
+    DtmTexts texts = shippedTexts();
+    struct Case {
+        std::uint32_t lcid;
+        const char* typed;  // into the lower range value
+        const char* stored; // reported for the file, or empty: marked invalid with `refusal`
+    };
+    const char* const refusals[] = {"Enter a number from -1 to 400.",
+                                    "Geben Sie eine Zahl zwischen -1 und 400 ein.",
+                                    "Saisissez un nombre compris entre -1 et 400."};
+    const Case cases[] = {
+        {1033, "0,8", ""},    {1033, "1.234,5", ""}, {1033, "-1", "-1"},    {1033, "abc", ""},
+        {1033, "0.8", "0.8"}, {1031, "0,8", "0.8"},  {1031, "1.234,5", ""}, {1031, "-1", "-1"},
+        {1031, "abc", ""},    {1031, "0.8", "0.8"},  {1036, "0,8", "0.8"},  {1036, "1.234,5", ""},
+        {1036, "-1", "-1"},   {1036, "abc", ""},     {1036, "0.8", "0.8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lcid) + " " + c.typed);
+        ASSERT_TRUE(texts.selectLanguage(c.lcid));
+        auto dialog = open(pressureTransmitter(), texts);
+        QLineEdit& lower = line(*dialog, "RangeLower");
+        type(lower, c.typed);
+        if (*c.stored == '\0') {
+            EXPECT_TRUE(marked(lower));
+            const char* refusal = refusals[c.lcid == 1033 ? 0 : c.lcid == 1031 ? 1 : 2];
+            EXPECT_EQ(reason(*dialog, "RangeLower"), QString::fromUtf8(refusal));
+            EXPECT_THAT(edits, IsEmpty());
+        } else {
+            EXPECT_FALSE(marked(lower));
+            EXPECT_THAT(edits, ElementsAre(std::string("RangeLower=") + c.stored));
+        }
+        edits.clear();
+    }
 }
 
 TEST_F(OfflineParameterDialogTest, ReturnCommitsAndEscapeRevertsWithoutLettingTheKeysOut) {

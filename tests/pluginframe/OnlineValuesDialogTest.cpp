@@ -74,10 +74,15 @@ TEST(OnlineValuesDialog, SaysWhetherTheDeviceIsConnectedAndKeepsWhatItHas) {
     EXPECT_EQ(labelText(dialog, "connection"), QStringLiteral("Nicht verbunden"));
     EXPECT_EQ(labelText(dialog, "caption"), QStringLiteral("Online-Werte"));
     EXPECT_EQ(labelText(dialog, "measuredVariable"), QStringLiteral("Druck"));
-    // The last value and the trend stay, the value greyed.
-    EXPECT_EQ(dialog.valueText(), QStringLiteral("5.00 bar"));
+    // The last value and the trend stay, the value greyed; numbers are written as the
+    // language writes them, on the trend's axis too.
+    EXPECT_EQ(dialog.valueText(), QStringLiteral("5,00 bar"));
+    EXPECT_EQ(trendOf(dialog).lowerLabel(), QStringLiteral("0,00 bar"));
+    EXPECT_EQ(trendOf(dialog).upperLabel(), QStringLiteral("16,00 bar"));
+    dialog.showSample(pressure(-0.001));
+    EXPECT_EQ(dialog.valueText(), QStringLiteral("0,00 bar"));
     EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("value"))->isEnabled());
-    EXPECT_EQ(trendOf(dialog).readings().size(), 2u);
+    EXPECT_EQ(trendOf(dialog).readings().size(), 3u);
 }
 
 TEST(OnlineValuesDialog, TrendKeepsTheLatestReadingsAndStartsAnewWithAnotherUnit) {

@@ -488,8 +488,16 @@ TEST_F(PlugInFrameControlTest, LanguageReachesTheDtmTexts) {
     EXPECT_EQ(
         control->widget()->projectWindow()->topLevelItem(0)->text(PlugInFrameWidget::StateColumn),
         QStringLiteral("Konfiguriert"));
+    // A transfer's progress as the language writes a percentage.
+    QProgressBar* progress = control->widget()->progress();
+    progress->setValue(80);
+    EXPECT_EQ(progress->text(), QStringLiteral("80\u202F%"));
     EXPECT_EQ(control->OnLanguageChanged(1036), S_OK);
     EXPECT_EQ(tabs()->tabText(0), QStringLiteral("PT-101 - Paramètres hors ligne"));
+    EXPECT_EQ(progress->text(), QStringLiteral("80\u202F%"));
+    EXPECT_EQ(control->OnLanguageChanged(1033), S_OK);
+    EXPECT_EQ(progress->text(), QStringLiteral("80%"));
+    EXPECT_EQ(control->OnLanguageChanged(1036), S_OK);
 
     VARIANT_BOOL ok = VARIANT_TRUE;
     EXPECT_EQ(control->ExecuteCommand("SetLanguage", std::int32_t{1031}, 0, &ok), E_INVALIDARG);

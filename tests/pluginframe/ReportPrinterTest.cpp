@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TemporaryDirectory.h"
+#include "support/TranslationSetup.h"
 
 namespace calden::pluginframe {
 namespace {
@@ -44,6 +45,24 @@ TEST(ParameterReportHtml, ShowsEveryTextAsItIsAndEveryParameter) {
         EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text;
     EXPECT_EQ(document.metaInformation(QTextDocument::DocumentTitle),
               QStringLiteral("<b>& - Offline parameters"));
+}
+
+TEST(ParameterReportHtml, WritesNumbersAsTheLanguageDoesAndBothColumnHeadsAlike) {
+    test::TranslationSetup setup;
+    setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
+    DtmTexts texts(setup.create());
+    ASSERT_TRUE(texts.selectLanguage(1031));
+    const QString html = ParameterReportHtml(kDevice, texts);
+    EXPECT_TRUE(html.contains(QStringLiteral("<th align=\"left\">Parameter</th>"
+                                             "<th align=\"left\">Wert</th>")))
+        << html.toStdString();
+
+    QTextDocument document;
+    document.setHtml(html);
+    const QString shown = document.toPlainText();
+    for (const char* text : {"-0,500 mbar", "16 mbar", "2,5", "Messbereichsanfang"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text;
+    EXPECT_FALSE(shown.contains(QStringLiteral("2.5")));
 }
 
 // Sets the printer up for a PDF file, as the print dialog would when the user picks one.
