@@ -1,7 +1,9 @@
 #include "platform/HelpWindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeySequence>
@@ -48,21 +50,24 @@ HelpWindow::HelpWindow(QWidget* parent, ExternalOpener openExternal)
     });
 
     auto* toolBar = new QToolBar(this);
-    back_ = toolBar->addAction(themeIcon(*this, "go-previous", QStyle::SP_ArrowBack), tr("Back"),
+    back_ = toolBar->addAction(themeIcon(*this, "go-previous", QStyle::SP_ArrowBack), QString(),
                                browser_, &QTextBrowser::backward);
     back_->setShortcut(QKeySequence::Back);
-    forward_ = toolBar->addAction(themeIcon(*this, "go-next", QStyle::SP_ArrowForward),
-                                  tr("Forward"), browser_, &QTextBrowser::forward);
+    forward_ = toolBar->addAction(themeIcon(*this, "go-next", QStyle::SP_ArrowForward), QString(),
+                                  browser_, &QTextBrowser::forward);
     forward_->setShortcut(QKeySequence::Forward);
     // Home is the page last asked for, not the first page of the history: after a language
     // switch that is the page of the new language.
-    home_ = toolBar->addAction(themeIcon(*this, "go-home", QStyle::SP_DirHomeIcon), tr("Home"),
-                               this, [this] { browser_->setSource(homePage_); });
+    home_ = toolBar->addAction(themeIcon(*this, "go-home", QStyle::SP_DirHomeIcon),
+                               QStringLiteral("Home"), this,
+                               [this] { browser_->setSource(homePage_); });
     back_->setEnabled(false);
     forward_->setEnabled(false);
     home_->setEnabled(false);
     connect(browser_, &QTextBrowser::backwardAvailable, back_, &QAction::setEnabled);
     connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QAction::setEnabled);
+
+    nameButtons();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -81,8 +86,22 @@ bool HelpWindow::showFile(const QString& path) {
     homePage_ = QUrl::fromLocalFile(file.absoluteFilePath());
     home_->setEnabled(true);
     browser_->setSource(homePage_);
+    // Home is named by its page, in the page's own language.
+    home_->setText(windowTitle());
     bringToFront();
     return true;
+}
+
+void HelpWindow::nameButtons() {
+    // The words of Qt's own file dialog, so the buttons speak the language Qt was given.
+    back_->setText(QCoreApplication::translate("QFileDialog", "Back"));
+    forward_->setText(QCoreApplication::translate("QFileDialog", "Forward"));
+}
+
+void HelpWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        nameButtons();
+    QWidget::changeEvent(event);
 }
 
 HelpWindow::LinkTarget HelpWindow::TargetOf(const QUrl& link, const QUrl& from) {

@@ -39,7 +39,11 @@ public:
     enum class LinkTarget { ShownHere, Desktop, Ignored };
     static LinkTarget TargetOf(const QUrl& link, const QUrl& from);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void nameButtons();
     void followLink(const QUrl& link);
     void bringToFront();
 

@@ -3,11 +3,14 @@
 #include <vector>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTranslator>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -79,6 +82,23 @@ TEST_F(HelpWindowTest, ShowsThePageWithItsTitleAsCaption) {
     EXPECT_EQ(shownFile(), QString::fromStdString(index));
     EXPECT_TRUE(window.browser()->toPlainText().contains(QStringLiteral("To the second page")));
     EXPECT_FALSE(window.backAction()->isEnabled());
+}
+
+TEST_F(HelpWindowTest, ButtonsSpeakTheLanguageQtWasGivenAndHomeIsNamedByItsPage) {
+    ASSERT_TRUE(window.showFile(QString::fromStdString(index)));
+    EXPECT_EQ(window.homeAction()->text(), QStringLiteral("Index Page"));
+    EXPECT_EQ(window.backAction()->text(), QStringLiteral("Back"));
+
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral("qtbase_de"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&german);
+    QCoreApplication::processEvents(); // the language change is posted to every widget
+    EXPECT_EQ(window.backAction()->text(), QStringLiteral("Zur\u00fcck"));
+    EXPECT_EQ(window.forwardAction()->text(), QStringLiteral("Vorw\u00e4rts"));
+    QCoreApplication::removeTranslator(&german);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.backAction()->text(), QStringLiteral("Back"));
 }
 
 TEST_F(HelpWindowTest, LinksToPagesAndAnchorsAreFollowedAndBackReturns) {
