@@ -189,9 +189,7 @@ void removeActivationFiles(const ServerPaths& paths) {
 std::string runningExecutable() {
     if (QCoreApplication::instance() != nullptr)
         return QCoreApplication::applicationFilePath().toStdString();
-    std::error_code error;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
+    return RunningExecutable().string();
 }
 
 } // namespace

@@ -43,6 +43,16 @@ void runAndEnd(QProcess& program, const test::TemporaryDirectory& root,
     }
 }
 
+// What a window that came up on the demo leaves in the user's settings: English applied, the
+// stored project kept.
+void expectLanguageAppliedAndProjectKept(const test::TemporaryDirectory& root) {
+    SettingsStore after(test::HivesIn(root));
+    RegistryKey user;
+    ASSERT_EQ(after.openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Read, &user), RegStatus::Ok);
+    EXPECT_EQ(user.readDWord("CurrentLanguage"), 1033u);
+    EXPECT_EQ(user.readDWord("CurrentProject"), 0u);
+}
+
 class ProgramSmokeTest : public testing::Test {
 protected:
     int argc = 1;
@@ -60,11 +70,8 @@ TEST_F(ProgramSmokeTest, StartsOnTheDemoOpensTheStoredProjectAndEndsCleanlyOnSig
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
     EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
     // The window came up: it applied the language and kept the stored project.
+    expectLanguageAppliedAndProjectKept(root);
     SettingsStore after(test::HivesIn(root));
-    RegistryKey user;
-    ASSERT_EQ(after.openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Read, &user), RegStatus::Ok);
-    EXPECT_EQ(user.readDWord("CurrentLanguage"), 1033u);
-    EXPECT_EQ(user.readDWord("CurrentProject"), 0u);
     // A normal start refreshes the local server's registration, naming this executable.
     RegistryKey server;
     ASSERT_EQ(after.openKey(HKEY_CLASSES_ROOT,
@@ -101,11 +108,7 @@ TEST_F(ProgramSmokeTest, AskedToEndWhenShownTheProgramEndsOnItsOwnOnceItsWindowI
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
     EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
     // It ended after the window had come up: the language was applied, the project kept.
-    SettingsStore after(test::HivesIn(root));
-    RegistryKey user;
-    ASSERT_EQ(after.openKey(HKEY_CURRENT_USER, kProductKey, KeyAccess::Read, &user), RegStatus::Ok);
-    EXPECT_EQ(user.readDWord("CurrentLanguage"), 1033u);
-    EXPECT_EQ(user.readDWord("CurrentProject"), 0u);
+    expectLanguageAppliedAndProjectKept(root);
 }
 
 } // namespace
