@@ -1,6 +1,7 @@
 #include "pluginframe/DeviceDtm.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "pluginframe/DtmEvents.h"
 
@@ -10,7 +11,36 @@ DeviceDtm::DeviceDtm(ProjectDevice device, SimulatedPlant& plant, Scheduler& sch
                      const DtmTexts& texts, Observer& observer)
     : device_(std::move(device)), plant_(plant), fieldDevice_(plant.deviceFor(device_)),
       scheduler_(scheduler), texts_(texts), observer_(observer),
-      self_(std::make_shared<DeviceDtm*>(this)) {}
+      self_(std::make_shared<DeviceDtm*>(this)) {
+    // A set written before its type had some parameter gets the type's default for it, so
+    // that the form and the device speak of the same parameters; it is saved with the project
+    // the next time anyway.
+    for (const ParameterDefinition& definition : ParameterDefinitions(device_.type)) {
+        const bool present =
+            std::any_of(device_.parameters.begin(), device_.parameters.end(),
+                        [&](const DeviceParameter& p) { return p.name == definition.name; });
+        if (!present)
+            device_.parameters.push_back({definition.name, definition.defaultValue});
+    }
+    saved_ = device_.parameters;
+}
+
+void DeviceDtm::markSaved() {
+    modified_ = false;
+    saved_ = device_.parameters;
+}
+
+std::vector<std::string> DeviceDtm::unsavedParameters() const {
+    std::vector<std::string> names;
+    for (const DeviceParameter& parameter : device_.parameters) {
+        const auto before =
+            std::find_if(saved_.begin(), saved_.end(),
+                         [&](const DeviceParameter& p) { return p.name == parameter.name; });
+        if (before == saved_.end() || before->value != parameter.value)
+            names.push_back(parameter.name);
+    }
+    return names;
+}
 
 DeviceDtm::~DeviceDtm() = default;
 
@@ -68,6 +98,8 @@ void DeviceDtm::connectionAnswered() {
         return;
     }
     onlineSince_ = scheduler_.now();
+    identity_ = fieldDevice_.identity();
+    writeProtected_ = fieldDevice_.writeProtected;
     observer_.dtmNotice(*this, texts_.message("Connected", {tag()}));
     enter(dtm_state::kOnline);
 }
@@ -75,6 +107,8 @@ void DeviceDtm::connectionAnswered() {
 void DeviceDtm::disconnect() {
     if (state_ != dtm_state::kOnline && state_ != dtm_state::kGoingOnline)
         return;
+    // A loop test holds the plant's output: it never outlives the connection.
+    endLoopTest();
     // A transfer under way ends with the connection.
     if (transferRunning_) {
         transferRunning_ = false;
@@ -141,7 +175,10 @@ DeviceDtm::CompletedTransfer DeviceDtm::finishTransfer() {
     completed.upload = transfer_ == Transfer::Upload;
     observer_.dtmProgress(*this, 100);
     if (transfer_ == Transfer::Upload) {
-        const std::vector<DeviceParameter>& held = fieldDevice_.parameters();
+        const std::vector<DeviceParameter>& held = fieldDevice_.readConfiguration();
+        if (!asFound_)
+            asFound_ = held;
+        asLeft_ = held;
         if (held != device_.parameters) {
             device_.parameters = held;
             modified_ = true;
@@ -150,12 +187,13 @@ DeviceDtm::CompletedTransfer DeviceDtm::finishTransfer() {
         observer_.dtmNotice(*this, texts_.message("Uploaded", {tag()}));
     } else {
         DtmMessage refusal;
-        if (!fieldDevice_.write(device_.parameters, &refusal)) {
+        if (!fieldDevice_.write(device_.parameters, &refusal, today())) {
             completed.stored = false;
             completed.refusal = texts_.message(refusal);
             observer_.dtmNotice(*this,
                                 texts_.message("DownloadRefused", {tag(), completed.refusal}));
         } else {
+            asLeft_ = fieldDevice_.parameters();
             observer_.dtmNotice(*this, texts_.message("Downloaded", {tag()}));
             // Told after the download's own notice, so that it is the one that stays shown.
             DtmMessage unsaved;
@@ -176,7 +214,90 @@ std::optional<DeviceDtm::Reading> DeviceDtm::reading() const {
     reading.unit = fieldDevice_.parameterValue(reading.unitParameter);
     reading.rangeLower = fieldDevice_.numberParameter("RangeLower", 0);
     reading.rangeUpper = fieldDevice_.numberParameter("RangeUpper", 1);
+    reading.outputCurrent = fieldDevice_.outputCurrent(scheduler_.now() - onlineSince_);
+    reading.loopTestActive = fieldDevice_.loopTestCurrent().has_value();
     return reading;
+}
+
+std::optional<DeviceDiagnostics> DeviceDtm::diagnostics() const {
+    if (!online())
+        return std::nullopt;
+    return fieldDevice_.diagnostics;
+}
+
+std::string DeviceDtm::today() const {
+    const auto day = std::chrono::floor<std::chrono::days>(scheduler_.wallClock());
+    const std::chrono::year_month_day date{day};
+    char text[16] = {};
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
+bool DeviceDtm::readyForService() {
+    if (!online()) {
+        observer_.dtmNotice(*this, texts_.message("NotConnected", {tag()}));
+        return false;
+    }
+    if (transferRunning_) {
+        observer_.dtmNotice(*this, texts_.message("TransferBusy", {tag()}));
+        return false;
+    }
+    return true;
+}
+
+bool DeviceDtm::serviceDone(bool done, const DtmMessage& refusal, std::string_view doneMessage) {
+    if (!done) {
+        observer_.dtmNotice(*this,
+                            texts_.message("ServiceRefused", {tag(), texts_.message(refusal)}));
+        return false;
+    }
+    observer_.dtmNotice(*this, texts_.message(doneMessage, {tag()}));
+    DtmMessage unsaved;
+    if (!plant_.save(&unsaved))
+        observer_.dtmNotice(*this, texts_.message(unsaved));
+    return true;
+}
+
+bool DeviceDtm::startLoopTest(double milliamps) {
+    if (!readyForService())
+        return false;
+    DtmMessage refusal;
+    if (!fieldDevice_.startLoopTest(milliamps, &refusal)) {
+        observer_.dtmNotice(*this,
+                            texts_.message("ServiceRefused", {tag(), texts_.message(refusal)}));
+        return false;
+    }
+    observer_.dtmNotice(*this, texts_.message("LoopTestStarted", {tag()}));
+    return true;
+}
+
+void DeviceDtm::endLoopTest() {
+    if (!fieldDevice_.loopTestCurrent())
+        return;
+    fieldDevice_.endLoopTest();
+    observer_.dtmNotice(*this, texts_.message("LoopTestEnded", {tag()}));
+}
+
+bool DeviceDtm::loopTestActive() const {
+    return online() && fieldDevice_.loopTestCurrent().has_value();
+}
+
+bool DeviceDtm::zeroTrim() {
+    if (!readyForService())
+        return false;
+    DtmMessage refusal;
+    return serviceDone(fieldDevice_.zeroTrim(&refusal, today()), refusal, "ZeroTrimmed");
+}
+
+bool DeviceDtm::resetToFactorySettings() {
+    if (!readyForService())
+        return false;
+    DtmMessage refusal;
+    const bool done = fieldDevice_.resetToFactorySettings(&refusal, today());
+    if (done)
+        asLeft_ = fieldDevice_.parameters();
+    return serviceDone(done, refusal, "FactoryReset");
 }
 
 } // namespace calden::pluginframe

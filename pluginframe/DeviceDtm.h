@@ -54,7 +54,9 @@ public:
 
     // Whether the offline set changed since it was opened or last saved.
     bool modified() const { return modified_; }
-    void markSaved() { modified_ = false; }
+    void markSaved();
+    // The parameters whose offline value differs from the one last opened or saved.
+    std::vector<std::string> unsavedParameters() const;
 
     // Enters "configured" (after the project opened).
     void configure();
@@ -89,8 +91,30 @@ public:
         std::string unit;
         double rangeLower = 0;
         double rangeUpper = 1;
+        double outputCurrent = 4; // mA
+        bool loopTestActive = false;
     };
     std::optional<Reading> reading() const;
+
+    // Who the device is, as read when it last came online; nothing before it ever did.
+    const std::optional<DeviceIdentity>& identity() const { return identity_; }
+    // What the device reports about itself while online.
+    std::optional<DeviceDiagnostics> diagnostics() const;
+    // Whether the device's write protection is on (as last seen online).
+    bool writeProtected() const { return writeProtected_; }
+
+    // The device's parameter set as first read from it after the project opened (as found),
+    // and as it was last read from or written to it (as left); nothing until then.
+    const std::optional<std::vector<DeviceParameter>>& asFound() const { return asFound_; }
+    const std::optional<std::vector<DeviceParameter>>& asLeft() const { return asLeft_; }
+
+    // Service functions, on a device that is online and not busy with a transfer. False, with
+    // a notice that says why, when the device cannot do it.
+    bool startLoopTest(double milliamps);
+    void endLoopTest(); // nothing when no loop test runs
+    bool loopTestActive() const;
+    bool zeroTrim();
+    bool resetToFactorySettings(); // the offline set is not touched
 
 private:
     enum class Transfer { Upload, Download };
@@ -102,8 +126,18 @@ private:
     void later(std::chrono::milliseconds delay, int attempt, void (DeviceDtm::*task)());
     void connectionAnswered();
     void disconnected();
+    // Whether a service function may run now; a notice when not.
+    bool readyForService();
+    // Tells the outcome of a service function; true when it was done.
+    bool serviceDone(bool done, const DtmMessage& refusal, std::string_view doneMessage);
+    std::string today() const;
 
     ProjectDevice device_;
+    std::vector<DeviceParameter> saved_; // the set as last opened or saved
+    std::optional<DeviceIdentity> identity_;
+    bool writeProtected_ = false;
+    std::optional<std::vector<DeviceParameter>> asFound_;
+    std::optional<std::vector<DeviceParameter>> asLeft_;
     SimulatedPlant& plant_;
     SimulatedDevice& fieldDevice_;
     Scheduler& scheduler_;

@@ -46,6 +46,27 @@ constexpr std::array kBuiltInNames = {
     NamedText{"Trend", "Trend"},
     NamedText{"ParameterColumn", "Parameter"},
     NamedText{"ValueColumn", "Value"},
+    // Groups of the form, the output parameters, the device's identity and status.
+    NamedText{"RangeGroup", "Measuring range"},
+    NamedText{"OutputGroup", "Output"},
+    NamedText{"DampingGroup", "Damping"},
+    NamedText{"TransferFunction", "Transfer function"},
+    NamedText{"FailSafe", "Output on failure"},
+    NamedText{"Identity", "Device identity"},
+    NamedText{"Manufacturer", "Manufacturer"},
+    NamedText{"Model", "Model"},
+    NamedText{"SerialNumber", "Serial number"},
+    NamedText{"HardwareRevision", "Hardware revision"},
+    NamedText{"FirmwareRevision", "Firmware revision"},
+    NamedText{"Descriptor", "Descriptor"},
+    NamedText{"DeviceMessage", "Message"},
+    NamedText{"LastConfigured", "Last configured"},
+    NamedText{"SensorFault", "Sensor fault"},
+    NamedText{"OutOfRange", "Measured value out of range"},
+    NamedText{"ConfigurationChanged", "Configuration changed"},
+    NamedText{"SimulationActive", "Simulation active: the output is held"},
+    NamedText{"WriteProtection", "Write protection"},
+    NamedText{"OutputCurrent", "Output current"},
 };
 
 constexpr std::array kBuiltInChoices = {
@@ -62,6 +83,12 @@ constexpr std::array kBuiltInChoices = {
     ChoiceText{"FlowUnit", "l/min", "l/min"},
     ChoiceText{"Damping", "Off", "Off"},
     ChoiceText{"Damping", "On", "On"},
+    ChoiceText{"TransferFunction", "Linear", "Linear"},
+    ChoiceText{"TransferFunction", "SquareRoot", "Square root"},
+    ChoiceText{"FailSafe", "High", "High (21 mA)"},
+    ChoiceText{"FailSafe", "Low", "Low (3.6 mA)"},
+    ChoiceText{"WriteProtection", "On", "On: the device refuses every change"},
+    ChoiceText{"WriteProtection", "Off", "Off"},
     ChoiceText{"DeviceStatus", "Good", "Good"},
     ChoiceText{"DeviceStatus", "MaintenanceRequired", "Maintenance required"},
     ChoiceText{"DeviceStatus", "Failure", "Failure"},
@@ -143,6 +170,16 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"Detail", "(details: %1)"},
     NamedText{"FileWriteProtected", "%1 is write-protected."},
     NamedText{"Percent", "%1%"},
+    // The device's protection and its service functions.
+    NamedText{"DeviceWriteProtected",
+              "the device is write-protected: its write-protection switch must be turned off "
+              "before anything can be written to it"},
+    NamedText{"LoopCurrentOutOfRange", "the loop test current must lie from %1 to %2 mA"},
+    NamedText{"ServiceRefused", "%1: the device did not do it: %2."},
+    NamedText{"LoopTestStarted", "%1: loop test running: the output is held."},
+    NamedText{"LoopTestEnded", "%1: loop test ended: the output follows the measured value again."},
+    NamedText{"ZeroTrimmed", "%1: zero trim done."},
+    NamedText{"FactoryReset", "%1: the device was reset to its factory settings."},
 };
 
 template <typename Table>

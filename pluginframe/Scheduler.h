@@ -17,6 +17,8 @@ public:
 
     // Time since an arbitrary fixed start; never goes backwards.
     virtual std::chrono::milliseconds now() const = 0;
+    // The date and time of day, for what is dated (a device's last configuration, a report).
+    virtual std::chrono::system_clock::time_point wallClock() const = 0;
     // Runs `task` once, from the event loop, after `delay`. Tasks due at the same time run in
     // the order they were scheduled. A task must check itself whether what it serves still
     // exists.
@@ -28,6 +30,7 @@ class QtScheduler final : public Scheduler {
 public:
     QtScheduler();
     std::chrono::milliseconds now() const override;
+    std::chrono::system_clock::time_point wallClock() const override;
     void runAfter(std::chrono::milliseconds delay, std::function<void()> task) override;
 
 private:

@@ -1,9 +1,12 @@
 #include "pluginframe/SimulatedDevice.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
+
+#include "pluginframe/EngineeringUnits.h"
 
 namespace calden::pluginframe {
 
@@ -11,27 +14,44 @@ namespace {
 
 using Kind = ParameterDefinition::Kind;
 
+using Group = ParameterDefinition::Group;
+
 std::map<std::string, std::vector<ParameterDefinition>, std::less<>> makeDefinitions() {
     const std::vector<std::string> pressureUnits = {"bar", "mbar", "kPa", "MPa", "psi"};
     const std::vector<std::string> temperatureUnits = {"degC", "degF", "K"};
     const std::vector<std::string> flowUnits = {"m3/h", "l/s", "l/min"};
+    // The output parameters come last, so that sets written before they existed keep their
+    // order.
     const auto transmitter = [](double lower, double upper, std::string lowerDefault,
                                 std::string upperDefault, std::string unitParameter,
-                                std::vector<std::string> units) {
+                                std::vector<std::string> units, bool squareRoot) {
         std::string unit = units.front();
-        return std::vector<ParameterDefinition>{
-            {"RangeLower", Kind::Number, lower, upper, {}, std::move(lowerDefault)},
-            {"RangeUpper", Kind::Number, lower, upper, {}, std::move(upperDefault)},
-            {std::move(unitParameter), Kind::Enumeration, 0, 0, std::move(units), unit},
-            {"Damping", Kind::Enumeration, 0, 0, {"Off", "On"}, "On"},
-            {"DampingTime", Kind::Number, 0, 60, {}, "1.0"},
+        std::vector<ParameterDefinition> definitions{
+            {"RangeLower", Kind::Number, lower, upper, {}, std::move(lowerDefault), Group::Range},
+            {"RangeUpper", Kind::Number, lower, upper, {}, std::move(upperDefault), Group::Range},
+            {std::move(unitParameter), Kind::Enumeration, 0, 0, std::move(units), unit,
+             Group::Range},
+            {"Damping", Kind::Enumeration, 0, 0, {"Off", "On"}, "On", Group::Damping},
+            {"DampingTime", Kind::Number, 0, 60, {}, "1.0", Group::Damping},
         };
+        if (squareRoot)
+            definitions.push_back({"TransferFunction",
+                                   Kind::Enumeration,
+                                   0,
+                                   0,
+                                   {"Linear", "SquareRoot"},
+                                   "Linear",
+                                   Group::Output});
+        definitions.push_back(
+            {"FailSafe", Kind::Enumeration, 0, 0, {"High", "Low"}, "High", Group::Output});
+        return definitions;
     };
     return {
-        {"PressureTransmitter", transmitter(-1, 400, "0", "16", "PressureUnit", pressureUnits)},
+        {"PressureTransmitter",
+         transmitter(-1, 400, "0", "16", "PressureUnit", pressureUnits, true)},
         {"TemperatureTransmitter",
-         transmitter(-200, 850, "0", "150", "TemperatureUnit", temperatureUnits)},
-        {"FlowMeter", transmitter(0, 5000, "0", "120", "FlowUnit", flowUnits)},
+         transmitter(-200, 850, "0", "150", "TemperatureUnit", temperatureUnits, false)},
+        {"FlowMeter", transmitter(0, 5000, "0", "120", "FlowUnit", flowUnits, false)},
     };
 }
 
@@ -77,23 +97,196 @@ const std::vector<ParameterDefinition>& ParameterDefinitions(std::string_view de
     return found == definitions().end() ? none : found->second;
 }
 
-bool IsValidParameterValue(const ParameterDefinition& definition, const std::string& value) {
+const ParameterDefinition* FindParameterDefinition(std::string_view deviceType,
+                                                   std::string_view name) {
+    for (const ParameterDefinition& definition : ParameterDefinitions(deviceType)) {
+        if (definition.name == name)
+            return &definition;
+    }
+    return nullptr;
+}
+
+std::string_view GroupCaptionId(ParameterDefinition::Group group) {
+    switch (group) {
+    case Group::Range:
+        return "RangeGroup";
+    case Group::Output:
+        return "OutputGroup";
+    case Group::Damping:
+        return "DampingGroup";
+    }
+    return {};
+}
+
+ParameterLimits LimitsIn(const ParameterDefinition& definition, std::string_view deviceType,
+                         std::string_view unit) {
+    ParameterLimits limits{definition.minimum, definition.maximum};
+    const ParameterDefinition* unitDefinition =
+        FindParameterDefinition(deviceType, UnitParameter(deviceType));
+    if (unit.empty() || unitDefinition == nullptr || unitDefinition->choices.empty() ||
+        (definition.name != "RangeLower" && definition.name != "RangeUpper"))
+        return limits;
+    // Rounded as a converted value is written, so that the limit the user is told is taken.
+    const auto convert = [&](double value) {
+        const std::optional<double> converted =
+            ConvertUnit(value, unitDefinition->choices.front(), unit);
+        double rounded = value;
+        if (converted)
+            ParseParameterNumber(FormatConvertedValue(*converted), &rounded);
+        return rounded;
+    };
+    return {convert(definition.minimum), convert(definition.maximum)};
+}
+
+bool IsValidParameterValue(const ParameterDefinition& definition, const std::string& value,
+                           std::string_view deviceType, std::string_view unit) {
     if (definition.kind == Kind::Enumeration)
         return std::find(definition.choices.begin(), definition.choices.end(), value) !=
                definition.choices.end();
     double number = 0;
-    return ParseParameterNumber(value, &number) && number >= definition.minimum &&
-           number <= definition.maximum;
+    const ParameterLimits limits = LimitsIn(definition, deviceType, unit);
+    return ParseParameterNumber(value, &number) && number >= limits.minimum &&
+           number <= limits.maximum;
 }
 
-SimulatedDevice::SimulatedDevice(std::string type, std::uint32_t address)
-    : type_(std::move(type)), address_(address) {
+namespace {
+
+// A number of the device's own that stays the same from run to run: FNV-1a of its tag.
+std::uint32_t stableHash(std::string_view text) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+struct TypeIdentity {
+    std::string_view type;
+    std::string_view model;
+    std::string_view hardwareRevision;
+    std::string_view firmwareRevision;
+};
+
+constexpr std::array kTypeIdentities = {
+    TypeIdentity{"PressureTransmitter", "SP 400", "3", "2.4.1"},
+    TypeIdentity{"TemperatureTransmitter", "ST 850", "2", "1.8.0"},
+    TypeIdentity{"FlowMeter", "SF 5000", "4", "3.0.2"},
+};
+
+constexpr double kMinimumLoopCurrent = 3.5;
+constexpr double kMaximumLoopCurrent = 23.0;
+
+} // namespace
+
+SimulatedDevice::SimulatedDevice(std::string type, std::uint32_t address, std::string tag)
+    : tag_(std::move(tag)), type_(std::move(type)), address_(address) {
     for (const ParameterDefinition& definition : ParameterDefinitions(type_))
         parameters_.push_back({definition.name, definition.defaultValue});
+    // A sensor leaves the works with a small zero offset of its own, up to 0.2 % of the default
+    // span, which a zero trim removes.
+    if (const ParameterDefinition* upper = FindParameterDefinition(type_, "RangeUpper")) {
+        const double span = std::max(1.0, upper->maximum - upper->minimum);
+        const int step = static_cast<int>(stableHash(tag_) % 9) - 4;
+        zeroOffset_ = span * 0.0005 * step;
+    }
 }
 
-bool SimulatedDevice::write(const std::vector<DeviceParameter>& parameters, DtmMessage* refusal) {
+DeviceIdentity SimulatedDevice::identity() const {
+    DeviceIdentity identity;
+    identity.manufacturer = "Tolvik Simulation";
+    for (const TypeIdentity& known : kTypeIdentities) {
+        if (known.type == type_) {
+            identity.model = known.model;
+            identity.hardwareRevision = known.hardwareRevision;
+            identity.firmwareRevision = known.firmwareRevision;
+        }
+    }
+    if (identity.model.empty())
+        identity.model = type_;
+    const std::string serial = std::to_string(10000000u + stableHash(tag_) % 90000000u);
+    identity.serialNumber = serial;
+    identity.tag = tag_;
+    identity.descriptor = descriptor;
+    identity.message = message;
+    identity.lastConfigured = lastConfigured;
+    return identity;
+}
+
+bool SimulatedDevice::refuseWhenProtected(DtmMessage* refusal) const {
+    if (!writeProtected)
+        return false;
+    *refusal = DtmMessage("DeviceWriteProtected");
+    return true;
+}
+
+void SimulatedDevice::configured(std::string_view today) {
+    diagnostics.configurationChanged = true;
+    if (!today.empty())
+        lastConfigured = std::string(today);
+}
+
+const std::vector<DeviceParameter>& SimulatedDevice::readConfiguration() {
+    diagnostics.configurationChanged = false;
+    return parameters_;
+}
+
+bool SimulatedDevice::startLoopTest(double milliamps, DtmMessage* refusal) {
+    if (!(milliamps >= kMinimumLoopCurrent && milliamps <= kMaximumLoopCurrent)) {
+        *refusal = DtmMessage("LoopCurrentOutOfRange", {"3.5", "23"});
+        return false;
+    }
+    loopTestCurrent_ = milliamps;
+    diagnostics.simulationActive = true;
+    return true;
+}
+
+void SimulatedDevice::endLoopTest() {
+    loopTestCurrent_.reset();
+    diagnostics.simulationActive = false;
+}
+
+bool SimulatedDevice::zeroTrim(DtmMessage* refusal, std::string_view today) {
+    if (refuseWhenProtected(refusal))
+        return false;
+    zeroOffset_ = 0;
+    configured(today);
+    return true;
+}
+
+bool SimulatedDevice::resetToFactorySettings(DtmMessage* refusal, std::string_view today) {
+    if (refuseWhenProtected(refusal))
+        return false;
+    const SimulatedDevice factory(type_, address_, tag_);
+    parameters_ = factory.parameters_;
+    zeroOffset_ = factory.zeroOffset_;
+    endLoopTest();
+    configured(today);
+    return true;
+}
+
+double SimulatedDevice::outputCurrent(std::chrono::milliseconds elapsed) const {
+    if (loopTestCurrent_)
+        return *loopTestCurrent_;
+    const double lower = numberParameter("RangeLower", 0);
+    const double upper = numberParameter("RangeUpper", 1);
+    const double share = upper > lower ? (measuredValue(elapsed) - lower) / (upper - lower) : 0;
+    // The output saturates a little beyond the range, as a transmitter's does.
+    return std::clamp(4.0 + 16.0 * share, 3.8, 20.5);
+}
+
+bool SimulatedDevice::write(const std::vector<DeviceParameter>& parameters, DtmMessage* refusal,
+                            std::string_view today) {
+    if (refuseWhenProtected(refusal))
+        return false;
     const std::vector<ParameterDefinition>& known = ParameterDefinitions(type_);
+    // The unit as it would be after the write: the range's limits follow it.
+    const std::string unitName(UnitParameter(type_));
+    std::string unit = parameterValue(unitName);
+    for (const DeviceParameter& parameter : parameters) {
+        if (parameter.name == unitName)
+            unit = parameter.value;
+    }
     for (const DeviceParameter& parameter : parameters) {
         const auto definition =
             std::find_if(known.begin(), known.end(),
@@ -103,7 +296,7 @@ bool SimulatedDevice::write(const std::vector<DeviceParameter>& parameters, DtmM
                                   {DtmMessage::Argument::parameterName(parameter.name)});
             return false;
         }
-        if (!IsValidParameterValue(*definition, parameter.value)) {
+        if (!IsValidParameterValue(*definition, parameter.value, type_, unit)) {
             *refusal =
                 DtmMessage("InvalidParameterValue",
                            {parameter.value, DtmMessage::Argument::parameterName(parameter.name)});
@@ -130,6 +323,7 @@ bool SimulatedDevice::write(const std::vector<DeviceParameter>& parameters, DtmM
                 own.value = parameter.value;
         }
     }
+    configured(today);
     return true;
 }
 
@@ -159,7 +353,20 @@ double SimulatedDevice::measuredValue(std::chrono::milliseconds elapsed) const {
     const double phase = static_cast<double>(address_) * 0.7;
     const double share =
         0.6 + 0.25 * std::sin(seconds / 8.0 + phase) + 0.03 * std::sin(seconds * 1.7 + 2 * phase);
-    return lower + (upper - lower) * std::clamp(share, 0.0, 1.0);
+    const std::string unitName(UnitParameter(type_));
+    const ParameterDefinition* unitDefinition = FindParameterDefinition(type_, unitName);
+    double offset = zeroOffset_;
+    if (unitDefinition != nullptr && !unitDefinition->choices.empty()) {
+        // The offset is the sensor's, in the type's first unit; a temperature offset is a
+        // difference, so only the scale of the unit applies.
+        const std::string unit = parameterValue(unitName);
+        const std::optional<double> zero = ConvertUnit(0, unitDefinition->choices.front(), unit);
+        const std::optional<double> shifted =
+            ConvertUnit(zeroOffset_, unitDefinition->choices.front(), unit);
+        if (zero && shifted)
+            offset = *shifted - *zero;
+    }
+    return lower + (upper - lower) * std::clamp(share, 0.0, 1.0) + offset;
 }
 
 } // namespace calden::pluginframe

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +12,8 @@
 
 namespace calden::pluginframe {
 
-// What a parameter of a device type may hold.
+// What a parameter of a device type may hold. The limits of the measuring range's ends are
+// given in the type's first unit; a set in another unit has them converted (ParameterLimits).
 struct ParameterDefinition {
     std::string name;
     enum class Kind { Number, Enumeration } kind = Kind::Number;
@@ -18,27 +21,88 @@ struct ParameterDefinition {
     double maximum = 0;
     std::vector<std::string> choices; // for enumerations
     std::string defaultValue;
+    // Where the form shows it; the group's caption is the DTM name "<Group>Group".
+    enum class Group { Range, Output, Damping } group = Group::Range;
 };
 
 // The parameters of a device type ("PressureTransmitter", "TemperatureTransmitter",
 // "FlowMeter"); empty for a type no simulation knows.
 const std::vector<ParameterDefinition>& ParameterDefinitions(std::string_view deviceType);
+const ParameterDefinition* FindParameterDefinition(std::string_view deviceType,
+                                                   std::string_view name);
+// The DTM name id of a group's caption ("RangeGroup", "OutputGroup", "DampingGroup").
+std::string_view GroupCaptionId(ParameterDefinition::Group group);
+
+// Who a device is, as it reports itself. Revisions and serial number are the device's own;
+// tag, descriptor and message are written into it by whoever configured it.
+struct DeviceIdentity {
+    std::string manufacturer;
+    std::string model;
+    std::string serialNumber;
+    std::string hardwareRevision;
+    std::string firmwareRevision;
+    std::string tag;
+    std::string descriptor;
+    std::string message;
+    std::string lastConfigured; // ISO date ("2026-03-02"); empty when never configured
+    friend bool operator==(const DeviceIdentity&, const DeviceIdentity&) = default;
+};
+
+// Conditions a device reports about itself.
+struct DeviceDiagnostics {
+    bool sensorFault = false;
+    bool outOfRange = false;
+    bool configurationChanged = false; // set by every write, cleared when the set is read
+    bool simulationActive = false;     // e.g. a loop test holds the output
+    bool any() const {
+        return sensorFault || outOfRange || configurationChanged || simulationActive;
+    }
+    friend bool operator==(const DeviceDiagnostics&, const DeviceDiagnostics&) = default;
+};
 
 // A field device as the simulation plays it: it holds its own parameter set, answers after a
 // connection time unless it is unreachable, and measures a value that moves within its range.
 class SimulatedDevice {
 public:
-    SimulatedDevice(std::string type, std::uint32_t address);
+    SimulatedDevice(std::string type, std::uint32_t address, std::string tag = {});
 
+    const std::string& tag() const { return tag_; }
     const std::string& type() const { return type_; }
     std::uint32_t address() const { return address_; }
     bool knownType() const { return !ParameterDefinitions(type_).empty(); }
 
     // The parameter set as the device holds it (what "Upload" reads).
     const std::vector<DeviceParameter>& parameters() const { return parameters_; }
-    // Takes a parameter set (what "Download" writes) when every value is valid for this type;
-    // otherwise keeps its own and says why (a message of the DTM texts).
-    bool write(const std::vector<DeviceParameter>& parameters, DtmMessage* refusal);
+    // Takes a parameter set (what "Download" writes) when every value is valid for this type
+    // and the device is not write-protected; otherwise keeps its own and says why (a message
+    // of the DTM texts). A write dates the configuration (`today`, ISO) when given one and
+    // sets "configuration changed".
+    bool write(const std::vector<DeviceParameter>& parameters, DtmMessage* refusal,
+               std::string_view today = {});
+    // Reading the set as the configuration tool does: clears "configuration changed".
+    const std::vector<DeviceParameter>& readConfiguration();
+
+    DeviceIdentity identity() const;
+    // Descriptor, message and the date of the last configuration, as a store file keeps them.
+    std::string descriptor;
+    std::string message;
+    std::string lastConfigured;
+
+    DeviceDiagnostics diagnostics; // what the device reports, loop test included
+    bool writeProtected = false;   // the device's write-protection switch
+
+    // Service functions. Each refuses, with the reason, when the device cannot do it now.
+    // Loop test: the output holds `milliamps` (3.5 to 23) until ended.
+    bool startLoopTest(double milliamps, DtmMessage* refusal);
+    void endLoopTest();
+    std::optional<double> loopTestCurrent() const { return loopTestCurrent_; }
+    // Zero trim: the sensor's reading at zero becomes zero (its zero offset goes).
+    bool zeroTrim(DtmMessage* refusal, std::string_view today = {});
+    double zeroOffset() const { return zeroOffset_; }
+    // Reset to factory settings: the type's default parameter set, the trim undone.
+    bool resetToFactorySettings(DtmMessage* refusal, std::string_view today = {});
+    // The output current: 4 to 20 mA over the measuring range, or the loop test's value.
+    double outputCurrent(std::chrono::milliseconds elapsed) const;
 
     // The measured value, in the unit of the type's unit parameter, after `elapsed` time of
     // measuring: a smooth movement inside the measuring range.
@@ -54,9 +118,15 @@ public:
     double numberParameter(std::string_view name, double fallback) const;
 
 private:
+    bool refuseWhenProtected(DtmMessage* refusal) const;
+    void configured(std::string_view today);
+
+    std::string tag_;
     std::string type_;
     std::uint32_t address_;
     std::vector<DeviceParameter> parameters_;
+    std::optional<double> loopTestCurrent_;
+    double zeroOffset_ = 0; // in the type's first unit; set from the serial number
 };
 
 // The parameter that holds the unit of a device type ("PressureUnit", ...), and the name of what
@@ -67,7 +137,18 @@ std::string_view MeasuredVariable(std::string_view deviceType);
 // Reads a number parameter's text: plain decimal notation, all of the text, finite.
 bool ParseParameterNumber(std::string_view text, double* value);
 
-// Whether `value` is valid for the definition: a number in range, or one of the choices.
-bool IsValidParameterValue(const ParameterDefinition& definition, const std::string& value);
+// The limits of a number parameter when the set's unit is `unit` (the ends of the measuring
+// range follow the unit; other numbers keep their limits).
+struct ParameterLimits {
+    double minimum = 0;
+    double maximum = 0;
+};
+ParameterLimits LimitsIn(const ParameterDefinition& definition, std::string_view deviceType,
+                         std::string_view unit);
+
+// Whether `value` is valid for the definition: a number in range (in the set's `unit` when
+// given), or one of the choices.
+bool IsValidParameterValue(const ParameterDefinition& definition, const std::string& value,
+                           std::string_view deviceType = {}, std::string_view unit = {});
 
 } // namespace calden::pluginframe

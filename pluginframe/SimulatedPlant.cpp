@@ -1,5 +1,7 @@
 #include "pluginframe/SimulatedPlant.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <filesystem>
 
@@ -24,9 +26,48 @@ void takeValidParameters(SimulatedDevice& device, const std::vector<DeviceParame
 }
 
 SimulatedPlant::StoredDevice storedForm(const std::string& tag, const SimulatedDevice& device) {
-    return {{tag, device.type(), device.address(), device.parameters()},
-            device.reachable,
-            device.connectTime.count()};
+    SimulatedPlant::StoredDevice stored;
+    stored.device = {tag, device.type(), device.address(), device.parameters()};
+    stored.reachable = device.reachable;
+    stored.connectTimeMs = device.connectTime.count();
+    stored.descriptor = device.descriptor;
+    stored.message = device.message;
+    stored.lastConfigured = device.lastConfigured;
+    stored.writeProtected = device.writeProtected;
+    stored.zeroTrimmed = device.zeroOffset() == 0;
+    stored.diagnostics = device.diagnostics;
+    stored.diagnostics.simulationActive = false;
+    return stored;
+}
+
+// The conditions a store file names, as a list of words.
+constexpr std::array<std::pair<std::string_view, bool DeviceDiagnostics::*>, 3> kStoredConditions =
+    {{
+        {"SensorFault", &DeviceDiagnostics::sensorFault},
+        {"OutOfRange", &DeviceDiagnostics::outOfRange},
+        {"ConfigurationChanged", &DeviceDiagnostics::configurationChanged},
+    }};
+
+DeviceDiagnostics readConditions(std::string_view words) {
+    DeviceDiagnostics diagnostics;
+    while (!words.empty()) {
+        const std::size_t end = std::min(words.find(' '), words.size());
+        for (const auto& [name, flag] : kStoredConditions) {
+            if (words.substr(0, end) == name)
+                diagnostics.*flag = true;
+        }
+        words.remove_prefix(std::min(end + 1, words.size()));
+    }
+    return diagnostics;
+}
+
+std::string writeConditions(const DeviceDiagnostics& diagnostics) {
+    std::string words;
+    for (const auto& [name, flag] : kStoredConditions) {
+        if (diagnostics.*flag)
+            words += (words.empty() ? "" : " ") + std::string(name);
+    }
+    return words;
 }
 
 // Reads the store file into `devices`; a missing file is an empty plant. False, with the
@@ -61,6 +102,12 @@ bool readStore(const std::string& path, SimulatedPlant::StoredDevices* devices,
                                        milliseconds <= 60000
                                    ? milliseconds
                                    : SimulatedDevice::kDefaultConnectTime.count();
+        stored.descriptor = element.attribute("descriptor").value_or("");
+        stored.message = element.attribute("message").value_or("");
+        stored.lastConfigured = element.attribute("lastConfigured").value_or("");
+        stored.writeProtected = element.attribute("writeProtected").value_or("false") == "true";
+        stored.zeroTrimmed = element.attribute("zeroTrimmed").value_or("false") == "true";
+        stored.diagnostics = readConditions(element.attribute("diagnostics").value_or(""));
         const std::string tag = stored.device.tag;
         devices->emplace(tag, std::move(stored));
     }
@@ -80,10 +127,20 @@ bool SimulatedPlant::load(DtmMessage* reason) {
         return false;
     }
     for (const auto& [tag, entry] : stored) {
-        SimulatedDevice device(entry.device.type, entry.device.address);
+        SimulatedDevice device(entry.device.type, entry.device.address, tag);
         takeValidParameters(device, entry.device.parameters);
         device.reachable = entry.reachable;
         device.connectTime = std::chrono::milliseconds{entry.connectTimeMs};
+        device.descriptor = entry.descriptor;
+        device.message = entry.message;
+        device.lastConfigured = entry.lastConfigured;
+        if (entry.zeroTrimmed) {
+            DtmMessage ignored;
+            device.zeroTrim(&ignored);
+        }
+        device.writeProtected = entry.writeProtected;
+        // Taking the stored parameters is no new configuration.
+        device.diagnostics = entry.diagnostics;
         devices_.emplace(tag, std::move(device));
     }
     // What the file holds beyond what the devices accept is no change of this plant.
@@ -125,6 +182,16 @@ bool SimulatedPlant::save(DtmMessage* error) {
         if (!entry.reachable)
             element.setAttribute("reachable", "false");
         element.setAttribute("connectTimeMs", std::to_string(entry.connectTimeMs));
+        const auto setWhenGiven = [&element](const char* name, const std::string& value) {
+            if (!value.empty())
+                element.setAttribute(name, value);
+        };
+        setWhenGiven("descriptor", entry.descriptor);
+        setWhenGiven("message", entry.message);
+        setWhenGiven("lastConfigured", entry.lastConfigured);
+        setWhenGiven("writeProtected", entry.writeProtected ? "true" : "");
+        setWhenGiven("zeroTrimmed", entry.zeroTrimmed ? "true" : "");
+        setWhenGiven("diagnostics", writeConditions(entry.diagnostics));
     }
     if (Failed(document.save(storePath_))) {
         *error = failure;
@@ -138,8 +205,10 @@ bool SimulatedPlant::save(DtmMessage* error) {
 SimulatedDevice& SimulatedPlant::deviceFor(const ProjectDevice& projectDevice) {
     auto found = devices_.find(projectDevice.tag);
     if (found == devices_.end()) {
-        SimulatedDevice device(projectDevice.type, projectDevice.address);
+        SimulatedDevice device(projectDevice.type, projectDevice.address, projectDevice.tag);
         takeValidParameters(device, projectDevice.parameters);
+        // Commissioned with the project's set: nothing changed since.
+        device.diagnostics.configurationChanged = false;
         found = devices_.emplace(projectDevice.tag, std::move(device)).first;
     }
     return found->second;

@@ -15,8 +15,10 @@ namespace calden::pluginframe {
 // device's memory does.
 //
 // Store file: <SimulatedPlant><Device tag=".." type=".." address=".." reachable="false"
-// connectTimeMs="1500"><Parameter name=".." value=".."/>...</Device></SimulatedPlant>;
-// `reachable` and `connectTimeMs` are optional.
+// connectTimeMs="1500" descriptor=".." message=".." lastConfigured="2026-03-02"
+// writeProtected="true" zeroTrimmed="true" diagnostics="SensorFault OutOfRange
+// ConfigurationChanged"><Parameter name=".." value=".."/>...</Device></SimulatedPlant>;
+// every attribute after `address` is optional.
 class SimulatedPlant {
 public:
     // `storePath` empty: the plant lives in memory only.
@@ -44,6 +46,13 @@ public:
         ProjectDevice device;
         bool reachable = true;
         std::chrono::milliseconds::rep connectTimeMs = SimulatedDevice::kDefaultConnectTime.count();
+        std::string descriptor;
+        std::string message;
+        std::string lastConfigured;
+        bool writeProtected = false;
+        bool zeroTrimmed = false;
+        // A loop test is never stored: it ends with the connection that started it.
+        DeviceDiagnostics diagnostics;
         friend bool operator==(const StoredDevice&, const StoredDevice&) = default;
     };
     using StoredDevices = std::map<std::string, StoredDevice, std::less<>>;

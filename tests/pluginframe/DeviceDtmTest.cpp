@@ -95,11 +95,10 @@ TEST_F(DeviceDtmTest, DisconnectWhileGoingOnlineDropsTheLateAnswer) {
 
 TEST_F(DeviceDtmTest, ParameterSetsSurviveARoundTripExactly) {
     DeviceDtm& writer = openOnline(pump);
-    const std::vector<DeviceParameter> edited = {{"RangeLower", "-0.250"},
-                                                 {"RangeUpper", "1.5e1"},
-                                                 {"PressureUnit", "kPa"},
-                                                 {"Damping", "Off"},
-                                                 {"DampingTime", "0.75"}};
+    const std::vector<DeviceParameter> edited = {
+        {"RangeLower", "-0.250"}, {"RangeUpper", "1.5e1"}, {"PressureUnit", "kPa"},
+        {"Damping", "Off"},       {"DampingTime", "0.75"}, {"TransferFunction", "SquareRoot"},
+        {"FailSafe", "Low"}};
     for (const DeviceParameter& parameter : edited)
         writer.setParameter(parameter.name, parameter.value);
     ASSERT_TRUE(writer.download());

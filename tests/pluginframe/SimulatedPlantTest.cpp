@@ -22,7 +22,9 @@ TEST(SimulatedPlant, DeviceMetFirstTakesTheValidValuesOfItsProject) {
                                                    {"RangeUpper", "40"},
                                                    {"PressureUnit", "psi"},
                                                    {"Damping", "On"},
-                                                   {"DampingTime", "1.0"}}; // 600 is refused
+                                                   {"DampingTime", "1.0"}, // 600 is refused
+                                                   {"TransferFunction", "Linear"},
+                                                   {"FailSafe", "High"}};
     EXPECT_EQ(device.parameters(), expected);
 
     // The same tag is the same device, whatever a later project says about it.

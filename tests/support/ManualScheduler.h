@@ -16,6 +16,12 @@ namespace calden::test {
 class ManualScheduler : public pluginframe::Scheduler {
 public:
     std::chrono::milliseconds now() const override { return now_; }
+    // Starts at kWallClockStart and moves with the manual clock.
+    std::chrono::system_clock::time_point wallClock() const override {
+        return std::chrono::sys_days{kWallClockStart} + std::chrono::hours{8} + now_;
+    }
+    static constexpr std::chrono::year_month_day kWallClockStart{
+        std::chrono::year{2026}, std::chrono::month{3}, std::chrono::day{2}};
     void runAfter(std::chrono::milliseconds delay, std::function<void()> task) override;
 
     void advance(std::chrono::milliseconds duration);
