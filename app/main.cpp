@@ -115,9 +115,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "calden: %s; the simulated devices start afresh.\n", error.c_str());
     }
     calden::pluginframe::DialogPrintTarget printTarget;
+    calden::pluginframe::DialogTransferReviewer reviewer;
 
     calden::CCaldenApp app(settings, services, calden::FindServerPaths());
     return app.InitInstance(arguments,
                             calden::pluginframe::MakeSimulatedPlugInFrameFactory(
-                                {app.classes(), scheduler, plant, printTarget, services}));
+                                {app.classes(), scheduler, plant, printTarget, reviewer, services}));
 }

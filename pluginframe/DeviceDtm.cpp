@@ -127,8 +127,25 @@ void DeviceDtm::disconnected() {
 bool DeviceDtm::upload() {
     return startTransfer(Transfer::Upload);
 }
-bool DeviceDtm::download() {
-    return startTransfer(Transfer::Download);
+bool DeviceDtm::download(std::optional<std::vector<DeviceParameter>> set) {
+    if (!startTransfer(Transfer::Download))
+        return false;
+    setToWrite_ = std::move(set);
+    return true;
+}
+
+std::optional<std::vector<DeviceParameter>> DeviceDtm::readDeviceParameters() {
+    if (!online() || transferRunning_)
+        return std::nullopt;
+    const std::vector<DeviceParameter>& held = fieldDevice_.readConfiguration();
+    noteRead(held);
+    return held;
+}
+
+void DeviceDtm::noteRead(const std::vector<DeviceParameter>& held) {
+    if (!asFound_)
+        asFound_ = held;
+    asLeft_ = held;
 }
 
 bool DeviceDtm::startTransfer(Transfer transfer) {
@@ -175,26 +192,33 @@ DeviceDtm::CompletedTransfer DeviceDtm::finishTransfer() {
     completed.upload = transfer_ == Transfer::Upload;
     observer_.dtmProgress(*this, 100);
     if (transfer_ == Transfer::Upload) {
-        const std::vector<DeviceParameter>& held = fieldDevice_.readConfiguration();
-        if (!asFound_)
-            asFound_ = held;
-        asLeft_ = held;
-        if (held != device_.parameters) {
+        const std::vector<DeviceParameter> held = fieldDevice_.readConfiguration();
+        noteRead(held);
+        if (held == device_.parameters) {
+            observer_.dtmNotice(*this, texts_.message("NothingToLoad", {tag()}));
+        } else if (observer_.dtmReviewLoad(*this, held)) {
             device_.parameters = held;
             modified_ = true;
+            observer_.dtmParametersChanged(*this);
+            observer_.dtmNotice(*this, texts_.message("Uploaded", {tag()}));
+        } else {
+            completed.taken = false;
+            observer_.dtmNotice(*this, texts_.message("LoadCancelled", {tag()}));
         }
-        observer_.dtmParametersChanged(*this);
-        observer_.dtmNotice(*this, texts_.message("Uploaded", {tag()}));
     } else {
         DtmMessage refusal;
-        if (!fieldDevice_.write(device_.parameters, &refusal, today())) {
+        const bool restoring = setToWrite_.has_value();
+        const std::vector<DeviceParameter> written =
+            setToWrite_ ? std::move(*setToWrite_) : device_.parameters;
+        setToWrite_.reset();
+        if (!fieldDevice_.write(written, &refusal, today())) {
             completed.stored = false;
             completed.refusal = texts_.message(refusal);
             observer_.dtmNotice(*this,
                                 texts_.message("DownloadRefused", {tag(), completed.refusal}));
         } else {
             asLeft_ = fieldDevice_.parameters();
-            observer_.dtmNotice(*this, texts_.message("Downloaded", {tag()}));
+            observer_.dtmNotice(*this, texts_.message(restoring ? "Restored" : "Downloaded", {tag()}));
             // Told after the download's own notice, so that it is the one that stays shown.
             DtmMessage unsaved;
             if (!plant_.save(&unsaved))

@@ -33,6 +33,9 @@ public:
         virtual void dtmProgress(DeviceDtm& dtm, int percent) = 0;
         // The offline parameter set was replaced from the device.
         virtual void dtmParametersChanged(DeviceDtm& dtm) = 0;
+        // A Load read `held` from the device, which differs from the offline set: true when
+        // it may replace the offline set (the user saw the differences and confirmed).
+        virtual bool dtmReviewLoad(DeviceDtm& dtm, const std::vector<DeviceParameter>& held) = 0;
     };
 
     // How long the steps take that do not depend on the device.
@@ -69,15 +72,22 @@ public:
     void disconnect();
 
     // Start reading the device's set into the offline set ("Upload"), or writing the offline
-    // set to the device ("Download"). False, with a notice, when the device is not online or
-    // a transfer is already running.
+    // set, or another set of this device's type (a backup), to the device ("Download"). False,
+    // with a notice, when the device is not online or a transfer is already running. A read
+    // set that differs from the offline set replaces it only when the observer agrees
+    // (dtmReviewLoad).
     bool upload();
-    bool download();
+    bool download(std::optional<std::vector<DeviceParameter>> set = std::nullopt);
+
+    // Reads the device's set now, e.g. to compare it before writing; nothing when the device
+    // is not online or a transfer runs.
+    std::optional<std::vector<DeviceParameter>> readDeviceParameters();
 
     // How a transfer that was made to finish at once ended.
     struct CompletedTransfer {
         bool upload = false; // read from the device, else written to it
-        bool stored = true;  // false: the device refused the set
+        bool taken = true;   // upload: the set read replaced the offline set
+        bool stored = true;  // download: false when the device refused the set
         std::string refusal; // the device's reason, in the language of the moment
     };
     // Completes the running transfer now, its remaining steps without waiting (e.g. when the
@@ -119,6 +129,8 @@ public:
 private:
     enum class Transfer { Upload, Download };
     bool startTransfer(Transfer transfer);
+    // Notes what was read from the device: the first read after opening is the set as found.
+    void noteRead(const std::vector<DeviceParameter>& held);
     void transferStep();
     CompletedTransfer finishTransfer();
     void enter(std::string_view state);
@@ -147,6 +159,7 @@ private:
     bool modified_ = false;
     bool transferRunning_ = false;
     Transfer transfer_ = Transfer::Upload;
+    std::optional<std::vector<DeviceParameter>> setToWrite_; // a download's set other than ours
     int transferSteps_ = 0; // steps of the running transfer done so far
     int attempt_ = 0;       // counts connection changes; a pending step of an older one is dropped
     std::chrono::milliseconds onlineSince_{0};

@@ -1,13 +1,16 @@
 #include "pluginframe/PlugInFrameControl.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include <QMenu>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 #include "device/PlugInFrame.h"
+#include "pluginframe/DeviceBackupFile.h"
 #include "pluginframe/DialogParts.h"
 #include "pluginframe/DtmEvents.h"
 #include "pluginframe/OfflineParameterDialog.h"
@@ -28,6 +31,21 @@ std::shared_ptr<IZetFdtTranslation> createTranslator(const ClassObjectTable& cla
 // The device tag of a transfer argument: the text before its line feed.
 std::string_view tagBeforeLineFeed(std::string_view argument) {
     return argument.substr(0, argument.find('\n'));
+}
+
+// "2026-03-02T08:00:00Z".
+std::string IsoDateTime(std::chrono::system_clock::time_point time) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
+    const auto day = std::chrono::floor<std::chrono::days>(seconds);
+    const std::chrono::year_month_day date{day};
+    const std::chrono::hh_mm_ss clock{seconds - day};
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return text;
 }
 
 HRESULT finish(VARIANT_BOOL* ok, bool done, HRESULT result = S_OK) {
@@ -57,6 +75,10 @@ PlugInFrameControl::PlugInFrameControl(ConstructionKey, const PlugInFrameService
                              }
                          }
                      });
+    QTreeWidget* window = widget_->projectWindow();
+    window->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(window, &QTreeWidget::customContextMenuRequested, &context_,
+                     [this](const QPoint& position) { showDeviceMenu(position); });
     retranslate();
 }
 
@@ -203,8 +225,10 @@ std::vector<PlugInFrameControl::Note> PlugInFrameControl::completeTransfers() {
         const std::optional<DeviceDtm::CompletedTransfer> completed = dtm->completeTransferNow();
         if (!completed)
             continue;
-        if (completed->upload)
+        if (completed->upload && completed->taken)
             notes.push_back({texts_.message("UploadCompletedOnClose", {dtm->tag()})});
+        else if (completed->upload)
+            notes.push_back({texts_.message("UploadNotTakenOnClose", {dtm->tag()})});
         else if (completed->stored)
             notes.push_back({texts_.message("DownloadCompletedOnClose", {dtm->tag()})});
         else
@@ -369,6 +393,10 @@ HRESULT PlugInFrameControl::ExecuteFunction(std::string_view deviceTag, std::str
         showMessage(texts_.message("UnknownDevice", {deviceTag}));
         return finish(ok, false);
     }
+    if (function == kBackupFunction)
+        return finish(ok, backUp(*target));
+    if (function == kRestoreFunction)
+        return finish(ok, restore(*target));
     if (function != kOfflineDialog && function != kOnlineDialog) {
         showMessage(texts_.message("UnknownFunction", {deviceTag, function}));
         return finish(ok, false);
@@ -533,7 +561,160 @@ bool PlugInFrameControl::transfer(std::string_view command, const Variant& argum
     if (command == "Upload")
         return target->upload();
     // The set the user sees is stored, or nothing when the form shows an invalid entry.
-    return takeFormEntries(*target) && target->download();
+    if (!takeFormEntries(*target))
+        return false;
+    bool unchanged = false;
+    if (!reviewWrite(*target, TransferReview::Direction::Store, target->device().parameters,
+                     &unchanged))
+        return unchanged;
+    return target->download();
+}
+
+bool PlugInFrameControl::reviewWrite(DeviceDtm& dtm, TransferReview::Direction direction,
+                                     const std::vector<DeviceParameter>& set, bool* unchanged) {
+    *unchanged = false;
+    const std::string tag = dtm.tag();
+    if (!dtm.online()) {
+        showMessage(texts_.message("NotConnected", {tag}));
+        return false;
+    }
+    if (dtm.writeProtected()) {
+        showMessage(
+            texts_.message("WriteRefused", {tag, texts_.message(DtmMessage("DeviceWriteProtected"))}));
+        return false;
+    }
+    const std::optional<std::vector<DeviceParameter>> held = dtm.readDeviceParameters();
+    if (!held) {
+        showMessage(texts_.message("TransferBusy", {tag}));
+        return false;
+    }
+    TransferReview review;
+    review.direction = direction;
+    review.tag = tag;
+    review.deviceType = dtm.device().type;
+    review.parameters = CompareParameterSets(set, *held);
+    review.loopWarning = true;
+    if (review.differences() == 0) {
+        *unchanged = true;
+        showMessage(texts_.message("NothingToStore", {tag}));
+        return false;
+    }
+    if (!services_.reviewer.confirm(review, texts_, widget_)) {
+        // The DTM may be gone meanwhile (the project closed under the dialog): the tag is ours.
+        showMessage(texts_.message(
+            direction == TransferReview::Direction::Restore ? "RestoreCancelled" : "StoreCancelled",
+            {tag}));
+        return false;
+    }
+    // Whatever ran while the dialog was open, the device must still be there to write to.
+    if (this->dtm(tag) != &dtm || !dtm.online()) {
+        showMessage(texts_.message("NotConnected", {tag}));
+        return false;
+    }
+    return true;
+}
+
+bool PlugInFrameControl::backUp(DeviceDtm& dtm) {
+    const std::string tag = dtm.tag();
+    const std::optional<std::vector<DeviceParameter>> held = dtm.readDeviceParameters();
+    if (!held || !dtm.identity()) {
+        showMessage(texts_.message(dtm.online() ? "TransferBusy" : "NotConnected", {tag}));
+        return false;
+    }
+    DeviceBackup backup;
+    backup.device = dtm.device();
+    backup.device.parameters = *held;
+    backup.identity = *dtm.identity();
+    backup.savedAt = IsoDateTime(services_.scheduler.wallClock());
+    FileDialogRequest request;
+    request.owner = widget_;
+    request.filter = texts_.message("BackupFilter");
+    request.defaultExtension = "dcfg";
+    request.initialName = tag + ".dcfg";
+    request.promptOverwrite = true;
+    request.rejectReadOnly = true;
+    request.describeReadOnly = [this](const std::string& file) {
+        return texts_.message("FileWriteProtected", {file});
+    };
+    const std::optional<std::string> file = services_.user.chooseFileToSave(request);
+    if (!file)
+        return false;
+    DtmMessage failure;
+    if (!WriteDeviceBackup(*file, backup, &failure)) {
+        showMessage(texts_.message("BackupNotWritten", {tag, *file, texts_.message(failure)}));
+        return false;
+    }
+    showMessage(texts_.message("BackedUp", {tag, *file}));
+    return true;
+}
+
+bool PlugInFrameControl::restore(DeviceDtm& dtm) {
+    const std::string tag = dtm.tag();
+    if (!dtm.online()) {
+        showMessage(texts_.message("NotConnected", {tag}));
+        return false;
+    }
+    FileDialogRequest request;
+    request.owner = widget_;
+    request.filter = texts_.message("BackupFilter");
+    request.defaultExtension = "dcfg";
+    request.fileMustExist = true;
+    const std::optional<std::string> file = services_.user.chooseFileToOpen(request);
+    if (!file)
+        return false;
+    DeviceBackup backup;
+    DtmMessage failure;
+    if (!ReadDeviceBackup(*file, &backup, &failure)) {
+        showMessage(texts_.message("BackupNotRead", {*file, texts_.message(failure)}));
+        return false;
+    }
+    // The dialog may have let the project close or the device go offline.
+    if (this->dtm(tag) != &dtm)
+        return false;
+    if (backup.device.type != dtm.device().type) {
+        showMessage(texts_.message("BackupOfOtherType", {tag, *file, texts_.name(backup.device.type),
+                                                         texts_.name(dtm.device().type)}));
+        return false;
+    }
+    bool unchanged = false;
+    if (!reviewWrite(dtm, TransferReview::Direction::Restore, backup.device.parameters,
+                     &unchanged))
+        return unchanged;
+    return dtm.download(backup.device.parameters);
+}
+
+void PlugInFrameControl::showDeviceMenu(const QPoint& position) {
+    if (!widget_)
+        return;
+    QTreeWidget* window = widget_->projectWindow();
+    const QTreeWidgetItem* item = window->itemAt(position);
+    if (item == nullptr)
+        return;
+    const std::string tag =
+        item->data(PlugInFrameWidget::TagColumn, Qt::UserRole).toString().toStdString();
+    const DeviceDtm* device = dtm(tag);
+    if (device == nullptr)
+        return;
+    // A menu made anew for the device under the mouse; it deletes itself when closed.
+    auto* menu = new QMenu(window); // owned by the project window
+    menu->setObjectName(QStringLiteral("deviceMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto add = [&](std::string_view function, std::string_view caption, bool enabled) {
+        QAction* action = menu->addAction(ToQString(texts_.name(caption)));
+        action->setObjectName(ToQString(function));
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, &context_,
+                         [this, tag, function = std::string(function)] {
+                             VARIANT_BOOL done = VARIANT_FALSE;
+                             ExecuteFunction(tag, function, &done);
+                         });
+    };
+    add(kOfflineDialog, "OfflineDialog", true);
+    add(kOnlineDialog, "OnlineDialog", true);
+    menu->addSeparator();
+    add(kBackupFunction, "BackupConfiguration", device->online());
+    add(kRestoreFunction, "RestoreConfiguration", device->online());
+    menu->popup(window->viewport()->mapToGlobal(position));
 }
 
 DeviceDtm* PlugInFrameControl::selectedDtm() const {
@@ -639,6 +820,15 @@ void PlugInFrameControl::dtmProgress(DeviceDtm& dtm, int percent) {
             page != nullptr && dialog.tag == dtm.tag())
             page->setEditable(percent < 0);
     }
+}
+
+bool PlugInFrameControl::dtmReviewLoad(DeviceDtm& dtm, const std::vector<DeviceParameter>& held) {
+    TransferReview review;
+    review.direction = TransferReview::Direction::Load;
+    review.tag = dtm.tag();
+    review.deviceType = dtm.device().type;
+    review.parameters = CompareParameterSets(dtm.device().parameters, held);
+    return services_.reviewer.confirm(review, texts_, widget_);
 }
 
 void PlugInFrameControl::dtmParametersChanged(DeviceDtm& dtm) {

@@ -21,7 +21,9 @@
 #include "pluginframe/ProjectDataFile.h"
 #include "pluginframe/Scheduler.h"
 #include "pluginframe/SimulatedPlant.h"
+#include "pluginframe/TransferReview.h"
 
+class QPoint;
 class QWidget;
 
 namespace calden::pluginframe {
@@ -29,13 +31,15 @@ namespace calden::pluginframe {
 class PrintTarget;
 
 // What the control uses of its host: the class table (to create its translation service as a
-// DTM does), time, the simulated field, where print jobs go and how to ask the user (message
-// boxes, file dialogs). The host owns all of it and keeps it alive as long as the control.
+// DTM does), time, the simulated field, where print jobs go, who confirms a transfer after its
+// review and how to ask the user (message boxes, file dialogs). The host owns all of it and
+// keeps it alive as long as the control.
 struct PlugInFrameServices {
     ClassObjectTable& classes;
     Scheduler& scheduler;
     SimulatedPlant& plant;
     PrintTarget& printTarget;
+    TransferReviewer& reviewer;
     UserServices& user;
 };
 
@@ -47,6 +51,11 @@ struct PlugInFrameServices {
 // Results: a call that was understood returns S_OK and says through its flag whether it did
 // what was asked (a failure also shows a sentence in the status bar); a missing flag gives
 // E_POINTER, an unknown command or an argument of the wrong kind E_INVALIDARG.
+//
+// Nothing changes a device's or the project's set unseen: before a Load replaces the project's
+// set and before a Store or a restored backup is written, the user sees both sets side by side
+// and confirms (a write also that the loop is in manual); a write-protected device is refused
+// before anything is asked.
 //
 // Closing a project never loses silently what the user did: values typed into an open offline
 // dialog are taken, a running transfer is completed at once and the user is told how it
@@ -64,6 +73,9 @@ public:
     // The functions that open the two dialogs of every DTM.
     static constexpr std::string_view kOfflineDialog = "OfflineParameters";
     static constexpr std::string_view kOnlineDialog = "OnlineValues";
+    // The functions that save a device's configuration to a file and write one back.
+    static constexpr std::string_view kBackupFunction = "BackupConfiguration";
+    static constexpr std::string_view kRestoreFunction = "RestoreConfiguration";
     // How often an open online dialog reads the device.
     static constexpr std::chrono::milliseconds kOnlineRefresh{500};
 
@@ -120,6 +132,16 @@ private:
     void dtmNotice(DeviceDtm& dtm, const std::string& text) override;
     void dtmProgress(DeviceDtm& dtm, int percent) override;
     void dtmParametersChanged(DeviceDtm& dtm) override;
+    bool dtmReviewLoad(DeviceDtm& dtm, const std::vector<DeviceParameter>& held) override;
+
+    // Reviews a write of `set` to the online device of `dtm`; true when the user confirmed.
+    // False, with the reason in the status bar, for a write-protected device, and when the
+    // device already holds the set (`unchanged` then says so).
+    bool reviewWrite(DeviceDtm& dtm, TransferReview::Direction direction,
+                     const std::vector<DeviceParameter>& set, bool* unchanged);
+    bool backUp(DeviceDtm& dtm);
+    bool restore(DeviceDtm& dtm);
+    void showDeviceMenu(const QPoint& position);
 
     void sendEvent(const std::string& eventXml);
     void showMessage(const std::string& text);

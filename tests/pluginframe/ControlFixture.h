@@ -10,6 +10,7 @@
 #include "pluginframe/PlugInFrameControl.h"
 #include "pluginframe/ReportPrinter.h"
 #include "pluginframe/SimulatedPlant.h"
+#include "pluginframe/TransferReview.h"
 #include "support/ManualScheduler.h"
 #include "support/RecordingUserServices.h"
 #include "support/TemporaryDirectory.h"
@@ -36,6 +37,17 @@ private:
     std::string directory_;
 };
 
+// Answers a transfer's review as a user would, and keeps every review it was shown.
+class ScriptedReviewer : public TransferReviewer {
+public:
+    bool confirm(const TransferReview& review, const DtmTexts&, QWidget*) override {
+        reviews.push_back(review);
+        return answer;
+    }
+    bool answer = true;
+    std::vector<TransferReview> reviews;
+};
+
 // What a control needs from its host (user services that record and answer from a script),
 // in a temporary directory that also holds a copy of the
 // demo's project files (so tests may change them).
@@ -46,7 +58,9 @@ struct ControlHost {
              std::filesystem::directory_iterator(CALDEN_SOURCE_DIR "/demo/projects"))
             std::filesystem::copy_file(entry.path(), projects / entry.path().filename());
     }
-    PlugInFrameServices services() { return {classes, scheduler, plant, printTarget, user}; }
+    PlugInFrameServices services() {
+        return {classes, scheduler, plant, printTarget, reviewer, user};
+    }
     std::string project(const std::string& file) const { return (projects / file).string(); }
 
     calden::test::TemporaryDirectory directory;
@@ -55,6 +69,7 @@ struct ControlHost {
     calden::test::ManualScheduler scheduler;
     SimulatedPlant plant;
     PdfPrintTarget printTarget{directory.path()};
+    ScriptedReviewer reviewer;
     calden::test::RecordingUserServices user;
 };
 

@@ -20,6 +20,11 @@ public:
         log.push_back("progress:" + std::to_string(percent));
     }
     void dtmParametersChanged(DeviceDtm&) override { log.push_back("parameters"); }
+    bool dtmReviewLoad(DeviceDtm&, const std::vector<DeviceParameter>&) override {
+        log.push_back("review");
+        return takeLoad;
+    }
+    bool takeLoad = true;
 
     std::vector<std::string> log;
     std::vector<std::string> notices;

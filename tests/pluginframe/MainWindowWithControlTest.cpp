@@ -41,7 +41,8 @@ protected:
         };
         window =
             makeWindow(true, MakeSimulatedPlugInFrameFactory({classes, host.scheduler, host.plant,
-                                                              host.printTarget, setup.services}));
+                                                              host.printTarget, host.reviewer,
+                                                              setup.services}));
         control = std::dynamic_pointer_cast<PlugInFrameControl>(window->plugInFrame().control);
     }
 

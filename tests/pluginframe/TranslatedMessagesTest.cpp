@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -201,12 +202,17 @@ public:
     }
     // Opens `file` with the control, connects its device `tag` and starts storing its offline
     // set in the device.
-    void startDownload(const std::string& file, const std::string& tag) {
+    // Stores the project's set, with `edit` made first (a set the device holds already is not
+    // written).
+    void startDownload(const std::string& file, const std::string& tag,
+                       const std::optional<DeviceParameter>& edit = std::nullopt) {
         ASSERT_TRUE(call(&PlugInFrameControl::OpenProject, file));
         VARIANT_BOOL ok = VARIANT_FALSE;
         control().ExecuteFunction(tag, "Connect", &ok);
         host().scheduler.advance(milliseconds{5000});
         ASSERT_TRUE(control().dtm(tag)->online());
+        if (edit)
+            control().dtm(tag)->setParameter(edit->name, edit->value);
         ASSERT_TRUE(command("Download", tag));
     }
 
@@ -376,7 +382,8 @@ std::vector<Case> allCases() {
              calden::test::TemporaryDirectory directory;
              const std::string store = directory.write("taken", "") + "/plant.xml";
              scene.control(store);
-             scene.startDownload(scene.host().project("PT-101.pfr"), "PT-101");
+             scene.startDownload(scene.host().project("PT-101.pfr"), "PT-101",
+                                 DeviceParameter{"RangeUpper", "12"});
              scene.host().scheduler.advance(milliseconds{5000});
              return {dtm(t, "PlantNotWritten", {store})};
          }},
