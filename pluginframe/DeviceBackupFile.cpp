@@ -48,7 +48,8 @@ bool ReadDeviceBackup(const std::string& path, DeviceBackup* backup, DtmMessage*
         return false;
     }
     read.savedAt = root.attribute("savedAt").value_or("");
-    if (XmlNode identity; root.selectSingleNode("Identity", &identity) == S_OK && !identity.isNull()) {
+    if (XmlNode identity;
+        root.selectSingleNode("Identity", &identity) == S_OK && !identity.isNull()) {
         for (const auto& [name, field] : kIdentityFields)
             read.identity.*field = identity.attribute(name).value_or("");
     }

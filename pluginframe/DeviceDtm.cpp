@@ -218,7 +218,8 @@ DeviceDtm::CompletedTransfer DeviceDtm::finishTransfer() {
                                 texts_.message("DownloadRefused", {tag(), completed.refusal}));
         } else {
             asLeft_ = fieldDevice_.parameters();
-            observer_.dtmNotice(*this, texts_.message(restoring ? "Restored" : "Downloaded", {tag()}));
+            observer_.dtmNotice(*this,
+                                texts_.message(restoring ? "Restored" : "Downloaded", {tag()}));
             // Told after the download's own notice, so that it is the one that stays shown.
             DtmMessage unsaved;
             if (!plant_.save(&unsaved))

@@ -190,31 +190,42 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"ReviewLoad", "%1: load from device"},
     NamedText{"ReviewStore", "%1: store to device"},
     NamedText{"ReviewRestore", "%1: restore a backup to the device"},
-    NamedText{"ReviewLoadIntro", "The parameters read from %1 replace the project's parameters. Check the differences before you confirm."},
-    NamedText{"ReviewStoreIntro", "The project's parameters are written to %1. Check the differences before you confirm."},
-    NamedText{"ReviewRestoreIntro", "The backup's parameters are written to %1. Check the differences before you confirm."},
+    NamedText{"ReviewLoadIntro", "The parameters read from %1 replace the project's parameters. "
+                                 "Check the differences before you confirm."},
+    NamedText{
+        "ReviewStoreIntro",
+        "The project's parameters are written to %1. Check the differences before you confirm."},
+    NamedText{
+        "ReviewRestoreIntro",
+        "The backup's parameters are written to %1. Check the differences before you confirm."},
     NamedText{"ReviewDifferences", "%1 parameters differ."},
     NamedText{"ReviewDifferencesOne", "%1 parameter differs."},
     NamedText{"ValueDiffers", "The two values differ."},
-    NamedText{"LoopInManual", "The loop is in manual: writing to the device may change its output and disturb the process."},
+    NamedText{"LoopInManual", "The loop is in manual: writing to the device may change its output "
+                              "and disturb the process."},
     NamedText{"ConfirmLoad", "Load into the project"},
     NamedText{"ConfirmStore", "Store in the device"},
     NamedText{"ConfirmRestore", "Restore to the device"},
     NamedText{"Cancel", "Cancel"},
     NamedText{"NothingToLoad", "%1: the device holds the project's parameters: nothing to load."},
     NamedText{"LoadCancelled", "%1: loading cancelled: the project keeps its parameters."},
-    NamedText{"NothingToStore", "%1: the device already holds these parameters: nothing was written."},
+    NamedText{"NothingToStore",
+              "%1: the device already holds these parameters: nothing was written."},
     NamedText{"StoreCancelled", "%1: storing cancelled: nothing was written to the device."},
     NamedText{"RestoreCancelled", "%1: restoring cancelled: nothing was written to the device."},
     NamedText{"WriteRefused", "%1: nothing was written: %2."},
-    NamedText{"UploadNotTakenOnClose", "%1: the project was closed while the parameters were being read from the device. The parameters read were not taken: the project keeps its own."},
+    NamedText{"UploadNotTakenOnClose",
+              "%1: the project was closed while the parameters were being read from the device. "
+              "The parameters read were not taken: the project keeps its own."},
     NamedText{"BackupFilter", "Device configuration (*.dcfg)|*.dcfg|All files (*.*)|*.*||"},
     NamedText{"BackedUp", "%1: the device's configuration was saved in %2."},
     NamedText{"BackupNotWritten", "%1: the configuration could not be saved in %2: %3"},
     NamedText{"BackupNotRead", "The backup %1 cannot be read: %2"},
     NamedText{"NotABackupFile", "it is not a backup of a device configuration"},
-    NamedText{"BackupOfOtherType", "%1: the backup %2 was made of a device of type %3; this device is of type %4: it cannot be restored to it."},
-    NamedText{"Restored", "%1: the backup was restored to the device. The project keeps its own parameters: Load from device takes the restored ones into the project."},
+    NamedText{"BackupOfOtherType", "%1: the backup %2 was made of a device of type %3; this device "
+                                   "is of type %4: it cannot be restored to it."},
+    NamedText{"Restored", "%1: the backup was restored to the device. The project keeps its own "
+                          "parameters: Load from device takes the restored ones into the project."},
 };
 
 template <typename Table>

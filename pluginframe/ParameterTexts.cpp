@@ -11,9 +11,8 @@ std::string ShownParameterValue(std::string_view deviceType,
                                 const std::vector<DeviceParameter>& context,
                                 const DeviceParameter& parameter, const DtmTexts& texts) {
     const std::string_view unitParameter = UnitParameter(deviceType);
-    const auto unitEntry = std::find_if(context.begin(), context.end(), [&](const auto& p) {
-        return p.name == unitParameter;
-    });
+    const auto unitEntry = std::find_if(context.begin(), context.end(),
+                                        [&](const auto& p) { return p.name == unitParameter; });
     const std::string unit = unitEntry == context.end() ? std::string() : unitEntry->value;
     const ParameterDefinition* definition = FindParameterDefinition(deviceType, parameter.name);
     if (definition == nullptr ||

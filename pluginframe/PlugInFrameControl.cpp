@@ -579,8 +579,8 @@ bool PlugInFrameControl::reviewWrite(DeviceDtm& dtm, TransferReview::Direction d
         return false;
     }
     if (dtm.writeProtected()) {
-        showMessage(
-            texts_.message("WriteRefused", {tag, texts_.message(DtmMessage("DeviceWriteProtected"))}));
+        showMessage(texts_.message("WriteRefused",
+                                   {tag, texts_.message(DtmMessage("DeviceWriteProtected"))}));
         return false;
     }
     const std::optional<std::vector<DeviceParameter>> held = dtm.readDeviceParameters();
@@ -672,13 +672,13 @@ bool PlugInFrameControl::restore(DeviceDtm& dtm) {
     if (this->dtm(tag) != &dtm)
         return false;
     if (backup.device.type != dtm.device().type) {
-        showMessage(texts_.message("BackupOfOtherType", {tag, *file, texts_.name(backup.device.type),
-                                                         texts_.name(dtm.device().type)}));
+        showMessage(
+            texts_.message("BackupOfOtherType", {tag, *file, texts_.name(backup.device.type),
+                                                 texts_.name(dtm.device().type)}));
         return false;
     }
     bool unchanged = false;
-    if (!reviewWrite(dtm, TransferReview::Direction::Restore, backup.device.parameters,
-                     &unchanged))
+    if (!reviewWrite(dtm, TransferReview::Direction::Restore, backup.device.parameters, &unchanged))
         return unchanged;
     return dtm.download(backup.device.parameters);
 }

@@ -61,9 +61,9 @@ TransferReviewDialog::TransferReviewDialog(const TransferReview& review, const D
     layout->addWidget(intro);
 
     const std::size_t differing = review.differences();
-    auto* summary = PlainLabel(
-        this, ToQString(texts.message(texts.countedId("ReviewDifferences", differing),
-                                      {std::to_string(differing)})));
+    auto* summary =
+        PlainLabel(this, ToQString(texts.message(texts.countedId("ReviewDifferences", differing),
+                                                 {std::to_string(differing)})));
     summary->setObjectName(QStringLiteral("summary"));
     Emphasize(*summary, 1.0);
     layout->addWidget(summary);
@@ -116,8 +116,8 @@ TransferReviewDialog::TransferReviewDialog(const TransferReview& review, const D
     }
 
     buttons_->setObjectName(QStringLiteral("buttons"));
-    QPushButton* confirm = buttons_->addButton(ToQString(texts.message(words.confirm)),
-                                               QDialogButtonBox::AcceptRole);
+    QPushButton* confirm =
+        buttons_->addButton(ToQString(texts.message(words.confirm)), QDialogButtonBox::AcceptRole);
     confirm->setObjectName(QStringLiteral("confirm"));
     QPushButton* cancel =
         buttons_->addButton(ToQString(texts.message("Cancel")), QDialogButtonBox::RejectRole);

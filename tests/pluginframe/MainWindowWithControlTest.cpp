@@ -39,10 +39,9 @@ protected:
         setup.services.duringPause = [this](milliseconds duration) {
             host.scheduler.advance(duration);
         };
-        window =
-            makeWindow(true, MakeSimulatedPlugInFrameFactory({classes, host.scheduler, host.plant,
-                                                              host.printTarget, host.reviewer,
-                                                              setup.services}));
+        window = makeWindow(true, MakeSimulatedPlugInFrameFactory({classes, host.scheduler,
+                                                                   host.plant, host.printTarget,
+                                                                   host.reviewer, setup.services}));
         control = std::dynamic_pointer_cast<PlugInFrameControl>(window->plugInFrame().control);
     }
 

@@ -1,5 +1,7 @@
 #include "pluginframe/SimulatedDevice.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace calden::pluginframe {
@@ -73,6 +75,84 @@ TEST(SimulatedDevice, MeasuredValueMovesInsideTheRange) {
         previous = value;
     }
     EXPECT_TRUE(moved);
+}
+
+TEST(SimulatedDevice, IdentityIsTheDevicesOwnAndStaysTheSame) {
+    const DeviceIdentity first = SimulatedDevice("PressureTransmitter", 12, "PT-102").identity();
+    EXPECT_EQ(first, SimulatedDevice("PressureTransmitter", 12, "PT-102").identity());
+    EXPECT_NE(first.serialNumber,
+              SimulatedDevice("PressureTransmitter", 12, "PT-103").identity().serialNumber);
+    EXPECT_EQ(first.serialNumber.size(), 8U);
+    EXPECT_EQ(first.tag, "PT-102");
+    EXPECT_NE(first.model, SimulatedDevice("FlowMeter", 12, "PT-102").identity().model);
+    EXPECT_TRUE(first.lastConfigured.empty());
+}
+
+TEST(SimulatedDevice, RangeLimitsFollowTheUnit) {
+    const ParameterDefinition& upper =
+        *FindParameterDefinition("PressureTransmitter", "RangeUpper");
+    const ParameterDefinition& lower =
+        *FindParameterDefinition("TemperatureTransmitter", "RangeLower");
+    const struct {
+        const ParameterDefinition& definition;
+        const char* type;
+        const char* unit;
+        const char* value;
+        bool valid;
+    } cases[] = {
+        {upper, "PressureTransmitter", "bar", "400", true},
+        {upper, "PressureTransmitter", "psi", "5801.51", true}, // 400 bar as it is written
+        {upper, "PressureTransmitter", "psi", "5801.6", false},
+        {upper, "PressureTransmitter", "kPa", "40000", true},
+        {lower, "TemperatureTransmitter", "K", "73.15", true}, // -200 degC
+        {lower, "TemperatureTransmitter", "K", "73", false},
+        {lower, "TemperatureTransmitter", "degF", "-328", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsValidParameterValue(c.definition, c.value, c.type, c.unit), c.valid)
+            << c.unit << " " << c.value;
+}
+
+TEST(SimulatedDevice, WritesAndServiceFunctionsAreWhatARealTransmitterDoes) {
+    SimulatedDevice device("PressureTransmitter", 12, "PT-102");
+    DtmMessage refusal;
+    ASSERT_TRUE(device.write({{"RangeUpper", "20"}}, &refusal, "2026-03-02"));
+    EXPECT_TRUE(device.diagnostics.configurationChanged);
+    EXPECT_EQ(device.lastConfigured, "2026-03-02");
+    device.readConfiguration();
+    EXPECT_FALSE(device.diagnostics.configurationChanged);
+
+    // Loop test: the output holds the current asked for, within what a loop can carry.
+    for (const double wrong : {3.4, 23.1, std::nan("")}) {
+        EXPECT_FALSE(device.startLoopTest(wrong, &refusal)) << wrong;
+        EXPECT_EQ(refusal.id, "LoopCurrentOutOfRange");
+    }
+    ASSERT_TRUE(device.startLoopTest(12.0, &refusal));
+    EXPECT_EQ(device.outputCurrent(std::chrono::milliseconds{1234}), 12.0);
+    EXPECT_TRUE(device.diagnostics.simulationActive);
+    device.endLoopTest();
+    EXPECT_FALSE(device.diagnostics.simulationActive);
+    const double current = device.outputCurrent(std::chrono::milliseconds{1234});
+    EXPECT_GT(current, 4.0);
+    EXPECT_LT(current, 20.0);
+
+    // Write protection refuses every change, the loop test is no change.
+    device.writeProtected = true;
+    const std::vector<DeviceParameter> before = device.parameters();
+    EXPECT_FALSE(device.write({{"RangeUpper", "30"}}, &refusal));
+    EXPECT_EQ(refusal.id, "DeviceWriteProtected");
+    EXPECT_FALSE(device.zeroTrim(&refusal));
+    EXPECT_FALSE(device.resetToFactorySettings(&refusal));
+    EXPECT_EQ(device.parameters(), before);
+    EXPECT_TRUE(device.startLoopTest(4.0, &refusal));
+    device.endLoopTest();
+
+    device.writeProtected = false;
+    ASSERT_TRUE(device.zeroTrim(&refusal, "2026-03-03"));
+    EXPECT_EQ(device.zeroOffset(), 0.0);
+    ASSERT_TRUE(device.resetToFactorySettings(&refusal, "2026-03-04"));
+    EXPECT_EQ(device.parameters(), SimulatedDevice("PressureTransmitter", 12).parameters());
+    EXPECT_EQ(device.lastConfigured, "2026-03-04");
 }
 
 } // namespace

@@ -46,6 +46,13 @@ TEST(SimulatedPlant, StoreKeepsWhatDevicesHold) {
         ASSERT_TRUE(device.write({{"RangeUpper", "12.500"}}, &error)) << error.id;
         device.reachable = false;
         device.connectTime = std::chrono::milliseconds{1500};
+        device.descriptor = "FEED <PUMP>";
+        device.message = "CHECKED";
+        device.lastConfigured = "2026-03-02";
+        device.diagnostics.sensorFault = true;
+        ASSERT_TRUE(device.zeroTrim(&error));
+        device.writeProtected = true;
+        ASSERT_TRUE(device.startLoopTest(8, &error));
         ASSERT_TRUE(plant.save(&error)) << error.id;
     }
     SimulatedPlant reread(store);
@@ -56,6 +63,17 @@ TEST(SimulatedPlant, StoreKeepsWhatDevicesHold) {
     EXPECT_FALSE(device->reachable);
     EXPECT_EQ(device->connectTime, std::chrono::milliseconds{1500});
     EXPECT_EQ(device->parameters()[1], (DeviceParameter{"RangeUpper", "12.500"}));
+    EXPECT_EQ(device->identity().descriptor, "FEED <PUMP>");
+    EXPECT_EQ(device->identity().message, "CHECKED");
+    EXPECT_EQ(device->identity().lastConfigured, "2026-03-02");
+    EXPECT_TRUE(device->writeProtected);
+    EXPECT_EQ(device->zeroOffset(), 0.0);
+    // A device's memory keeps its conditions; a loop test ends with the program.
+    DeviceDiagnostics expected;
+    expected.sensorFault = true;
+    expected.configurationChanged = true;
+    EXPECT_EQ(device->diagnostics, expected);
+    EXPECT_FALSE(device->loopTestCurrent().has_value());
 }
 
 // Two programs on one store: each save writes its own changes into the store as it is then, so
