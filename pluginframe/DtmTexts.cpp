@@ -67,6 +67,8 @@ constexpr std::array kBuiltInNames = {
     NamedText{"SimulationActive", "Simulation active: the output is held"},
     NamedText{"WriteProtection", "Write protection"},
     NamedText{"OutputCurrent", "Output current"},
+    // The offline form's block of parameters its type does not define.
+    NamedText{"OtherParameters", "Other parameters"},
 };
 
 constexpr std::array kBuiltInChoices = {
@@ -180,6 +182,21 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"LoopTestEnded", "%1: loop test ended: the output follows the measured value again."},
     NamedText{"ZeroTrimmed", "%1: zero trim done."},
     NamedText{"FactoryReset", "%1: the device was reset to its factory settings."},
+    // The offline form: identity not read yet, unit conversion, what is not saved or stored.
+    NamedText{"IdentityUnknown", "Connect the device to read its identity."},
+    NamedText{"RangeConverted", "The range was converted from %1 to %2 %3 to %4 to %5 %6."},
+    NamedText{"EntryNotConverted", "This entry was not converted to the new unit: check it."},
+    NamedText{"NotSavedInProject", "Changed: not saved in the project yet."},
+    NamedText{"NotStoredInDevice", "Changed: not stored in the device yet."},
+    NamedText{"UnsavedChanges", "%1: %2 changed parameters not saved in the project."},
+    NamedText{"UnsavedChangesOne", "%1: %2 changed parameter not saved in the project."},
+    NamedText{"UnstoredChanges", "%1: %2 changed parameters not stored in the device."},
+    NamedText{"UnstoredChangesOne", "%1: %2 changed parameter not stored in the device."},
+    NamedText{"UnsavedAndUnstoredChanges",
+              "%1: %2 changed parameters not saved in the project, %3 not stored in the device."},
+    NamedText{"UnsavedAndUnstoredChangesOne",
+              "%1: %2 changed parameter not saved in the project, %3 not stored in the device."},
+    NamedText{"NothingUnsaved", "%1: no unsaved changes."},
 };
 
 template <typename Table>
