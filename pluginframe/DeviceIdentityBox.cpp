@@ -10,16 +10,16 @@
 namespace calden::pluginframe {
 
 DeviceIdentityBox::DeviceIdentityBox(const DtmTexts& texts, QWidget* parent)
-    : QGroupBox(parent), texts_(texts),
-      items_{{{"Manufacturer", &DeviceIdentity::manufacturer},
-              {"Model", &DeviceIdentity::model},
-              {"SerialNumber", &DeviceIdentity::serialNumber},
-              {"HardwareRevision", &DeviceIdentity::hardwareRevision},
-              {"FirmwareRevision", &DeviceIdentity::firmwareRevision},
-              {"DeviceTag", &DeviceIdentity::tag},
-              {"Descriptor", &DeviceIdentity::descriptor},
-              {"DeviceMessage", &DeviceIdentity::message},
-              {"LastConfigured", &DeviceIdentity::lastConfigured}}},
+    : QGroupBox(parent),
+      texts_(texts), items_{{{"Manufacturer", &DeviceIdentity::manufacturer},
+                             {"Model", &DeviceIdentity::model},
+                             {"SerialNumber", &DeviceIdentity::serialNumber},
+                             {"HardwareRevision", &DeviceIdentity::hardwareRevision},
+                             {"FirmwareRevision", &DeviceIdentity::firmwareRevision},
+                             {"DeviceTag", &DeviceIdentity::tag},
+                             {"Descriptor", &DeviceIdentity::descriptor},
+                             {"DeviceMessage", &DeviceIdentity::message},
+                             {"LastConfigured", &DeviceIdentity::lastConfigured}}},
       unknownNote_(PlainLabel(this)), values_(new QWidget(this)) {
     setObjectName(QStringLiteral("identity"));
     auto* layout = new QVBoxLayout(this);

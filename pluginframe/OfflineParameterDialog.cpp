@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -181,13 +182,13 @@ void OfflineParameterDialog::addRow(const std::string& name,
         });
         editorLine->addWidget(row.list);
         editorLine->addStretch();
-        row.caption->setMinimumHeight(row.list->sizeHint().height());
+        row.caption->setFixedHeight(row.list->sizeHint().height());
         return;
     }
 
     row.line = new QLineEdit(owner);
     row.line->setObjectName(ToQString(name));
-    row.caption->setMinimumHeight(row.line->sizeHint().height());
+    row.caption->setFixedHeight(row.line->sizeHint().height());
     if (definition == nullptr) {
         row.line->setReadOnly(true);
         row.line->setMinimumWidth(row.line->fontMetrics().horizontalAdvance(
@@ -261,6 +262,7 @@ void OfflineParameterDialog::setParameters(const std::vector<DeviceParameter>& p
     // A new set says nothing about an earlier conversion.
     conversion_.reset();
     showConversionNote();
+    alignCaptions(); // rows may have been added
 }
 
 void OfflineParameterDialog::showValue(Row& row, const std::string& value) {
@@ -574,7 +576,6 @@ void OfflineParameterDialog::setUnsaved(const std::vector<std::string>& notSaved
         showUnsavedMark(row);
     }
     updateTitle();
-    alignCaptions();
 }
 
 void OfflineParameterDialog::showUnsavedMark(Row& row) {
@@ -603,10 +604,14 @@ void OfflineParameterDialog::updateTitle() {
 }
 
 void OfflineParameterDialog::alignCaptions() {
+    // Wide enough for every caption in bold with its marker, so that marking one moves no field.
     int widest = 0;
     for (const Row& row : rows_) {
-        row.caption->setMinimumWidth(0);
-        widest = std::max(widest, row.caption->sizeHint().width());
+        QFont bold = row.caption->font();
+        bold.setBold(true);
+        const QString marked = ToQString(texts_.name(row.name)) + QLatin1String(kUnsavedMarker);
+        widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(marked) +
+                                      2 * row.caption->margin() + 2);
     }
     for (const Row& row : rows_)
         row.caption->setMinimumWidth(widest);

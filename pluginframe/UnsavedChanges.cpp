@@ -13,9 +13,9 @@ UnsavedChanges UnsavedChangesOf(const DeviceDtm& dtm) {
     if (!held)
         return changes;
     for (const DeviceParameter& parameter : dtm.device().parameters) {
-        const auto stored =
-            std::find_if(held->begin(), held->end(),
-                         [&](const DeviceParameter& p) { return p.name == parameter.name; });
+        const auto stored = std::find_if(held->begin(), held->end(), [&](const DeviceParameter& p) {
+            return p.name == parameter.name;
+        });
         if (stored == held->end() || stored->value != parameter.value)
             changes.notStored.push_back(parameter.name);
     }

@@ -89,6 +89,11 @@ protected:
         editor->selectAll();
         QTest::keyClicks(editor, QString::fromLatin1(text));
     }
+    // Types into a field of the offline dialog in front and commits it with Return.
+    void enter(const char* parameter, const char* text) {
+        typeInto(field(parameter), text);
+        QTest::keyClick(field(parameter), Qt::Key_Return);
+    }
     std::string held(const std::string& tag, const std::string& parameter) {
         return host.plant.find(tag)->parameterValue(parameter);
     }
@@ -561,8 +566,7 @@ TEST_F(PlugInFrameControlTest, UnsavedChangesAreMarkedUntilSavedOrStored) {
     const QString notStored = QStringLiteral("Changed: not stored in the device yet.");
 
     // What the device holds is not known yet: only the project is spoken of.
-    typeInto(field("DampingTime"), "2.5");
-    QTest::keyClick(field("DampingTime"), Qt::Key_Return);
+    enter("DampingTime", "2.5");
     EXPECT_EQ(status(), "PT-102: 1 changed parameter not saved in the project.");
     EXPECT_EQ(tabs()->tabText(0), title + QStringLiteral(" *"));
     EXPECT_EQ(caption("DampingTime")->text(), QStringLiteral("Damping time (s) *"));
@@ -576,10 +580,8 @@ TEST_F(PlugInFrameControlTest, UnsavedChangesAreMarkedUntilSavedOrStored) {
     ASSERT_TRUE(command("Upload", "PT-102\n"));
     host.scheduler.advance(milliseconds{10000});
     EXPECT_EQ(tabs()->tabText(0), title);
-    typeInto(field("DampingTime"), "2.5");
-    QTest::keyClick(field("DampingTime"), Qt::Key_Return);
-    typeInto(field("RangeUpper"), "30");
-    QTest::keyClick(field("RangeUpper"), Qt::Key_Return);
+    enter("DampingTime", "2.5");
+    enter("RangeUpper", "30");
     EXPECT_EQ(status(), "PT-102: 2 changed parameters not saved in the project, 2 not stored "
                         "in the device.");
     EXPECT_EQ(caption("RangeUpper")->toolTip(), notSaved + QLatin1Char('\n') + notStored);
@@ -597,18 +599,15 @@ TEST_F(PlugInFrameControlTest, UnsavedChangesAreMarkedUntilSavedOrStored) {
     EXPECT_EQ(tabs()->tabText(0), title);
     EXPECT_EQ(caption("RangeUpper")->text(), QStringLiteral("Upper range value"));
     EXPECT_TRUE(caption("RangeUpper")->toolTip().isEmpty());
-    typeInto(field("RangeUpper"), "25");
-    QTest::keyClick(field("RangeUpper"), Qt::Key_Return);
+    enter("RangeUpper", "25");
     EXPECT_EQ(status(), "PT-102: 1 changed parameter not saved in the project, 1 not stored in "
                         "the device.");
-    typeInto(field("RangeUpper"), "30");
-    QTest::keyClick(field("RangeUpper"), Qt::Key_Return);
+    enter("RangeUpper", "30");
     EXPECT_EQ(status(), "PT-102: no unsaved changes.");
 
     // In French, with the narrow no-break space before the colon.
     EXPECT_TRUE(command("SetLanguage", std::uint32_t{1036}));
-    typeInto(field("DampingTime"), "3");
-    QTest::keyClick(field("DampingTime"), Qt::Key_Return);
+    enter("DampingTime", "3");
     EXPECT_EQ(status(), "PT-102\u202F: 1 paramètre modifié non enregistré dans le projet, 1 à "
                         "écrire dans l’appareil.");
     EXPECT_EQ(tabs()->tabText(0), QStringLiteral("PT-102 - Paramètres hors ligne *"));
