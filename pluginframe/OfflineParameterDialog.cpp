@@ -34,7 +34,9 @@ bool inMeasuringUnit(std::string_view name) {
 
 // Number fields hold about ten characters: wide enough for any value of a range, narrow
 // enough to stay beside their unit on a wide window.
-constexpr int kNumberFieldCharacters = 12;
+constexpr qsizetype kNumberFieldCharacters = 12;
+// Values of parameters the type does not define are texts of any kind: they get more room.
+constexpr qsizetype kTextFieldCharacters = 2 * kNumberFieldCharacters;
 
 const char* const kUnsavedMarker = " *";
 
@@ -192,7 +194,7 @@ void OfflineParameterDialog::addRow(const std::string& name,
     if (definition == nullptr) {
         row.line->setReadOnly(true);
         row.line->setMinimumWidth(row.line->fontMetrics().horizontalAdvance(
-            QString(2 * kNumberFieldCharacters, QLatin1Char('x'))));
+            QString(kTextFieldCharacters, QLatin1Char('x'))));
         editorLine->addWidget(row.line, 1);
         return;
     }
