@@ -502,7 +502,7 @@ bool OfflineParameterDialog::convertRange(const std::string& from, const std::st
         std::string before;
         std::string converted;
         Row::Origin origin;
-        bool typedInvalid; // shows an invalid entry of the user's
+        bool typed; // shows an entry of the user's not yet taken (an invalid one, say)
     };
     std::vector<End> ends;
     for (const std::string_view name : {kRangeLower, kRangeUpper}) {
@@ -522,18 +522,16 @@ bool OfflineParameterDialog::convertRange(const std::string& from, const std::st
                 continue;
             converted = FormatConvertedValue(*value);
         }
-        const bool typedInvalid =
-            editorOf(*row)->property(kInvalidProperty).toBool() && typedInto(*row);
-        ends.push_back({row, row->value, converted, origin, typedInvalid});
+        ends.push_back({row, row->value, converted, origin, typedInto(*row)});
     }
     // Both fields show their new values before either is checked against the other.
     for (const End& end : ends) {
-        if (!end.typedInvalid)
+        if (!end.typed)
             end.row->line->setText(numbers_.toScreen(end.converted));
     }
     for (const End& end : ends) {
         Row& row = *end.row;
-        if (!end.typedInvalid) {
+        if (!end.typed) {
             settle(row, end.converted);
         } else if (end.converted != row.value) {
             // The set stays in one unit; what the user typed stays to be checked (see
@@ -542,7 +540,7 @@ bool OfflineParameterDialog::convertRange(const std::string& from, const std::st
             Q_EMIT parameterEdited(ToQString(row.name), ToQString(row.value));
         }
         row.origin = end.origin;
-        row.notConverted = end.typedInvalid;
+        row.notConverted = end.typed;
     }
     if (ends.size() != 2)
         return false;
