@@ -358,6 +358,12 @@ QString OfflineParameterDialog::invalidReason(const Row& row, const std::string&
     return ordered ? QString() : ToQString(texts_.message("RangeOrder"));
 }
 
+QString OfflineParameterDialog::markReason(const Row& row, const std::string& value) const {
+    const QString reason = invalidReason(row, value);
+    return reason.isEmpty() && row.notConverted ? ToQString(texts_.message("EntryNotConverted"))
+                                                : reason;
+}
+
 void OfflineParameterDialog::setMark(Row& row, const QString& reason) {
     const bool invalid = !reason.isEmpty();
     QWidget& editor = *editorOf(row);
@@ -376,10 +382,7 @@ void OfflineParameterDialog::remarkRange() {
         const std::string shown = shownValue(row);
         if (shown.empty() && !typedInto(row))
             continue;
-        const QString reason = invalidReason(row, shown);
-        setMark(row, reason.isEmpty() && row.notConverted
-                         ? ToQString(texts_.message("EntryNotConverted"))
-                         : reason);
+        setMark(row, markReason(row, shown));
     }
 }
 
@@ -469,12 +472,8 @@ void OfflineParameterDialog::applyTexts() {
                     i, ToQString(texts_.choice(row.name, row.definition->choices[i])));
         }
         // The reason of a mark in the new language.
-        if (editorOf(row)->property(kInvalidProperty).toBool()) {
-            const QString reason = invalidReason(row, shownValue(row));
-            setMark(row, reason.isEmpty() && row.notConverted
-                             ? ToQString(texts_.message("EntryNotConverted"))
-                             : reason);
-        }
+        if (editorOf(row)->property(kInvalidProperty).toBool())
+            setMark(row, markReason(row, shownValue(row)));
     }
     updateUnitLabels();
     alignCaptions();

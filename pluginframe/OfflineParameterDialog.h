@@ -146,6 +146,9 @@ private:
     // The other end of the measuring range for one of its ends, else nullptr.
     const Row* otherRangeEnd(const Row& row) const;
     Row* otherRangeEnd(const Row& row);
+    // What a mark on the row says: why `value` is not valid, or that an entry left as typed
+    // when the unit changed waits to be confirmed.
+    QString markReason(const Row& row, const std::string& value) const;
     void setMark(Row& row, const QString& reason);
     void remarkRange();
     void updateUnitLabels();
