@@ -574,6 +574,12 @@ TEST_F(PlugInFrameControlTest, UnsavedChangesAreMarkedUntilSavedOrStored) {
     EXPECT_EQ(caption("DampingTime")->toolTip(), notSaved);
     EXPECT_EQ(caption("RangeUpper")->text(), QStringLiteral("Upper range value"));
     EXPECT_FALSE(caption("RangeUpper")->font().bold());
+    // The marks belong to the set, not to the dialog: closed and opened again, it shows them.
+    Q_EMIT tabs()->tabCloseRequested(0);
+    ASSERT_EQ(tabs()->count(), 0);
+    ASSERT_TRUE(function("PT-102", "OfflineParameters"));
+    EXPECT_EQ(tabs()->tabText(0), title + QStringLiteral(" *"));
+    EXPECT_EQ(caption("DampingTime")->toolTip(), notSaved);
 
     // Once the device was read, it is known what it holds.
     goOnline("PT-102");
