@@ -73,6 +73,8 @@ constexpr std::array kBuiltInNames = {
     NamedText{"ProjectColumn", "In the project"},
     NamedText{"DeviceColumn", "In the device"},
     NamedText{"BackupColumn", "In the backup"},
+    // The offline form's block of parameters its type does not define.
+    NamedText{"OtherParameters", "Other parameters"},
 };
 
 constexpr std::array kBuiltInChoices = {
@@ -226,6 +228,21 @@ constexpr std::array kBuiltInMessages = {
                                    "is of type %4: it cannot be restored to it."},
     NamedText{"Restored", "%1: the backup was restored to the device. The project keeps its own "
                           "parameters: Load from device takes the restored ones into the project."},
+    // The offline form: identity not read yet, unit conversion, what is not saved or stored.
+    NamedText{"IdentityUnknown", "Connect the device to read its identity."},
+    NamedText{"RangeConverted", "The range was converted from %1 to %2 %3 to %4 to %5 %6."},
+    NamedText{"EntryNotConverted", "This entry was not converted to the new unit: check it."},
+    NamedText{"NotSavedInProject", "Changed: not saved in the project yet."},
+    NamedText{"NotStoredInDevice", "Changed: not stored in the device yet."},
+    NamedText{"UnsavedChanges", "%1: %2 changed parameters not saved in the project."},
+    NamedText{"UnsavedChangesOne", "%1: %2 changed parameter not saved in the project."},
+    NamedText{"UnstoredChanges", "%1: %2 changed parameters not stored in the device."},
+    NamedText{"UnstoredChangesOne", "%1: %2 changed parameter not stored in the device."},
+    NamedText{"UnsavedAndUnstoredChanges",
+              "%1: %2 changed parameters not saved in the project, %3 not stored in the device."},
+    NamedText{"UnsavedAndUnstoredChangesOne",
+              "%1: %2 changed parameter not saved in the project, %3 not stored in the device."},
+    NamedText{"NothingUnsaved", "%1: no unsaved changes."},
 };
 
 template <typename Table>

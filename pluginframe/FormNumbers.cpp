@@ -1,5 +1,7 @@
 #include "pluginframe/FormNumbers.h"
 
+#include <QDate>
+
 #include "pluginframe/SimulatedDevice.h"
 
 namespace calden::pluginframe {
@@ -60,6 +62,12 @@ QString FormNumbers::fixed(double value, int decimals) const {
         QString::number(value, 'f', decimals).toDouble() == 0)
         number.remove(0, locale_.negativeSign().size());
     return number;
+}
+
+QString FormNumbers::date(const std::string& isoDate) const {
+    const QString text = QString::fromStdString(isoDate);
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    return date.isValid() ? locale_.toString(date, QLocale::ShortFormat) : text;
 }
 
 } // namespace calden::pluginframe

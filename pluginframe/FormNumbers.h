@@ -28,6 +28,9 @@ public:
     // A measured value with `decimals` digits after the decimal sign; never "-0,00" for a value
     // that only rounds to zero.
     QString fixed(double value, int decimals) const;
+    // A date a device or file holds as "2026-03-02", in the language's short form; a text that
+    // is no such date passes through unchanged.
+    QString date(const std::string& isoDate) const;
 
 private:
     QLocale locale_;

@@ -5,15 +5,18 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "pluginframe/DeviceIdentityBox.h"
 #include "pluginframe/DialogParts.h"
-#include "pluginframe/SimulatedDevice.h"
+#include "pluginframe/EngineeringUnits.h"
 
 namespace calden::pluginframe {
 
@@ -29,6 +32,21 @@ bool inMeasuringUnit(std::string_view name) {
     return name == kRangeLower || name == kRangeUpper;
 }
 
+// Number fields hold about ten characters: wide enough for any value of a range, narrow
+// enough to stay beside their unit on a wide window.
+constexpr qsizetype kNumberFieldCharacters = 12;
+// Values of parameters the type does not define are texts of any kind: they get more room.
+constexpr qsizetype kTextFieldCharacters = 2 * kNumberFieldCharacters;
+
+const char* const kUnsavedMarker = " *";
+
+QFormLayout* captionedForm(QWidget* owner) {
+    auto* form = new QFormLayout(owner);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignTop);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    return form;
+}
+
 } // namespace
 
 OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, const DtmTexts& texts,
@@ -37,7 +55,8 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, cons
       texts_(texts), numbers_(texts.language()), caption_(PlainLabel(this)),
       tagCaption_(PlainLabel(this)), typeCaption_(PlainLabel(this)), typeName_(PlainLabel(this)),
       addressCaption_(PlainLabel(this)), unknownTypeNote_(PlainLabel(this)),
-      formArea_(new QWidget(this)), form_(new QFormLayout(formArea_)) {
+      formArea_(new QWidget(this)), conversionNote_(PlainLabel(this)),
+      identity_(new DeviceIdentityBox(texts, this)) {
     caption_->setObjectName(QStringLiteral("caption"));
     Emphasize(*caption_, 1.25);
 
@@ -61,24 +80,73 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, cons
     unknownTypeNote_->setVisible(definitions.empty());
     layout->addWidget(unknownTypeNote_);
 
+    // The groups in the order an engineer sets a transmitter up, the identity beside them.
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns);
+    auto* groups = new QVBoxLayout(formArea_);
+    groups->setContentsMargins(0, 0, 0, 0);
+    for (Section* section : {&range_, &output_, &damping_, &other_}) {
+        section->box = new QGroupBox(formArea_);
+        section->form = captionedForm(section->box);
+        section->box->hide(); // until a parameter of its group is added
+        groups->addWidget(section->box);
+    }
+    range_.box->setObjectName(ToQString(GroupCaptionId(ParameterDefinition::Group::Range)));
+    output_.box->setObjectName(ToQString(GroupCaptionId(ParameterDefinition::Group::Output)));
+    damping_.box->setObjectName(ToQString(GroupCaptionId(ParameterDefinition::Group::Damping)));
+    other_.box->setObjectName(QStringLiteral("OtherParameters"));
+    conversionNote_->setObjectName(QStringLiteral("conversionNote"));
+    conversionNote_->setParent(range_.box);
+    conversionNote_->setWordWrap(true);
+    conversionNote_->hide();
+    range_.form->addRow(conversionNote_);
+    groups->addStretch();
+    columns->addWidget(formArea_, 0, Qt::AlignTop);
+    columns->addWidget(identity_, 0, Qt::AlignTop);
+    columns->addStretch();
+
     for (const ParameterDefinition& definition : definitions)
         addRow(definition.name, &definition);
-    // A form as wide as a large window is hard to read: editors stop at a comfortable width.
-    formArea_->setMaximumWidth(640);
-    layout->addWidget(formArea_);
     layout->addStretch();
 
     applyTexts();
     setParameters(device.parameters);
 }
 
+OfflineParameterDialog::~OfflineParameterDialog() {
+    // A window closing as it goes takes the focus from its field, which would then report the
+    // end of its editing to a form already half gone.
+    for (const Row& row : rows_)
+        editorOf(row)->disconnect(this);
+}
+
+OfflineParameterDialog::Section&
+OfflineParameterDialog::sectionFor(const ParameterDefinition* definition) {
+    if (definition == nullptr)
+        return other_;
+    switch (definition->group) {
+    case ParameterDefinition::Group::Range:
+        return range_;
+    case ParameterDefinition::Group::Output:
+        return output_;
+    case ParameterDefinition::Group::Damping:
+        return damping_;
+    }
+    return other_;
+}
+
 void OfflineParameterDialog::addRow(const std::string& name,
                                     const ParameterDefinition* definition) {
+    Section& section = sectionFor(definition);
+    section.box->show();
+    QWidget* owner = section.box;
     Row& row = rows_.emplace_back();
     row.name = name;
     row.definition = definition;
-    row.caption = PlainLabel(formArea_);
-    row.reason = PlainLabel(formArea_);
+    row.caption = PlainLabel(owner);
+    row.caption->setObjectName(ToQString(name + ".caption"));
+    row.caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row.reason = PlainLabel(owner);
     row.reason->setObjectName(ToQString(name + ".reason"));
     row.reason->setWordWrap(true);
     row.reason->setStyleSheet(QStringLiteral("color: #c62828;"));
@@ -88,39 +156,65 @@ void OfflineParameterDialog::addRow(const std::string& name,
     auto* editorLine = new QHBoxLayout;
     field->addLayout(editorLine);
     field->addWidget(row.reason);
-    form_->addRow(row.caption, field);
+    // The range keeps its note last.
+    if (&section == &range_)
+        section.form->insertRow(section.form->rowCount() - 1, row.caption, field);
+    else
+        section.form->addRow(row.caption, field);
 
     if (definition != nullptr && definition->kind == ParameterDefinition::Kind::Enumeration) {
-        row.list = new QComboBox(formArea_);
+        row.list = new QComboBox(owner);
         row.list->setObjectName(ToQString(name));
+        row.list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         for (const std::string& choice : definition->choices)
             row.list->addItem(QString(), ToQString(choice));
         connect(row.list, &QComboBox::activated, this, [this, &row](int index) {
-            commit(row, row.list->itemData(index).toString().toStdString());
-            if (row.name == UnitParameter(type_))
+            const std::string chosen = row.list->itemData(index).toString().toStdString();
+            const bool unitChosen = row.name == UnitParameter(type_);
+            const bool converted =
+                unitChosen && editable_ && chosen != row.value && convertRange(row.value, chosen);
+            commit(row, chosen);
+            if (unitChosen) {
                 updateUnitLabels();
+                remarkRange();
+            }
+            // Told once the whole change is reported, so that it is the last word.
+            if (converted)
+                Q_EMIT rangeConverted(conversionNote_->text());
         });
-        editorLine->addWidget(row.list, 1);
+        editorLine->addWidget(row.list);
+        editorLine->addStretch();
+        row.caption->setFixedHeight(row.list->sizeHint().height());
         return;
     }
 
-    row.line = new QLineEdit(formArea_);
+    row.line = new QLineEdit(owner);
     row.line->setObjectName(ToQString(name));
-    editorLine->addWidget(row.line, 1);
+    row.caption->setFixedHeight(row.line->sizeHint().height());
     if (definition == nullptr) {
         row.line->setReadOnly(true);
-    } else {
-        row.line->installEventFilter(this);
-        connect(row.line, &QLineEdit::editingFinished, this, [this, &row] {
-            if (typedInto(row))
-                commit(row, shownValue(row));
-        });
-    }
-    if (definition == nullptr || !inMeasuringUnit(name) || UnitParameter(type_).empty())
+        row.line->setMinimumWidth(row.line->fontMetrics().horizontalAdvance(
+            QString(kTextFieldCharacters, QLatin1Char('x'))));
+        editorLine->addWidget(row.line, 1);
         return;
-    row.unit = PlainLabel(formArea_);
-    row.unit->setObjectName(ToQString(name + ".unit"));
-    editorLine->addWidget(row.unit);
+    }
+    row.line->setFixedWidth(row.line->fontMetrics().horizontalAdvance(
+                                QString(kNumberFieldCharacters, QLatin1Char('0'))) +
+                            row.line->textMargins().left() + row.line->textMargins().right() + 12);
+    editorLine->addWidget(row.line);
+    row.line->installEventFilter(this);
+    connect(row.line, &QLineEdit::editingFinished, this, [this, &row] {
+        if (typedInto(row) && !row.notConverted)
+            commit(row, shownValue(row));
+    });
+    // Typing into an entry left unconverted is answering for it.
+    connect(row.line, &QLineEdit::textEdited, this, [&row] { row.notConverted = false; });
+    if (inMeasuringUnit(name) && !UnitParameter(type_).empty()) {
+        row.unit = PlainLabel(owner);
+        row.unit->setObjectName(ToQString(name + ".unit"));
+        editorLine->addWidget(row.unit);
+    }
+    editorLine->addStretch();
 }
 
 const OfflineParameterDialog::Row* OfflineParameterDialog::findRow(std::string_view name) const {
@@ -167,10 +261,17 @@ void OfflineParameterDialog::setParameters(const std::vector<DeviceParameter>& p
     // Each end of the range was checked before the other one was shown.
     remarkRange();
     updateUnitLabels();
+    // A new set says nothing about an earlier conversion.
+    conversion_.reset();
+    showConversionNote();
+    alignCaptions(); // rows may have been added
 }
 
 void OfflineParameterDialog::showValue(Row& row, const std::string& value) {
+    if (value != row.value)
+        row.origin.reset();
     row.value = value;
+    row.notConverted = false;
     if (row.line != nullptr) {
         row.line->setText(row.definition != nullptr ? numbers_.toScreen(value) : ToQString(value));
         row.line->setCursorPosition(0);
@@ -210,7 +311,7 @@ void OfflineParameterDialog::commit(Row& row, const std::string& value) {
     settle(row, value);
     // An end of the range held back for the other end may be valid now, or no longer.
     if (Row* other = otherRangeEnd(row); other != nullptr) {
-        if (typedInto(*other))
+        if (typedInto(*other) && !other->notConverted)
             settle(*other, shownValue(*other));
         else if (!other->value.empty())
             setMark(*other, invalidReason(*other, other->value));
@@ -220,23 +321,27 @@ void OfflineParameterDialog::commit(Row& row, const std::string& value) {
 void OfflineParameterDialog::settle(Row& row, const std::string& value) {
     if (row.line != nullptr)
         row.line->setText(numbers_.toScreen(value));
+    row.notConverted = false;
     const QString reason = invalidReason(row, value);
     setMark(row, reason);
     if (!reason.isEmpty() || value == row.value)
         return;
     row.value = value;
+    row.origin.reset();
     Q_EMIT parameterEdited(ToQString(row.name), ToQString(value));
 }
 
 QString OfflineParameterDialog::invalidReason(const Row& row, const std::string& value) const {
     if (row.definition == nullptr)
         return {};
-    if (!IsValidParameterValue(*row.definition, value)) {
+    // The ends of the range have their limits in the unit the form shows.
+    const std::string unit = shownUnit();
+    if (!IsValidParameterValue(*row.definition, value, type_, unit)) {
         if (row.list != nullptr)
             return ToQString(texts_.message("InvalidChoice", {value}));
-        return ToQString(
-            texts_.message("InvalidNumber", {numbers_.format(row.definition->minimum),
-                                             numbers_.format(row.definition->maximum)}));
+        const ParameterLimits limits = LimitsIn(*row.definition, type_, unit);
+        return ToQString(texts_.message(
+            "InvalidNumber", {numbers_.format(limits.minimum), numbers_.format(limits.maximum)}));
     }
     // The ends of the measuring range are checked against each other as the user sees them;
     // an other end that is empty or not valid itself says nothing about this one.
@@ -246,11 +351,17 @@ QString OfflineParameterDialog::invalidReason(const Row& row, const std::string&
     const std::string otherValue = shownValue(*other);
     double own = 0;
     double theirs = 0;
-    if (!IsValidParameterValue(*other->definition, otherValue) ||
+    if (!IsValidParameterValue(*other->definition, otherValue, type_, unit) ||
         !ParseParameterNumber(value, &own) || !ParseParameterNumber(otherValue, &theirs))
         return {};
     const bool ordered = row.name == kRangeLower ? own < theirs : theirs < own;
     return ordered ? QString() : ToQString(texts_.message("RangeOrder"));
+}
+
+QString OfflineParameterDialog::markReason(const Row& row, const std::string& value) const {
+    const QString reason = invalidReason(row, value);
+    return reason.isEmpty() && row.notConverted ? ToQString(texts_.message("EntryNotConverted"))
+                                                : reason;
 }
 
 void OfflineParameterDialog::setMark(Row& row, const QString& reason) {
@@ -269,8 +380,9 @@ void OfflineParameterDialog::remarkRange() {
             continue;
         // An empty field that was never typed into is missing, not wrong.
         const std::string shown = shownValue(row);
-        if (!shown.empty() || typedInto(row))
-            setMark(row, invalidReason(row, shown));
+        if (shown.empty() && !typedInto(row))
+            continue;
+        setMark(row, markReason(row, shown));
     }
 }
 
@@ -278,13 +390,13 @@ std::optional<OfflineParameterDialog::InvalidEntry> OfflineParameterDialog::comm
     if (!editable_)
         return std::nullopt;
     for (Row& row : rows_) {
-        if (typedInto(row))
+        if (typedInto(row) && !row.notConverted)
             commit(row, shownValue(row));
     }
     for (const Row& row : rows_) {
         const QWidget& editor = *editorOf(row);
         if (editor.property(kInvalidProperty).toBool())
-            return InvalidEntry{row.caption->text(), editor.toolTip()};
+            return InvalidEntry{ToQString(texts_.name(row.name)), editor.toolTip()};
     }
     return std::nullopt;
 }
@@ -312,12 +424,9 @@ bool OfflineParameterDialog::eventFilter(QObject* watched, QEvent* event) {
 void OfflineParameterDialog::updateUnitLabels() {
     // Types without a unit parameter have no unit labels (and may even have a read-only
     // parameter with an empty name, which is no unit row).
-    const Row* unitRow = findRow(UnitParameter(type_));
-    const std::string unit = unitRow == nullptr || unitRow->list == nullptr
-                                 ? std::string()
-                                 : unitRow->list->currentData().toString().toStdString();
+    const std::string unit = shownUnit();
     const QString unitText =
-        unit.empty() ? QString() : ToQString(texts_.choice(unitRow->name, unit));
+        unit.empty() ? QString() : ToQString(texts_.choice(UnitParameter(type_), unit));
     for (const Row& row : rows_) {
         if (row.unit != nullptr)
             row.unit->setText(unitText);
@@ -340,17 +449,23 @@ void OfflineParameterDialog::retranslate(const DtmTexts& texts) {
 }
 
 void OfflineParameterDialog::applyTexts() {
-    const QString caption = ToQString(texts_.name("OfflineDialog"));
-    caption_->setText(caption);
-    setWindowTitle(ToQString(tag_) + QStringLiteral(" - ") + caption);
+    caption_->setText(ToQString(texts_.name("OfflineDialog")));
+    updateTitle();
     tagCaption_->setText(ToQString(texts_.name("DeviceTag")));
     typeCaption_->setText(ToQString(texts_.name("DeviceType")));
     typeName_->setText(ToQString(texts_.name(type_)));
     addressCaption_->setText(ToQString(texts_.name("Address")));
     unknownTypeNote_->setText(ToQString(texts_.message("UnknownDeviceType", {type_})));
 
+    range_.box->setTitle(ToQString(texts_.name(range_.box->objectName().toStdString())));
+    output_.box->setTitle(ToQString(texts_.name(output_.box->objectName().toStdString())));
+    damping_.box->setTitle(ToQString(texts_.name(damping_.box->objectName().toStdString())));
+    other_.box->setTitle(ToQString(texts_.name("OtherParameters")));
+    identity_->retranslate(texts_);
+    showConversionNote();
+
     for (Row& row : rows_) {
-        row.caption->setText(ToQString(texts_.name(row.name)));
+        showUnsavedMark(row);
         if (row.list != nullptr) {
             for (int i = 0; i < static_cast<int>(row.definition->choices.size()); ++i)
                 row.list->setItemText(
@@ -358,14 +473,147 @@ void OfflineParameterDialog::applyTexts() {
         }
         // The reason of a mark in the new language.
         if (editorOf(row)->property(kInvalidProperty).toBool())
-            setMark(row, invalidReason(row, shownValue(row)));
+            setMark(row, markReason(row, shownValue(row)));
     }
     updateUnitLabels();
+    alignCaptions();
 }
 
 void OfflineParameterDialog::setEditable(bool editable) {
     editable_ = editable;
     formArea_->setEnabled(editable);
+}
+
+void OfflineParameterDialog::setIdentity(const std::optional<DeviceIdentity>& identity) {
+    identity_->setIdentity(identity);
+}
+
+std::string OfflineParameterDialog::shownUnit() const {
+    const Row* unitRow = findRow(UnitParameter(type_));
+    return unitRow == nullptr || unitRow->list == nullptr
+               ? std::string()
+               : unitRow->list->currentData().toString().toStdString();
+}
+
+bool OfflineParameterDialog::convertRange(const std::string& from, const std::string& to) {
+    struct End {
+        Row* row;
+        std::string before;
+        std::string converted;
+        Row::Origin origin;
+        bool typed; // shows an entry of the user's not yet taken (an invalid one, say)
+    };
+    std::vector<End> ends;
+    for (const std::string_view name : {kRangeLower, kRangeUpper}) {
+        Row* row = findRow(name);
+        if (row == nullptr || row->line == nullptr || row->definition == nullptr ||
+            row->value.empty())
+            continue;
+        // Converted from the value as it was written, so that back and forth changes nothing.
+        const Row::Origin origin = row->origin.value_or(Row::Origin{row->value, from});
+        std::string converted = origin.value;
+        if (origin.unit != to) {
+            double number = 0;
+            const std::optional<double> value = ParseParameterNumber(origin.value, &number)
+                                                    ? ConvertUnit(number, origin.unit, to)
+                                                    : std::nullopt;
+            if (!value)
+                continue;
+            converted = FormatConvertedValue(*value);
+        }
+        ends.push_back({row, row->value, converted, origin, typedInto(*row)});
+    }
+    // Both fields show their new values before either is checked against the other.
+    for (const End& end : ends) {
+        if (!end.typed)
+            end.row->line->setText(numbers_.toScreen(end.converted));
+    }
+    for (const End& end : ends) {
+        Row& row = *end.row;
+        if (!end.typed) {
+            settle(row, end.converted);
+        } else if (end.converted != row.value) {
+            // The set stays in one unit; what the user typed stays to be checked (see
+            // notConverted), since it was meant in the old unit.
+            row.value = end.converted;
+            Q_EMIT parameterEdited(ToQString(row.name), ToQString(row.value));
+        }
+        row.origin = end.origin;
+        row.notConverted = end.typed;
+    }
+    if (ends.size() != 2)
+        return false;
+    conversion_ = Conversion{ends[0].before,     ends[1].before,     from,
+                             ends[0].row->value, ends[1].row->value, to};
+    showConversionNote();
+    return true;
+}
+
+void OfflineParameterDialog::showConversionNote() {
+    conversionNote_->setVisible(conversion_.has_value());
+    if (!conversion_) {
+        conversionNote_->clear();
+        return;
+    }
+    const std::string_view unitParameter = UnitParameter(type_);
+    const Conversion& c = *conversion_;
+    conversionNote_->setText(ToQString(texts_.message(
+        "RangeConverted",
+        {numbers_.toScreen(c.lowerFrom).toStdString(), numbers_.toScreen(c.upperFrom).toStdString(),
+         texts_.choice(unitParameter, c.unitFrom), numbers_.toScreen(c.lowerTo).toStdString(),
+         numbers_.toScreen(c.upperTo).toStdString(), texts_.choice(unitParameter, c.unitTo)})));
+}
+
+void OfflineParameterDialog::setUnsaved(const std::vector<std::string>& notSaved,
+                                        const std::vector<std::string>& notStored) {
+    const auto names = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    for (Row& row : rows_) {
+        row.notSaved = names(notSaved, row.name);
+        row.notStored = names(notStored, row.name);
+        showUnsavedMark(row);
+    }
+    updateTitle();
+}
+
+void OfflineParameterDialog::showUnsavedMark(Row& row) {
+    const bool unsaved = row.notSaved || row.notStored;
+    QFont font = row.caption->font();
+    font.setBold(unsaved);
+    row.caption->setFont(font);
+    const QString name = ToQString(texts_.name(row.name));
+    row.caption->setText(unsaved ? name + QLatin1String(kUnsavedMarker) : name);
+    QStringList where;
+    if (row.notSaved)
+        where << ToQString(texts_.message("NotSavedInProject"));
+    if (row.notStored)
+        where << ToQString(texts_.message("NotStoredInDevice"));
+    row.caption->setToolTip(where.join(QLatin1Char('\n')));
+}
+
+void OfflineParameterDialog::updateTitle() {
+    const bool unsaved = std::any_of(rows_.begin(), rows_.end(),
+                                     [](const Row& row) { return row.notSaved || row.notStored; });
+    QString title =
+        ToQString(tag_) + QStringLiteral(" - ") + ToQString(texts_.name("OfflineDialog"));
+    if (unsaved)
+        title += QLatin1String(kUnsavedMarker);
+    setWindowTitle(title);
+}
+
+void OfflineParameterDialog::alignCaptions() {
+    // Wide enough for every caption in bold with its marker, so that marking one moves no field.
+    int widest = 0;
+    for (const Row& row : rows_) {
+        QFont bold = row.caption->font();
+        bold.setBold(true);
+        const QString marked = ToQString(texts_.name(row.name)) + QLatin1String(kUnsavedMarker);
+        widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(marked) +
+                                      2 * row.caption->margin() + 2);
+    }
+    for (const Row& row : rows_)
+        row.caption->setMinimumWidth(widest);
 }
 
 } // namespace calden::pluginframe

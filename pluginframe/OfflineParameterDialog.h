@@ -12,35 +12,46 @@
 #include "pluginframe/DtmTexts.h"
 #include "pluginframe/FormNumbers.h"
 #include "pluginframe/ProjectDataFile.h"
+#include "pluginframe/SimulatedDevice.h"
 
 class QComboBox;
 class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 
 namespace calden::pluginframe {
 
-struct ParameterDefinition;
+class DeviceIdentityBox;
 
 // The offline dialog of a DTM: the device's offline parameter set as a form, one editor per
 // parameter (a line for numbers, with the unit beside it; a list for enumerations, showing the
-// translated choices). A valid edit is reported with parameterEdited; an invalid one is marked
-// on its editor and not reported. Editors are named after their parameter (objectName).
+// translated choices), in groups (measuring range, output, damping), and beside it who the
+// device is as it last told (see DeviceIdentityBox). A valid edit is reported with
+// parameterEdited; an invalid one is marked on its editor and not reported. Editors are named
+// after their parameter (objectName).
 //
 // Parameters the device type does not define (all of them for a type without definitions) are
-// shown as they are, read-only. A marked editor has the dynamic property "invalid" set and says
-// why in its tooltip and in a label under it (named after its parameter with ".reason"
-// appended); a unit label is named after its parameter with ".unit" appended.
+// shown as they are, read-only, in a block of their own. A marked editor has the dynamic
+// property "invalid" set and says why in its tooltip and in a label under it (named after its
+// parameter with ".reason" appended); a unit label is named after its parameter with ".unit"
+// appended, its caption with ".caption".
 //
 // The form checks the set as the user sees it: the lower end of the measuring range must lie
-// below the upper end shown beside it. Numbers are shown and taken as the language of the texts
-// writes them (see FormNumbers). Keys typed into the form stay in it: Return and Enter commit
-// the field, Escape brings back its last committed value.
+// below the upper end shown beside it, both within the limits in the unit chosen. Choosing
+// another unit converts the ends of the range into it (reported before the unit), and a note
+// under the range says so (also given with rangeConverted). Numbers are shown and taken as the
+// language of the texts writes them (see FormNumbers). Keys typed into the form stay in it:
+// Return and Enter commit the field, Escape brings back its last committed value.
+//
+// Parameters that are kept nowhere yet (see setUnsaved) have a bold caption with " *" and a
+// tooltip that says where they are missing; the window title then ends in " *".
 class OfflineParameterDialog : public QWidget {
     Q_OBJECT
 public:
     OfflineParameterDialog(const ProjectDevice& device, const DtmTexts& texts,
                            QWidget* parent = nullptr);
+    ~OfflineParameterDialog() override;
 
     // Shows another parameter set of the same device, e.g. after it was loaded from the device.
     void setParameters(const std::vector<DeviceParameter>& parameters);
@@ -48,6 +59,12 @@ public:
     void retranslate(const DtmTexts& texts);
     // Blocks editing while the parameter set is being transferred.
     void setEditable(bool editable);
+    // Who the device is, as it last told; nothing while it has not been online.
+    void setIdentity(const std::optional<DeviceIdentity>& identity);
+    // The parameters whose values are not saved in the project file, and those not stored in
+    // the device.
+    void setUnsaved(const std::vector<std::string>& notSaved,
+                    const std::vector<std::string>& notStored);
 
     // A field whose entry is not valid: its caption as shown and why.
     struct InvalidEntry {
@@ -64,6 +81,8 @@ protected:
 
 Q_SIGNALS:
     void parameterEdited(const QString& name, const QString& value);
+    // The ends of the range were converted into a new unit; `note` says so.
+    void rangeConverted(const QString& note);
 
 private:
     // One parameter of the form.
@@ -76,9 +95,42 @@ private:
         QLabel* unit = nullptr;    // beside the ends of the measuring range
         QLabel* reason = nullptr;  // under the editor: why its entry is not valid
         std::string value;         // as last shown or reported, as the project file writes it
+        // For an end of the range converted into another unit: the value as it was written and
+        // its unit, so that converting back gives it exactly as written.
+        struct Origin {
+            std::string value;
+            std::string unit;
+        };
+        std::optional<Origin> origin;
+        // An invalid entry left as typed when the unit changed: it is taken only when the user
+        // confirms it with Return.
+        bool notConverted = false;
+        bool notSaved = false;
+        bool notStored = false;
+    };
+    // A group of the form: its box and its form.
+    struct Section {
+        QGroupBox* box = nullptr;
+        QFormLayout* form = nullptr;
+    };
+    // The last conversion of the range, for the note under it.
+    struct Conversion {
+        std::string lowerFrom, upperFrom, unitFrom;
+        std::string lowerTo, upperTo, unitTo;
     };
 
     void addRow(const std::string& name, const ParameterDefinition* definition);
+    Section& sectionFor(const ParameterDefinition* definition);
+    // Converts the ends of the range from unit `from` into `to` and reports them; true when
+    // both were converted and the note says so.
+    bool convertRange(const std::string& from, const std::string& to);
+    // The unit the form shows (empty for types without a unit).
+    std::string shownUnit() const;
+    void showConversionNote();
+    void showUnsavedMark(Row& row);
+    void updateTitle();
+    // Gives the captions of all groups one width, so that the fields line up.
+    void alignCaptions();
     Row* findRow(std::string_view name);
     const Row* findRow(std::string_view name) const;
     void showValue(Row& row, const std::string& value);
@@ -94,6 +146,9 @@ private:
     // The other end of the measuring range for one of its ends, else nullptr.
     const Row* otherRangeEnd(const Row& row) const;
     Row* otherRangeEnd(const Row& row);
+    // What a mark on the row says: why `value` is not valid, or that an entry left as typed
+    // when the unit changed waits to be confirmed.
+    QString markReason(const Row& row, const std::string& value) const;
     void setMark(Row& row, const QString& reason);
     void remarkRange();
     void updateUnitLabels();
@@ -114,7 +169,13 @@ private:
     QLabel* addressCaption_;
     QLabel* unknownTypeNote_;
     QWidget* formArea_;
-    QFormLayout* form_;
+    Section range_;
+    Section output_;
+    Section damping_;
+    Section other_;
+    QLabel* conversionNote_;
+    std::optional<Conversion> conversion_;
+    DeviceIdentityBox* identity_;
     // A deque, so that rows added for unexpected parameters leave the others where they are
     // (the editors' handlers refer to them).
     std::deque<Row> rows_;

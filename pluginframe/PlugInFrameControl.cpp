@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include <QMenu>
 #include <QProgressBar>
@@ -17,6 +18,7 @@
 #include "pluginframe/OnlineValuesDialog.h"
 #include "pluginframe/PlugInFrameWidget.h"
 #include "pluginframe/ReportPrinter.h"
+#include "pluginframe/UnsavedChanges.h"
 
 namespace calden::pluginframe {
 
@@ -190,6 +192,7 @@ HRESULT PlugInFrameControl::SaveProjectAs(std::string_view path, VARIANT_BOOL* o
         showMessage(texts_.message("ProjectNotSaved", {file, texts_.message(reason)}));
         return finish(ok, false);
     }
+    markProjectSaved(file);
     showMessage(texts_.message("ProjectSaved", {file}));
     return finish(ok, true);
 }
@@ -301,7 +304,9 @@ void PlugInFrameControl::closeProjectContents() {
         return;
     const std::string path = projectPath_;
     const bool modified =
+        ownFileBehind_ ||
         std::any_of(dtms_.begin(), dtms_.end(), [](const auto& dtm) { return dtm->modified(); });
+    ownFileBehind_ = false;
     const ProjectData data = projectData();
     projectPath_.clear();
     for (auto& dtm : dtms_)
@@ -321,8 +326,10 @@ void PlugInFrameControl::closeProjectContents() {
     for (const Note& note : notes)
         ask(note.text, MessageButtons::Ok, note.icon);
     // Changed parameters go back into the project file, so that closing never loses them.
-    if (modified)
-        saveModifiedParameters(path, data);
+    if (modified && saveModifiedParameters(path, data)) {
+        for (const auto& retired : retiredDtms_)
+            retired->markSaved();
+    }
 }
 
 void PlugInFrameControl::fillProjectWindow() {
@@ -430,9 +437,12 @@ bool PlugInFrameControl::openDialog(DeviceDtm& dtm, std::string_view function) {
         page->setEditable(!dtm.transferRunning());
         QObject::connect(page, &OfflineParameterDialog::parameterEdited, &context_,
                          [this, tag](const QString& name, const QString& value) {
-                             if (DeviceDtm* edited = this->dtm(tag); edited != nullptr)
+                             if (DeviceDtm* edited = this->dtm(tag); edited != nullptr) {
                                  edited->setParameter(name.toStdString(), value.toStdString());
+                                 showUnsavedChanges(*edited);
+                             }
                          });
+        connectOfflineDialog(*page);
         dialog.widget = page;
     } else {
         auto* page = new OnlineValuesDialog(dtm.device(), texts_); // owned by the tabs
@@ -443,6 +453,7 @@ bool PlugInFrameControl::openDialog(DeviceDtm& dtm, std::string_view function) {
     tabs->setCurrentIndex(tabs->addTab(dialog.widget, dialog.widget->windowTitle()));
     const std::string invokeId = dialog.invokeId;
     dialogs_.push_back(std::move(dialog));
+    refreshOfflineDialog(dtm);
     if (function == kOnlineDialog) {
         refreshOnlineDialogs();
         scheduleOnlineRefresh();
@@ -800,6 +811,7 @@ void PlugInFrameControl::retranslate() {
 
 void PlugInFrameControl::dtmStateChanged(DeviceDtm& dtm) {
     updateProjectWindowRow(dtm);
+    refreshOfflineDialog(dtm);
     for (const OpenDialog& dialog : dialogs_) {
         if (auto* page = qobject_cast<OnlineValuesDialog*>(dialog.widget.data());
             page != nullptr && dialog.tag == dtm.tag())
@@ -808,7 +820,9 @@ void PlugInFrameControl::dtmStateChanged(DeviceDtm& dtm) {
     sendEvent(DtmStateChangedEvent(dtm.tag(), dtm.state()));
 }
 
-void PlugInFrameControl::dtmNotice(DeviceDtm&, const std::string& text) {
+void PlugInFrameControl::dtmNotice(DeviceDtm& dtm, const std::string& text) {
+    // What the DTM did may have changed what the device holds.
+    refreshOfflineDialog(dtm);
     showMessage(text);
 }
 
@@ -836,6 +850,52 @@ void PlugInFrameControl::dtmParametersChanged(DeviceDtm& dtm) {
         if (auto* page = qobject_cast<OfflineParameterDialog*>(dialog.widget.data());
             page != nullptr && dialog.tag == dtm.tag())
             page->setParameters(dtm.device().parameters);
+    }
+    refreshOfflineDialog(dtm);
+}
+
+// ---- what is not saved or stored -----------------------------------------------------------
+
+void PlugInFrameControl::connectOfflineDialog(OfflineParameterDialog& page) {
+    // The tab names the dialog as its title does, the marker for unsaved changes included.
+    QObject::connect(&page, &QWidget::windowTitleChanged, &context_,
+                     [this, page = QPointer<QWidget>(&page)](const QString& title) {
+                         if (widget_ && page)
+                             widget_->dialogs()->setTabText(widget_->dialogs()->indexOf(page),
+                                                            title);
+                     });
+    QObject::connect(&page, &OfflineParameterDialog::rangeConverted, &context_,
+                     [this](const QString& note) {
+                         if (widget_)
+                             widget_->showMessage(note);
+                     });
+}
+
+void PlugInFrameControl::refreshOfflineDialog(const DeviceDtm& dtm) {
+    OpenDialog* open = findDialog(dtm.tag(), kOfflineDialog);
+    auto* page = open == nullptr ? nullptr : qobject_cast<OfflineParameterDialog*>(open->widget);
+    if (page == nullptr)
+        return;
+    page->setIdentity(dtm.identity());
+    const UnsavedChanges changes = UnsavedChangesOf(dtm);
+    page->setUnsaved(changes.notSaved, changes.notStored);
+}
+
+void PlugInFrameControl::showUnsavedChanges(const DeviceDtm& dtm) {
+    refreshOfflineDialog(dtm);
+    showMessage(DescribeUnsavedChanges(texts_, dtm.tag(), UnsavedChangesOf(dtm)));
+}
+
+void PlugInFrameControl::markProjectSaved(const std::string& file) {
+    // Saved elsewhere, the sets are still written back into the project's own file on close.
+    std::error_code error;
+    const bool ownFile = std::filesystem::equivalent(file, projectPath_, error);
+    if (!ownFile &&
+        std::any_of(dtms_.begin(), dtms_.end(), [](const auto& dtm) { return dtm->modified(); }))
+        ownFileBehind_ = true;
+    for (const auto& dtm : dtms_) {
+        dtm->markSaved();
+        refreshOfflineDialog(*dtm);
     }
 }
 

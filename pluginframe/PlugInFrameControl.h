@@ -28,6 +28,7 @@ class QWidget;
 
 namespace calden::pluginframe {
 
+class OfflineParameterDialog;
 class PrintTarget;
 
 // What the control uses of its host: the class table (to create its translation service as a
@@ -176,6 +177,15 @@ private:
     bool print(const DeviceDtm& dtm);
     DeviceDtm* selectedDtm() const;
 
+    // The offline dialog's title on its tab, its notes in the status bar.
+    void connectOfflineDialog(OfflineParameterDialog& page);
+    // Shows in the offline dialog of `dtm`, if open, who the device is and what is unsaved.
+    void refreshOfflineDialog(const DeviceDtm& dtm);
+    // The same after an edit, with a sentence about what is unsaved in the status bar.
+    void showUnsavedChanges(const DeviceDtm& dtm);
+    // After the project's sets were written to `file`.
+    void markProjectSaved(const std::string& file);
+
     PlugInFrameServices services_;
     QPointer<PlugInFrameWidget> widget_;
     QObject context_; // the control's side of its widget connections; goes with the control
@@ -191,6 +201,8 @@ private:
     std::vector<OpenDialog> dialogs_;
     std::uint64_t nextInvokeId_ = 1;
     bool onlineRefreshScheduled_ = false;
+    // Changes were saved in another file only: closing still writes them into the project's.
+    bool ownFileBehind_ = false;
 };
 
 } // namespace calden::pluginframe

@@ -1,5 +1,6 @@
-// The offline dialog: one editor per parameter of the device type, translated choices, edits
-// checked before they are reported, and the unit beside the ends of the measuring range.
+// The offline dialog: one editor per parameter of the device type in its group, translated
+// choices, edits checked before they are reported, the unit beside the ends of the measuring
+// range and a range converted when the unit changes, the device's identity.
 
 #include "pluginframe/OfflineParameterDialog.h"
 
@@ -8,9 +9,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -395,13 +398,149 @@ TEST_F(OfflineParameterDialogTest, UnitBesideTheRangeFollowsTheChosenUnit) {
     pick(list(*dialog, "PressureUnit"), "psi");
     EXPECT_EQ(label(*dialog, "RangeLower.unit"), QStringLiteral("psi"));
     EXPECT_EQ(label(*dialog, "RangeUpper.unit"), QStringLiteral("psi"));
-    EXPECT_THAT(edits, ElementsAre("PressureUnit=psi"));
+    EXPECT_EQ(edits.back(), "PressureUnit=psi");
 
     auto temperature = open({"TT-4", "TemperatureTransmitter", 4, {{"TemperatureUnit", "degC"}}});
     pick(list(*temperature, "TemperatureUnit"), "degF");
     EXPECT_EQ(label(*temperature, "RangeUpper.unit"), QStringLiteral("°F"));
     // The damping time is in seconds, whatever the unit.
     EXPECT_EQ(temperature->findChild<QLabel*>(QStringLiteral("DampingTime.unit")), nullptr);
+}
+
+// Choosing another unit converts both ends (reported before the unit), and converting back
+// gives the values as they were written.
+TEST_F(OfflineParameterDialogTest, ChoosingAnotherUnitConvertsTheRange) {
+    struct Case {
+        const char* name;
+        ProjectDevice device;
+        std::vector<const char*> units; // chosen one after the other
+        std::vector<const char*> shown; // "lower|upper" after each
+    };
+    const Case cases[] = {
+        {"bar to psi and back",
+         {"PT-1",
+          "PressureTransmitter",
+          1,
+          {{"RangeLower", "-0.500"}, {"RangeUpper", "25"}, {"PressureUnit", "bar"}}},
+         {"psi", "bar"},
+         {"-7.25189|362.594", "-0.500|25"}},
+        {"degC to degF to K to degC",
+         {"TT-1",
+          "TemperatureTransmitter",
+          1,
+          {{"RangeLower", "-40"}, {"RangeUpper", "150.0"}, {"TemperatureUnit", "degC"}}},
+         {"degF", "K", "degC"},
+         {"-40|302", "233.15|423.15", "-40|150.0"}},
+        {"flow",
+         {"FT-1",
+          "FlowMeter",
+          1,
+          {{"RangeLower", "0"}, {"RangeUpper", "120"}, {"FlowUnit", "m3/h"}}},
+         {"l/s", "l/min"},
+         {"0|33.3333", "0|2000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dialog = open(c.device);
+        const std::string unitParameter(UnitParameter(c.device.type));
+        QComboBox& unit = list(*dialog, unitParameter.c_str());
+        for (std::size_t i = 0; i < c.units.size(); ++i) {
+            edits.clear();
+            pick(unit, c.units[i]);
+            const QString shown = line(*dialog, "RangeLower").text() + QLatin1Char('|') +
+                                  line(*dialog, "RangeUpper").text();
+            EXPECT_EQ(shown, QString::fromUtf8(c.shown[i]));
+            // The ends that changed, then the unit; nothing is marked.
+            ASSERT_FALSE(edits.empty());
+            EXPECT_EQ(edits.back(), unitParameter + "=" + c.units[i]);
+            const QStringList ends = QString::fromUtf8(c.shown[i]).split(QLatin1Char('|'));
+            for (const std::string& edit : edits)
+                EXPECT_TRUE(edit == "RangeLower=" + ends[0].toStdString() ||
+                            edit == "RangeUpper=" + ends[1].toStdString() ||
+                            edit == unitParameter + "=" + c.units[i])
+                    << edit;
+            EXPECT_FALSE(marked(line(*dialog, "RangeLower")));
+            EXPECT_FALSE(marked(line(*dialog, "RangeUpper")));
+        }
+    }
+
+    // The note says what happened, numbers as the language writes them; the limits of a
+    // refusal are those of the unit shown.
+    DtmTexts texts = shippedTexts();
+    ASSERT_TRUE(texts.selectLanguage(1031));
+    auto dialog = open({"PT-102",
+                        "PressureTransmitter",
+                        12,
+                        {{"RangeLower", "0"}, {"RangeUpper", "25"}, {"PressureUnit", "bar"}}},
+                       texts);
+    QSignalSpy notes(dialog.get(), &OfflineParameterDialog::rangeConverted);
+    EXPECT_FALSE(
+        dialog->findChild<QLabel*>(QStringLiteral("conversionNote"))->isVisibleTo(dialog.get()));
+    // The user's way: the list has the focus and the arrow key moves to the next unit.
+    QComboBox& unit = list(*dialog, "PressureUnit");
+    QTest::keyClick(&unit, Qt::Key_End);
+    ASSERT_EQ(unit.currentData().toString(), QStringLiteral("psi"));
+    const QString note =
+        QStringLiteral("Der Messbereich wurde von 0 bis 25 bar in 0 bis 362,594 psi umgerechnet.");
+    EXPECT_EQ(label(*dialog, "conversionNote"), note);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes.front().front().toString(), note);
+    type(line(*dialog, "RangeUpper"), "6000");
+    EXPECT_EQ(reason(*dialog, "RangeUpper"),
+              QStringLiteral("Geben Sie eine Zahl zwischen -14,5038 und 5801,51 ein."));
+    // A new set says nothing about the conversion any more.
+    dialog->setParameters({{"RangeLower", "0"}, {"RangeUpper", "30"}, {"PressureUnit", "bar"}});
+    EXPECT_FALSE(
+        dialog->findChild<QLabel*>(QStringLiteral("conversionNote"))->isVisibleTo(dialog.get()));
+}
+
+// An end that shows an invalid entry when the unit changes: what the set holds for it is
+// converted, so that the set stays in one unit, but the entry (meant in the old unit) stays as
+// typed, marked, and is taken only when the user confirms it with Return.
+TEST_F(OfflineParameterDialogTest, InvalidEntryIsNotConvertedNorTakenUnconfirmed) {
+    const QString notConverted =
+        QStringLiteral("This entry was not converted to the new unit: check it.");
+    auto dialog = open({"PT-1",
+                        "PressureTransmitter",
+                        1,
+                        {{"RangeLower", "0"}, {"RangeUpper", "25"}, {"PressureUnit", "bar"}}});
+    QLineEdit& upper = line(*dialog, "RangeUpper");
+    type(upper, "500"); // above 400 bar
+    ASSERT_TRUE(marked(upper));
+    pick(list(*dialog, "PressureUnit"), "psi");
+    EXPECT_THAT(edits, ElementsAre("RangeUpper=362.594", "PressureUnit=psi"));
+    EXPECT_EQ(upper.text(), QStringLiteral("500"));
+    EXPECT_TRUE(marked(upper));
+    EXPECT_EQ(reason(*dialog, "RangeUpper"), notConverted); // 500 psi would be valid
+
+    // Neither leaving the field nor taking the form takes it...
+    Q_EMIT upper.editingFinished();
+    const auto invalid = dialog->commitShown();
+    ASSERT_TRUE(invalid.has_value());
+    EXPECT_EQ(invalid->caption, QStringLiteral("Upper range value"));
+    EXPECT_EQ(invalid->reason, notConverted);
+    EXPECT_EQ(edits.size(), 2U);
+    // ...Return does, and Escape would have brought back the converted value.
+    QTest::keyClick(&upper, Qt::Key_Return);
+    EXPECT_FALSE(marked(upper));
+    EXPECT_EQ(edits.back(), "RangeUpper=500");
+
+    // An entry that is no number at all keeps its own reason; the other end is converted.
+    auto temperature =
+        open({"TT-1",
+              "TemperatureTransmitter",
+              1,
+              {{"RangeLower", "0"}, {"RangeUpper", "100"}, {"TemperatureUnit", "degC"}}});
+    edits.clear();
+    type(line(*temperature, "RangeLower"), "abc");
+    pick(list(*temperature, "TemperatureUnit"), "K");
+    EXPECT_THAT(edits, ElementsAre("RangeLower=273.15", "RangeUpper=373.15", "TemperatureUnit=K"));
+    EXPECT_EQ(line(*temperature, "RangeLower").text(), QStringLiteral("abc"));
+    EXPECT_EQ(reason(*temperature, "RangeLower"),
+              QStringLiteral("Enter a number from 73.15 to 1123.15."));
+    QTest::keyClick(&line(*temperature, "RangeLower"), Qt::Key_Escape);
+    EXPECT_EQ(line(*temperature, "RangeLower").text(), QStringLiteral("273.15"));
+    EXPECT_FALSE(marked(line(*temperature, "RangeLower")));
 }
 
 TEST_F(OfflineParameterDialogTest, ParametersWithoutDefinitionAreShownReadOnly) {
@@ -444,6 +583,97 @@ TEST_F(OfflineParameterDialogTest, EditsWhileNotEditableAreNotReported) {
     dialog->setEditable(true);
     type(editor, "5");
     EXPECT_THAT(edits, ElementsAre("DampingTime=5"));
+}
+
+// The parameters stand in their groups, range first; numbers in narrow fields with the unit
+// beside them, captions right-aligned in one column across the groups.
+TEST_F(OfflineParameterDialogTest, GroupsTheParametersInAFormThatLinesUp) {
+    DtmTexts texts = shippedTexts();
+    ProjectDevice device = pressureTransmitter();
+    device.parameters.push_back({"TransferFunction", "Linear"});
+    device.parameters.push_back({"FailSafe", "High"});
+    auto dialog = open(device, texts);
+    dialog->resize(1400, 900);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+
+    const auto groupOf = [&](const char* parameter) {
+        auto* editor = dialog->findChild<QWidget*>(QString::fromLatin1(parameter));
+        auto* box = editor == nullptr ? nullptr : qobject_cast<QGroupBox*>(editor->parentWidget());
+        return box == nullptr ? QString() : box->objectName();
+    };
+    EXPECT_EQ(groupOf("RangeLower"), QStringLiteral("RangeGroup"));
+    EXPECT_EQ(groupOf("PressureUnit"), QStringLiteral("RangeGroup"));
+    EXPECT_EQ(groupOf("TransferFunction"), QStringLiteral("OutputGroup"));
+    EXPECT_EQ(groupOf("FailSafe"), QStringLiteral("OutputGroup"));
+    EXPECT_EQ(groupOf("DampingTime"), QStringLiteral("DampingGroup"));
+    const auto top = [&](const char* group) {
+        return dialog->findChild<QGroupBox*>(QString::fromLatin1(group))->geometry().top();
+    };
+    EXPECT_LT(top("RangeGroup"), top("OutputGroup"));
+    EXPECT_LT(top("OutputGroup"), top("DampingGroup"));
+    EXPECT_FALSE(dialog->findChild<QGroupBox*>(QStringLiteral("OtherParameters"))->isVisible());
+
+    // A wide window does not stretch a number field, which still holds a long number, and the
+    // unit follows it closely.
+    QLineEdit& upper = line(*dialog, "RangeUpper");
+    EXPECT_LT(upper.width(), 250);
+    EXPECT_GT(upper.width(), upper.fontMetrics().horizontalAdvance(QStringLiteral("-12345.6789")));
+    const QRect field(upper.mapTo(dialog.get(), QPoint()), upper.size());
+    auto* unit = dialog->findChild<QLabel*>(QStringLiteral("RangeUpper.unit"));
+    EXPECT_LT(unit->mapTo(dialog.get(), QPoint()).x() - field.right(), 20);
+    // Captions end in one column, right next to their fields.
+    std::vector<int> rightEdges;
+    for (const char* parameter : {"RangeLower", "TransferFunction", "DampingTime"}) {
+        auto* editor = dialog->findChild<QWidget*>(QString::fromLatin1(parameter));
+        rightEdges.push_back(editor->mapTo(dialog.get(), QPoint()).x());
+    }
+    EXPECT_THAT(rightEdges, testing::Each(rightEdges.front()));
+
+    // Group captions follow the language.
+    const auto title = [&](const char* group) {
+        return dialog->findChild<QGroupBox*>(QString::fromLatin1(group))->title();
+    };
+    EXPECT_EQ(title("RangeGroup"), QStringLiteral("Measuring range"));
+    ASSERT_TRUE(texts.selectLanguage(1036));
+    dialog->retranslate(texts);
+    EXPECT_EQ(title("OutputGroup"), QStringLiteral("Sortie"));
+    EXPECT_EQ(title("DampingGroup"), QStringLiteral("Amortissement"));
+    EXPECT_EQ(title("RangeGroup"), QStringLiteral("Plage de mesure"));
+}
+
+// Who the device is: unknown until it was online; then its values as plain text, the date as
+// the language writes it.
+TEST_F(OfflineParameterDialogTest, ShowsTheIdentityOnceTheDeviceToldIt) {
+    DtmTexts texts = shippedTexts();
+    auto dialog = open(pressureTransmitter(), texts);
+    auto* note = dialog->findChild<QLabel*>(QStringLiteral("identityUnknown"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(dialog.get()));
+    EXPECT_EQ(note->text(), QStringLiteral("Connect the device to read its identity."));
+    EXPECT_EQ(dialog->findChild<QGroupBox*>(QStringLiteral("identity"))->title(),
+              QStringLiteral("Device identity"));
+
+    DeviceIdentity identity;
+    identity.manufacturer = "Tolvik Simulation";
+    identity.serialNumber = "<b>12345678</b>";
+    identity.lastConfigured = "2026-03-02";
+    dialog->setIdentity(identity);
+    EXPECT_FALSE(note->isVisibleTo(dialog.get()));
+    EXPECT_EQ(label(*dialog, "identity.Manufacturer"), QStringLiteral("Tolvik Simulation"));
+    EXPECT_EQ(label(*dialog, "identity.SerialNumber"), QStringLiteral("<b>12345678</b>"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("identity.SerialNumber"))->textFormat(),
+              Qt::PlainText);
+    EXPECT_EQ(label(*dialog, "identity.Descriptor"), QStringLiteral("–"));
+    EXPECT_EQ(label(*dialog, "identity.LastConfigured"), QStringLiteral("2 Mar 2026"));
+    ASSERT_TRUE(texts.selectLanguage(1031));
+    dialog->retranslate(texts);
+    EXPECT_EQ(label(*dialog, "identity.LastConfigured"), QStringLiteral("02.03.26"));
+    ASSERT_TRUE(texts.selectLanguage(1036));
+    dialog->retranslate(texts);
+    EXPECT_EQ(label(*dialog, "identity.LastConfigured"), QStringLiteral("02/03/2026"));
+    EXPECT_EQ(dialog->findChild<QGroupBox*>(QStringLiteral("identity"))->title(),
+              QStringLiteral("Identité de l’appareil"));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -86,6 +88,11 @@ protected:
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
         QTest::keyClicks(editor, QString::fromLatin1(text));
+    }
+    // Types into a field of the offline dialog in front and commits it with Return.
+    void enter(const char* parameter, const char* text) {
+        typeInto(field(parameter), text);
+        QTest::keyClick(field(parameter), Qt::Key_Return);
     }
     std::string held(const std::string& tag, const std::string& parameter) {
         return host.plant.find(tag)->parameterValue(parameter);
@@ -542,6 +549,123 @@ TEST_F(PlugInFrameControlTest, ViewCallsShowAndHideItsParts) {
     control->RegisterEventListener(nullptr);
     ASSERT_TRUE(open("PT-101.pfr"));
     EXPECT_TRUE(listener->events.empty());
+}
+
+// A parameter kept nowhere yet is marked in the form and on the tab, and the status bar says
+// what is unsaved after each edit; saving clears the one, storing or loading the other.
+TEST_F(PlugInFrameControlTest, UnsavedChangesAreMarkedUntilSavedOrStored) {
+    ASSERT_TRUE(open("PT-102.pfr"));
+    ASSERT_TRUE(function("PT-102", "OfflineParameters"));
+    const QString title = QStringLiteral("PT-102 - Offline parameters");
+    EXPECT_EQ(tabs()->tabText(0), title);
+    const auto caption = [&](const char* parameter) {
+        return tabs()->currentWidget()->findChild<QLabel*>(QString::fromLatin1(parameter) +
+                                                           QStringLiteral(".caption"));
+    };
+    const QString notSaved = QStringLiteral("Changed: not saved in the project yet.");
+    const QString notStored = QStringLiteral("Changed: not stored in the device yet.");
+
+    // What the device holds is not known yet: only the project is spoken of.
+    enter("DampingTime", "2.5");
+    EXPECT_EQ(status(), "PT-102: 1 changed parameter not saved in the project.");
+    EXPECT_EQ(tabs()->tabText(0), title + QStringLiteral(" *"));
+    EXPECT_EQ(caption("DampingTime")->text(), QStringLiteral("Damping time (s) *"));
+    EXPECT_TRUE(caption("DampingTime")->font().bold());
+    EXPECT_EQ(caption("DampingTime")->toolTip(), notSaved);
+    EXPECT_EQ(caption("RangeUpper")->text(), QStringLiteral("Upper range value"));
+    EXPECT_FALSE(caption("RangeUpper")->font().bold());
+    // The marks belong to the set, not to the dialog: closed and opened again, it shows them.
+    Q_EMIT tabs()->tabCloseRequested(0);
+    ASSERT_EQ(tabs()->count(), 0);
+    ASSERT_TRUE(function("PT-102", "OfflineParameters"));
+    EXPECT_EQ(tabs()->tabText(0), title + QStringLiteral(" *"));
+    EXPECT_EQ(caption("DampingTime")->toolTip(), notSaved);
+
+    // Once the device was read, it is known what it holds.
+    goOnline("PT-102");
+    ASSERT_TRUE(command("Upload", "PT-102\n"));
+    host.scheduler.advance(milliseconds{10000});
+    EXPECT_EQ(tabs()->tabText(0), title);
+    enter("DampingTime", "2.5");
+    enter("RangeUpper", "30");
+    EXPECT_EQ(status(), "PT-102: 2 changed parameters not saved in the project, 2 not stored "
+                        "in the device.");
+    EXPECT_EQ(caption("RangeUpper")->toolTip(), notSaved + QLatin1Char('\n') + notStored);
+
+    ASSERT_TRUE(command("Download", "PT-102\n"));
+    host.scheduler.advance(milliseconds{10000});
+    EXPECT_EQ(caption("RangeUpper")->toolTip(), notSaved);
+    EXPECT_EQ(tabs()->tabText(0), title + QStringLiteral(" *"));
+
+    // Saved as another file: the marks go, and the project's own file still gets the set when
+    // the project closes.
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(control->SaveProjectAs(host.project("Copy.pfr"), &ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(tabs()->tabText(0), title);
+    EXPECT_EQ(caption("RangeUpper")->text(), QStringLiteral("Upper range value"));
+    EXPECT_TRUE(caption("RangeUpper")->toolTip().isEmpty());
+    enter("RangeUpper", "25");
+    EXPECT_EQ(status(), "PT-102: 1 changed parameter not saved in the project, 1 not stored in "
+                        "the device.");
+    enter("RangeUpper", "30");
+    EXPECT_EQ(status(), "PT-102: no unsaved changes.");
+
+    // In French, with the narrow no-break space before the colon.
+    EXPECT_TRUE(command("SetLanguage", std::uint32_t{1036}));
+    enter("DampingTime", "3");
+    EXPECT_EQ(status(), "PT-102\u202F: 1 paramètre modifié non enregistré dans le projet, 1 à "
+                        "écrire dans l’appareil.");
+    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("PT-102 - Paramètres hors ligne *"));
+
+    ASSERT_EQ(control->CloseProject(&ok), S_OK);
+    ProjectData saved;
+    DtmMessage error;
+    ASSERT_TRUE(ReadProjectData(host.project("PT-102.pfr"), &saved, &error)) << error.id;
+    EXPECT_EQ(saved.devices.at(0).parameters.at(1), (DeviceParameter{"RangeUpper", "30"}));
+    EXPECT_EQ(saved.devices.at(0).parameters.at(4), (DeviceParameter{"DampingTime", "3"}));
+}
+
+// The unit chosen with the keyboard converts the range; the note reaches the status bar, and
+// the device takes the converted set.
+TEST_F(PlugInFrameControlTest, ConvertedRangeIsToldAndTakenByTheDevice) {
+    ASSERT_TRUE(open("PT-102.pfr"));
+    ASSERT_TRUE(function("PT-102", "OfflineParameters"));
+    goOnline("PT-102");
+    auto* unit = tabs()->currentWidget()->findChild<QComboBox*>(QStringLiteral("PressureUnit"));
+    ASSERT_NE(unit, nullptr);
+    QTest::keyClick(unit, Qt::Key_End);
+    EXPECT_EQ(status(), "The range was converted from 0 to 25 bar to 0 to 362.594 psi.");
+    EXPECT_EQ(field("RangeUpper")->text(), QStringLiteral("362.594"));
+
+    ASSERT_TRUE(command("Download", "PT-102\n"));
+    host.scheduler.advance(milliseconds{10000});
+    EXPECT_EQ(status(), "PT-102: parameters stored in the device.");
+    EXPECT_EQ(held("PT-102", "RangeUpper"), "362.594");
+    EXPECT_EQ(held("PT-102", "PressureUnit"), "psi");
+}
+
+// Who the device is shows in the offline dialog once it came online.
+TEST_F(PlugInFrameControlTest, OfflineDialogShowsTheIdentityOnceTheDeviceWasOnline) {
+    ASSERT_TRUE(open("PT-102.pfr"));
+    ASSERT_TRUE(function("PT-102", "OfflineParameters"));
+    QWidget* page = tabs()->currentWidget();
+    const auto shown = [&](const char* name) {
+        auto* label = page->findChild<QLabel*>(QString::fromLatin1(name));
+        return label == nullptr || !label->isVisibleTo(page) ? QString() : label->text();
+    };
+    EXPECT_EQ(shown("identityUnknown"), QStringLiteral("Connect the device to read its identity."));
+    EXPECT_TRUE(shown("identity.Model").isEmpty());
+    goOnline("PT-102");
+    EXPECT_TRUE(shown("identityUnknown").isEmpty());
+    EXPECT_EQ(shown("identity.Model"), QStringLiteral("SP 400"));
+    EXPECT_EQ(shown("identity.DeviceTag"), QStringLiteral("PT-102"));
+    EXPECT_EQ(shown("identity.SerialNumber"),
+              QString::fromStdString(control->dtm("PT-102")->identity()->serialNumber));
+    // It stays known while offline again.
+    ASSERT_TRUE(function("PT-102", "Disconnect"));
+    host.scheduler.advance(milliseconds{10000});
+    EXPECT_EQ(shown("identity.Model"), QStringLiteral("SP 400"));
 }
 
 } // namespace
