@@ -218,6 +218,7 @@ DeviceDtm::CompletedTransfer DeviceDtm::finishTransfer() {
                                 texts_.message("DownloadRefused", {tag(), completed.refusal}));
         } else {
             asLeft_ = fieldDevice_.parameters();
+            identity_ = fieldDevice_.identity(); // dated by the write
             observer_.dtmNotice(*this,
                                 texts_.message(restoring ? "Restored" : "Downloaded", {tag()}));
             // Told after the download's own notice, so that it is the one that stays shown.
@@ -277,6 +278,7 @@ bool DeviceDtm::serviceDone(bool done, const DtmMessage& refusal, std::string_vi
                             texts_.message("ServiceRefused", {tag(), texts_.message(refusal)}));
         return false;
     }
+    identity_ = fieldDevice_.identity(); // dated by the change
     observer_.dtmNotice(*this, texts_.message(doneMessage, {tag()}));
     DtmMessage unsaved;
     if (!plant_.save(&unsaved))

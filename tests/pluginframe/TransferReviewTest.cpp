@@ -158,6 +158,7 @@ TEST_F(TransferReviewTest, StoreWritesOnlyWhatTheUserSawAndConfirmed) {
     EXPECT_EQ(device().parameterValue("RangeUpper"), "25");
     EXPECT_EQ(device().parameterValue("DampingTime"), "4.5");
     EXPECT_EQ(device().lastConfigured, "2026-03-02");
+    EXPECT_EQ(dtm().identity()->lastConfigured, "2026-03-02"); // shown dated at once
     EXPECT_EQ(dtm().asLeft(), device().parameters());
 
     // The device holds the set now: nothing to ask, nothing written, and that is no failure.
