@@ -133,6 +133,7 @@ HRESULT PlugInFrameControl::OpenProject(std::string_view path, VARIANT_BOOL* ok)
     }
     closeProjectContents();
     projectPath_ = file;
+    projectDescription_ = std::move(data.description);
     DeviceDtm::Observer& observer = *this;
     for (ProjectDevice& device : data.devices)
         dtms_.push_back(std::make_unique<DeviceDtm>(std::move(device), services_.plant,
@@ -183,6 +184,7 @@ ProjectData PlugInFrameControl::projectData() const {
     ProjectData data;
     for (const auto& dtm : dtms_)
         data.devices.push_back(dtm->device());
+    data.description = projectDescription_;
     return data;
 }
 

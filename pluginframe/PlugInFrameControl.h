@@ -162,6 +162,7 @@ private:
     std::shared_ptr<IEventListener> listener_;
 
     std::string projectPath_;
+    std::string projectDescription_;
     std::vector<std::unique_ptr<DeviceDtm>> dtms_;
     // DTMs of a closed project, kept until the event loop runs again, because a close can be
     // asked for while one of them is still reporting.

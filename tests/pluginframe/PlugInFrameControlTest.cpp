@@ -241,7 +241,8 @@ TEST_F(PlugInFrameControlTest, EditedParametersGoToTheDeviceAndIntoTheProjectFil
     EXPECT_NE(std::find(held.begin(), held.end(), DeviceParameter{"RangeUpper", "35.50"}),
               held.end());
 
-    // Save as writes the edited set; closing writes it back into the project's own file.
+    // Save as writes the edited set; closing writes it back into the project's own file. The
+    // project's description stays with it.
     const std::string copy = host.project("Copy.pfr");
     VARIANT_BOOL ok = VARIANT_FALSE;
     ASSERT_EQ(control->SaveProjectAs(copy, &ok), S_OK);
@@ -253,6 +254,7 @@ TEST_F(PlugInFrameControlTest, EditedParametersGoToTheDeviceAndIntoTheProjectFil
         ASSERT_TRUE(ReadProjectData(file, &data, &error)) << error.id;
         EXPECT_EQ(data.devices.at(0).parameters.at(1), (DeviceParameter{"RangeUpper", "35.50"}))
             << file;
+        EXPECT_EQ(data.description.substr(0, 29), "Boiler feed pump 1, discharge") << file;
     }
     EXPECT_EQ(control->SaveProjectAs(copy, &ok), S_OK);
     EXPECT_EQ(ok, VARIANT_FALSE) << "no project open";
