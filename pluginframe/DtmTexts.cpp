@@ -67,6 +67,20 @@ constexpr std::array kBuiltInNames = {
     NamedText{"SimulationActive", "Simulation active: the output is held"},
     NamedText{"WriteProtection", "Write protection"},
     NamedText{"OutputCurrent", "Output current"},
+    // The commissioning report and the project window's state icons.
+    NamedText{"CommissioningReport", "Commissioning report"},
+    NamedText{"ReportDateTime", "Date and time"},
+    NamedText{"Project", "Project"},
+    NamedText{"ProjectDescription", "Project description"},
+    NamedText{"AsFound", "As found"},
+    NamedText{"AsLeft", "As left"},
+    NamedText{"UnitColumn", "Unit"},
+    NamedText{"NotRead", "not read"},
+    NamedText{"SignatureName", "Name"},
+    NamedText{"SignatureDate", "Date"},
+    NamedText{"Signature", "Signature"},
+    NamedText{"NotAnswering", "Not answering"},
+    NamedText{"DiagnosticCondition", "Diagnostic condition"},
 };
 
 constexpr std::array kBuiltInChoices = {
@@ -180,6 +194,11 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"LoopTestEnded", "%1: loop test ended: the output follows the measured value again."},
     NamedText{"ZeroTrimmed", "%1: zero trim done."},
     NamedText{"FactoryReset", "%1: the device was reset to its factory settings."},
+    // The commissioning report and the project's description.
+    NamedText{"ChangedLegend", "Changed: the value as left differs from the value as found."},
+    NamedText{"ReportPrinted", "%1: commissioning report printed."},
+    NamedText{"UnstorableDescription",
+              "the project description holds characters that a project file cannot keep"},
 };
 
 template <typename Table>

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <QString>
 
@@ -16,6 +18,24 @@ namespace calden::pluginframe {
 // type, address, then every parameter with its translated name and value (choices translated,
 // numbers with their unit).
 QString ParameterReportHtml(const ProjectDevice& device, const DtmTexts& texts);
+
+// The parameter `name` of `set`, or nullptr.
+const DeviceParameter* FindParameter(const std::vector<DeviceParameter>& set,
+                                     std::string_view name);
+
+// A value of the parameter set `set` of a device of `deviceType` as the offline dialog shows
+// it: the translated choice, or the number as the language writes it. Values the type does not
+// define stay as they are.
+std::string ShownParameterValue(std::string_view deviceType,
+                                const std::vector<DeviceParameter>& set,
+                                const DeviceParameter& parameter, const DtmTexts& texts);
+// The unit (its id, as in the set: "bar") that parameter `name` of `set` is given in: the
+// set's unit for the ends of the measuring range; empty for the others.
+std::string ParameterUnit(std::string_view deviceType, const std::vector<DeviceParameter>& set,
+                          std::string_view name);
+// That unit as the language names it.
+std::string ShownParameterUnit(std::string_view deviceType, const std::vector<DeviceParameter>& set,
+                               std::string_view name, const DtmTexts& texts);
 
 // Where a print job goes. The program asks the user with the print dialog (a printer, or a PDF
 // file); tests name a PDF file.
@@ -34,7 +54,12 @@ public:
 
 enum class PrintOutcome { Printed, Cancelled, Failed };
 
-// Prints the report of `device` to the target the user chooses. On Failed, `error` says why.
+// Prints the HTML report `html` as the job `title` to the target the user chooses. On Failed,
+// `error` says why.
+PrintOutcome PrintHtmlReport(const QString& title, const QString& html, const DtmTexts& texts,
+                             PrintTarget& target, QWidget* parent, std::string* error);
+
+// Prints the parameter report of `device` (ParameterReportHtml).
 PrintOutcome PrintParameterReport(const ProjectDevice& device, const DtmTexts& texts,
                                   PrintTarget& target, QWidget* parent, std::string* error);
 
