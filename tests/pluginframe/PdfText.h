@@ -56,4 +56,13 @@ inline std::string LineStartingWith(const std::string& text, const std::string& 
     return {};
 }
 
+// `line` with its runs of blanks (a table's gaps) as one blank, none at either end.
+inline std::string Words(const std::string& line) {
+    std::istringstream stream(line);
+    std::string words;
+    for (std::string word; stream >> word;)
+        words += (words.empty() ? "" : " ") + word;
+    return words;
+}
+
 } // namespace calden::pluginframe::test

@@ -1,8 +1,6 @@
 #include "pluginframe/PlugInFrameControl.h"
 
-#include <cstring>
 #include <filesystem>
-#include <sstream>
 
 #include <QDialog>
 #include <QLineEdit>
@@ -20,6 +18,7 @@
 #include "ControlFixture.h"
 #include "PdfText.h"
 #include "pluginframe/DtmEvents.h"
+#include "pluginframe/FormNumbers.h"
 #include "pluginframe/OnlineValuesDialog.h"
 #include "pluginframe/PlugInFrameWidget.h"
 #include "support/TranslationSetup.h"
@@ -575,41 +574,22 @@ TEST_F(PlugInFrameControlTest, CommissioningReportShowsWhatWasFoundAndWhatWasLef
     EXPECT_EQ(status(), "PT-102: commissioning report printed.");
     ASSERT_EQ(host.printTarget.files.size(), 1U);
     const std::string report = test::PdfText(host.printTarget.files[0]);
+    const std::string printedAt =
+        FormNumbers(1033).dateTime(host.scheduler.wallClock()).toStdString();
     for (const char* text :
-         {"Commissioning report", "3/2/2026", "Project description", "Main steam header pressure",
+         {"Commissioning report", "Project description", "Main steam header pressure",
           "Serial number", "As found", "As left", "Signature"})
         EXPECT_THAT(report, HasSubstr(text));
-    struct Row {
-        const char* name;
-        std::vector<std::string> cells; // as found, as left, unit; then the mark
-        bool changed;
+    EXPECT_THAT(test::Words(test::LineStartingWith(report, "Date and time")), HasSubstr(printedAt));
+    // As found, as left, unit, and the mark of a change.
+    const std::pair<const char*, const char*> rows[] = {
+        {"Lower range value", "0 0 bar"},       {"Upper range value", "30 32.5 bar *"},
+        {"Pressure unit", "bar bar"},           {"Damping time (s)", "2.0 4 *"},
+        {"Transfer function", "Linear Linear"}, {"Output on failure", "High (21 mA) High (21 mA)"},
     };
-    const Row rows[] = {
-        {"Lower range value", {"0", "0", "bar"}, false},
-        {"Upper range value", {"30", "32.5", "bar"}, true},
-        {"Pressure unit", {"bar", "bar"}, false},
-        {"Damping time (s)", {"2.0", "4"}, true},
-        {"Transfer function", {"Linear", "Linear"}, false},
-        {"Output on failure", {"High (21 mA)", "High (21 mA)"}, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        std::string line = test::LineStartingWith(report, row.name);
-        line.erase(0, line.find(row.name) + std::strlen(row.name));
-        std::vector<std::string> cells;
-        std::istringstream words(line);
-        for (std::string word; words >> word;)
-            cells.push_back(word);
-        std::vector<std::string> expected;
-        for (const std::string& cell : row.cells) {
-            std::istringstream split(cell);
-            for (std::string word; split >> word;)
-                expected.push_back(word);
-        }
-        if (row.changed)
-            expected.push_back("*");
-        EXPECT_EQ(cells, expected) << report;
-    }
+    for (const auto& [name, cells] : rows)
+        EXPECT_EQ(test::Words(test::LineStartingWith(report, name)),
+                  std::string(name) + " " + cells);
 
     // The plain list of what the form shows, for callers that ask for it.
     ASSERT_TRUE(command("PrintEx", Variant::Array{"PT-102", "OfflineParameters", "ParameterList"}));
@@ -627,8 +607,10 @@ TEST_F(PlugInFrameControlTest, CommissioningReportShowsWhatWasFoundAndWhatWasLef
     ASSERT_TRUE(command("SetLanguage", std::uint32_t{1031}));
     ASSERT_TRUE(command("PrintSel", Variant()));
     const std::string german = test::PdfText(host.printTarget.files.back());
-    for (const char* text : {"Inbetriebnahmeprotokoll", "02.03.2026", "Projektbeschreibung",
-                             "Seriennummer", "Vorgefunden", "Hinterlassen", "Unterschrift",
+    EXPECT_THAT(test::Words(test::LineStartingWith(german, "Datum und Uhrzeit")),
+                HasSubstr(FormNumbers(1031).dateTime(host.scheduler.wallClock()).toStdString()));
+    for (const char* text : {"Inbetriebnahmeprotokoll", "Projektbeschreibung", "Seriennummer",
+                             "Vorgefunden", "Hinterlassen", "Unterschrift",
                              "Geändert: Der hinterlassene Wert weicht vom vorgefundenen ab."})
         EXPECT_THAT(german, HasSubstr(text));
     EXPECT_THAT(test::LineStartingWith(german, "Messbereichsende"), HasSubstr("32,5"));
