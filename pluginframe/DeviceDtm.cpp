@@ -83,6 +83,7 @@ void DeviceDtm::setParameter(const std::string& name, const std::string& value) 
 void DeviceDtm::connect() {
     if (state_ == dtm_state::kOnline || state_ == dtm_state::kGoingOnline)
         return;
+    notAnswering_ = false;
     const std::string address = std::to_string(device_.address);
     observer_.dtmNotice(*this, texts_.message("Connecting", {tag(), address}));
     enter(dtm_state::kGoingOnline);
@@ -94,6 +95,7 @@ void DeviceDtm::connectionAnswered() {
     if (!fieldDevice_.reachable) {
         const std::string address = std::to_string(device_.address);
         observer_.dtmNotice(*this, texts_.message("NoAnswer", {tag(), address}));
+        notAnswering_ = true;
         enter(dtm_state::kConfigured);
         return;
     }
@@ -105,6 +107,8 @@ void DeviceDtm::connectionAnswered() {
 }
 
 void DeviceDtm::disconnect() {
+    // The user gave up the connection: a device that did not answer is no longer waited for.
+    notAnswering_ = false;
     if (state_ != dtm_state::kOnline && state_ != dtm_state::kGoingOnline)
         return;
     // A loop test holds the plant's output: it never outlives the connection.

@@ -19,7 +19,8 @@ namespace calden::pluginframe {
 // scheduler, and report through the observer.
 //
 // States: configured after opening; connect: goingonline, then online or, when the device
-// does not answer, configured again; disconnect: goingoffline, then configured.
+// does not answer, configured again (and notAnswering()); disconnect: goingoffline, then
+// configured.
 class DeviceDtm {
 public:
     class Observer {
@@ -54,6 +55,9 @@ public:
     std::string_view state() const { return state_; }
     bool online() const;
     bool transferRunning() const { return transferRunning_; }
+    // Whether the last connection attempt got no answer from the device; cleared when the next
+    // connection starts or the user disconnects.
+    bool notAnswering() const { return notAnswering_; }
 
     // Whether the offline set changed since it was opened or last saved.
     bool modified() const { return modified_; }
@@ -157,6 +161,7 @@ private:
     Observer& observer_;
     std::string state_;
     bool modified_ = false;
+    bool notAnswering_ = false;
     bool transferRunning_ = false;
     Transfer transfer_ = Transfer::Upload;
     std::optional<std::vector<DeviceParameter>> setToWrite_; // a download's set other than ours

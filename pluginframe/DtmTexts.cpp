@@ -75,6 +75,20 @@ constexpr std::array kBuiltInNames = {
     NamedText{"BackupColumn", "In the backup"},
     // The offline form's block of parameters its type does not define.
     NamedText{"OtherParameters", "Other parameters"},
+    // The commissioning report and the project window's state icons.
+    NamedText{"CommissioningReport", "Commissioning report"},
+    NamedText{"ReportDateTime", "Date and time"},
+    NamedText{"Project", "Project"},
+    NamedText{"ProjectDescription", "Project description"},
+    NamedText{"AsFound", "As found"},
+    NamedText{"AsLeft", "As left"},
+    NamedText{"UnitColumn", "Unit"},
+    NamedText{"NotRead", "not read"},
+    NamedText{"SignatureName", "Name"},
+    NamedText{"SignatureDate", "Date"},
+    NamedText{"Signature", "Signature"},
+    NamedText{"NotAnswering", "Not answering"},
+    NamedText{"DiagnosticCondition", "Diagnostic condition"},
 };
 
 constexpr std::array kBuiltInChoices = {
@@ -243,6 +257,11 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"UnsavedAndUnstoredChangesOne",
               "%1: %2 changed parameter not saved in the project, %3 not stored in the device."},
     NamedText{"NothingUnsaved", "%1: no unsaved changes."},
+    // The commissioning report and the project's description.
+    NamedText{"ChangedLegend", "Changed: the value as left differs from the value as found."},
+    NamedText{"ReportPrinted", "%1: commissioning report printed."},
+    NamedText{"UnstorableDescription",
+              "the project description holds characters that a project file cannot keep"},
 };
 
 template <typename Table>

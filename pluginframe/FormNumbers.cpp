@@ -1,6 +1,7 @@
 #include "pluginframe/FormNumbers.h"
 
 #include <QDate>
+#include <QDateTime>
 
 #include "pluginframe/SimulatedDevice.h"
 
@@ -20,9 +21,15 @@ QLocale localeOf(std::uint32_t lcid) {
     }
 }
 
+QLocale dateLocaleOf(std::uint32_t lcid) {
+    const QLocale locale = localeOf(lcid);
+    return locale == QLocale::c() ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
+}
+
 } // namespace
 
-FormNumbers::FormNumbers(std::uint32_t lcid) : locale_(localeOf(lcid)) {
+FormNumbers::FormNumbers(std::uint32_t lcid)
+    : locale_(localeOf(lcid)), dateLocale_(dateLocaleOf(lcid)) {
     // Group separators are neither shown nor taken: "1.000" in German would otherwise be a
     // thousand, while a user who types a point means the decimal point (see fromScreen).
     locale_.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
@@ -64,10 +71,26 @@ QString FormNumbers::fixed(double value, int decimals) const {
     return number;
 }
 
+QString FormNumbers::date(const QDate& date) const {
+    // The language's short form, but never a year of two digits on a dated record.
+    QString format = dateLocale_.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QStringLiteral("yyyy")))
+        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return dateLocale_.toString(date, format);
+}
+
+QString FormNumbers::dateTime(std::chrono::system_clock::time_point when) const {
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds);
+    return date(local.date()) + QLatin1Char(' ') +
+           dateLocale_.toString(local.time(), QLocale::ShortFormat);
+}
+
 QString FormNumbers::date(const std::string& isoDate) const {
     const QString text = QString::fromStdString(isoDate);
-    const QDate date = QDate::fromString(text, Qt::ISODate);
-    return date.isValid() ? locale_.toString(date, QLocale::ShortFormat) : text;
+    const QDate parsed = QDate::fromString(text, Qt::ISODate);
+    return parsed.isValid() ? date(parsed) : text;
 }
 
 } // namespace calden::pluginframe

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
+#include <QDate>
 #include <QLocale>
 #include <QString>
 
 namespace calden::pluginframe {
 
-// Numbers in the language the user chose: files and devices write them with a decimal point
+// Numbers (and dates) in the language the user chose: files and devices write them with a decimal
+// point
 // ("1.5"), the form, the online values, the trend and the printout show them (and the form
 // takes them) as the language writes them ("1,5" in German and French). Texts that are no
 // number pass through unchanged, so that an invalid value is shown, and marked, exactly as it
@@ -28,12 +31,19 @@ public:
     // A measured value with `decimals` digits after the decimal sign; never "-0,00" for a value
     // that only rounds to zero.
     QString fixed(double value, int decimals) const;
-    // A date a device or file holds as "2026-03-02", in the language's short form; a text that
-    // is no such date passes through unchanged.
+
+    // A moment in local time as the language writes date and time of day, the year in full
+    // ("3/2/2026 8:00 AM", "02.03.2026 08:00"), e.g. when a report was printed.
+    QString dateTime(std::chrono::system_clock::time_point when) const;
+    // A date as devices keep it (ISO, "2026-03-02") as the language writes it; a text that is
+    // no such date passes through unchanged.
     QString date(const std::string& isoDate) const;
 
 private:
+    QString date(const QDate& date) const;
+
     QLocale locale_;
+    QLocale dateLocale_; // English numbers keep the C locale, its dates are those of the US
 };
 
 } // namespace calden::pluginframe

@@ -9,11 +9,26 @@
 
 namespace calden::pluginframe {
 
-// A parameter's value as the dialogs show it: the translated choice, or the number in the
-// language's format, with its unit for the ends of the measuring range (the unit the set
-// `context` holds). A value its type does not define, or not valid for it, stays as written.
+// The parameter `name` of `set`, or nullptr.
+const DeviceParameter* FindParameter(const std::vector<DeviceParameter>& set,
+                                     std::string_view name);
+
+// A value of the parameter set `set` of a device of `deviceType` as the offline dialog shows
+// it: the translated choice, or the number as the language writes it. Values the type does not
+// define stay as they are.
 std::string ShownParameterValue(std::string_view deviceType,
-                                const std::vector<DeviceParameter>& context,
+                                const std::vector<DeviceParameter>& set,
                                 const DeviceParameter& parameter, const DtmTexts& texts);
+// The unit (its id, as in the set: "bar") that parameter `name` of `set` is given in: the
+// set's unit for the ends of the measuring range; empty for the others.
+std::string ParameterUnit(std::string_view deviceType, const std::vector<DeviceParameter>& set,
+                          std::string_view name);
+// That unit as the language names it.
+std::string ShownParameterUnit(std::string_view deviceType, const std::vector<DeviceParameter>& set,
+                               std::string_view name, const DtmTexts& texts);
+
+// A value as a table of two sets shows it: ShownParameterValue with its unit, if it has one.
+std::string ShownValueWithUnit(std::string_view deviceType, const std::vector<DeviceParameter>& set,
+                               const DeviceParameter& parameter, const DtmTexts& texts);
 
 } // namespace calden::pluginframe

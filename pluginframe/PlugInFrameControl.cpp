@@ -17,6 +17,7 @@
 #include "pluginframe/OfflineParameterDialog.h"
 #include "pluginframe/OnlineValuesDialog.h"
 #include "pluginframe/PlugInFrameWidget.h"
+#include "pluginframe/ProjectWindowIcons.h"
 #include "pluginframe/ReportPrinter.h"
 #include "pluginframe/UnsavedChanges.h"
 
@@ -49,6 +50,8 @@ std::string IsoDateTime(std::chrono::system_clock::time_point time) {
                   static_cast<int>(clock.seconds().count()));
     return text;
 }
+// Where a row of the project window keeps the condition its state icon shows.
+constexpr int kConditionRole = Qt::UserRole + 1;
 
 HRESULT finish(VARIANT_BOOL* ok, bool done, HRESULT result = S_OK) {
     *ok = done ? VARIANT_TRUE : VARIANT_FALSE;
@@ -81,6 +84,8 @@ PlugInFrameControl::PlugInFrameControl(ConstructionKey, const PlugInFrameService
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(window, &QTreeWidget::customContextMenuRequested, &context_,
                      [this](const QPoint& position) { showDeviceMenu(position); });
+    QObject::connect(widget_, &PlugInFrameWidget::deviceActivated, &context_,
+                     [this](const QString& tag) { openFromProjectWindow(tag); });
     retranslate();
 }
 
@@ -157,6 +162,7 @@ HRESULT PlugInFrameControl::OpenProject(std::string_view path, VARIANT_BOOL* ok)
     }
     closeProjectContents();
     projectPath_ = file;
+    projectDescription_ = std::move(data.description);
     DeviceDtm::Observer& observer = *this;
     for (ProjectDevice& device : data.devices)
         dtms_.push_back(std::make_unique<DeviceDtm>(std::move(device), services_.plant,
@@ -208,6 +214,7 @@ ProjectData PlugInFrameControl::projectData() const {
     ProjectData data;
     for (const auto& dtm : dtms_)
         data.devices.push_back(dtm->device());
+    data.description = projectDescription_;
     return data;
 }
 
@@ -340,6 +347,7 @@ void PlugInFrameControl::fillProjectWindow() {
     for (const auto& dtm : dtms_) {
         auto* item = new QTreeWidgetItem(window); // owned by the tree
         item->setData(PlugInFrameWidget::TagColumn, Qt::UserRole, ToQString(dtm->tag()));
+        item->setIcon(PlugInFrameWidget::TagColumn, DeviceTypeIcon(dtm->device().type));
         updateProjectWindowRow(*dtm);
     }
     if (window->topLevelItemCount() > 0)
@@ -361,7 +369,29 @@ void PlugInFrameControl::updateProjectWindowRow(const DeviceDtm& dtm) {
         item->setText(PlugInFrameWidget::TypeColumn, ToQString(texts_.name(dtm.device().type)));
         item->setText(PlugInFrameWidget::StateColumn,
                       ToQString(texts_.choice("DtmState", dtm.state())));
+        // The icon is set only when the condition changed: this runs with every refresh.
+        const DeviceCondition condition = ConditionOf(dtm);
+        const QVariant shown = item->data(PlugInFrameWidget::StateColumn, kConditionRole);
+        if (!shown.isValid() || shown.toInt() != static_cast<int>(condition)) {
+            item->setData(PlugInFrameWidget::StateColumn, kConditionRole,
+                          static_cast<int>(condition));
+            item->setIcon(PlugInFrameWidget::StateColumn, ConditionIcon(condition));
+        }
+        item->setToolTip(PlugInFrameWidget::StateColumn,
+                         ToQString(ConditionText(condition, dtm, texts_)));
+        item->setToolTip(PlugInFrameWidget::TagColumn, ToQString(texts_.name(dtm.device().type)));
     }
+}
+
+void PlugInFrameControl::refreshDeviceConditions() {
+    for (const auto& dtm : dtms_)
+        updateProjectWindowRow(*dtm);
+}
+
+void PlugInFrameControl::openFromProjectWindow(const QString& tag) {
+    // Just as the host asks for the offline dialog.
+    VARIANT_BOOL opened = VARIANT_FALSE;
+    ExecuteFunction(tag.toStdString(), kOfflineDialog, &opened);
 }
 
 // ---- DTM functions and dialogs -------------------------------------------------------------
@@ -387,10 +417,13 @@ HRESULT PlugInFrameControl::ExecuteFunction(std::string_view deviceTag, std::str
         }
         for (const std::string& tag : tags) {
             if (DeviceDtm* target = dtm(tag); target != nullptr) {
-                if (function == "Connect")
+                if (function == "Connect") {
                     target->connect();
-                else
+                } else {
                     target->disconnect();
+                    // Also a device that did not answer: it is no longer waited for.
+                    updateProjectWindowRow(*target);
+                }
             }
         }
         return finish(ok, true);
@@ -511,6 +544,7 @@ void PlugInFrameControl::scheduleOnlineRefresh() {
         if (!anyOnlineDialog)
             return;
         control->refreshOnlineDialogs();
+        control->refreshDeviceConditions();
         control->scheduleOnlineRefresh();
     });
 }
@@ -536,27 +570,8 @@ HRESULT PlugInFrameControl::ExecuteCommand(std::string_view command, const Varia
             return finish(ok, false, E_INVALIDARG);
         return finish(ok, applyLanguage(argument.toUInt32()));
     }
-    if (command == "PrintSel") {
-        const DeviceDtm* selected = selectedDtm();
-        if (selected == nullptr) {
-            showMessage(texts_.message("NothingToPrint"));
-            return finish(ok, false);
-        }
-        return finish(ok, print(*selected));
-    }
-    if (command == "PrintEx") {
-        if (argument.type() != VariantType::Array || argument.toArray().empty() ||
-            argument.toArray()[0].type() != VariantType::String)
-            return finish(ok, false, E_INVALIDARG);
-        const std::string tag = argument.toArray()[0].toString();
-        const DeviceDtm* target = dtm(tag);
-        if (target == nullptr) {
-            showMessage(projectPath_.empty() ? texts_.message("NothingToPrint")
-                                             : texts_.message("UnknownDevice", {tag}));
-            return finish(ok, false);
-        }
-        return finish(ok, print(*target));
-    }
+    if (command == "PrintSel" || command == "PrintEx")
+        return printCommand(command, argument, ok);
     return finish(ok, false, E_INVALIDARG);
 }
 
@@ -744,14 +759,72 @@ DeviceDtm* PlugInFrameControl::selectedDtm() const {
     return dtms_.size() == 1 ? dtms_.front().get() : nullptr;
 }
 
-bool PlugInFrameControl::print(const DeviceDtm& dtm) {
+HRESULT PlugInFrameControl::printCommand(std::string_view command, const Variant& argument,
+                                         VARIANT_BOOL* ok) {
+    // "PrintSel": nothing, or "ParameterList". "PrintEx": [tag, dialog], or [tag, dialog,
+    // "ParameterList"]; the dialog's name is not needed to find the device.
+    const auto parameterList = [](const Variant& choice) {
+        return choice.type() == VariantType::String && choice.toString() == "ParameterList";
+    };
+    Printout printout = Printout::CommissioningReport;
+    const DeviceDtm* target = nullptr;
+    if (command == "PrintSel") {
+        if (parameterList(argument))
+            printout = Printout::ParameterList;
+        else if (argument.type() != VariantType::Empty)
+            return finish(ok, false, E_INVALIDARG);
+        target = selectedDtm();
+        if (target == nullptr) {
+            showMessage(texts_.message("NothingToPrint"));
+            return finish(ok, false);
+        }
+    } else {
+        if (argument.type() != VariantType::Array || argument.toArray().empty() ||
+            argument.toArray().size() > 3 || argument.toArray()[0].type() != VariantType::String)
+            return finish(ok, false, E_INVALIDARG);
+        const Variant::Array& elements = argument.toArray();
+        if (elements.size() == 3) {
+            if (!parameterList(elements[2]))
+                return finish(ok, false, E_INVALIDARG);
+            printout = Printout::ParameterList;
+        }
+        const std::string tag = elements[0].toString();
+        target = dtm(tag);
+        if (target == nullptr) {
+            showMessage(projectPath_.empty() ? texts_.message("NothingToPrint")
+                                             : texts_.message("UnknownDevice", {tag}));
+            return finish(ok, false);
+        }
+    }
+    return finish(ok, print(*target, printout));
+}
+
+CommissioningRecord PlugInFrameControl::commissioningRecord(const DeviceDtm& dtm) const {
+    CommissioningRecord record;
+    record.projectName = std::filesystem::path(projectPath_).stem().string();
+    record.projectDescription = projectDescription_;
+    record.device = dtm.device();
+    record.identity = dtm.identity();
+    record.asFound = dtm.asFound();
+    record.asLeft = dtm.asLeft();
+    record.printedAt = services_.scheduler.wallClock();
+    return record;
+}
+
+bool PlugInFrameControl::print(const DeviceDtm& dtm, Printout printout) {
     // The report shows the set the user sees, or none when the form shows an invalid entry.
     if (!takeFormEntries(dtm))
         return false;
     std::string error;
-    switch (PrintParameterReport(dtm.device(), texts_, services_.printTarget, widget_, &error)) {
+    const PrintOutcome outcome =
+        printout == Printout::ParameterList
+            ? PrintParameterReport(dtm.device(), texts_, services_.printTarget, widget_, &error)
+            : PrintCommissioningReport(commissioningRecord(dtm), texts_, services_.printTarget,
+                                       widget_, &error);
+    switch (outcome) {
     case PrintOutcome::Printed:
-        showMessage(texts_.message("Printed", {dtm.tag()}));
+        showMessage(texts_.message(
+            printout == Printout::ParameterList ? "Printed" : "ReportPrinted", {dtm.tag()}));
         return true;
     case PrintOutcome::Cancelled:
         showMessage(texts_.message("PrintCancelled", {dtm.tag()}));
@@ -824,6 +897,8 @@ void PlugInFrameControl::dtmNotice(DeviceDtm& dtm, const std::string& text) {
     // What the DTM did may have changed what the device holds.
     refreshOfflineDialog(dtm);
     showMessage(text);
+    // Transfers and service functions tell how they ended: the device's condition may be new.
+    updateProjectWindowRow(dtm);
 }
 
 void PlugInFrameControl::dtmProgress(DeviceDtm& dtm, int percent) {

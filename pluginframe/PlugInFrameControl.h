@@ -15,6 +15,7 @@
 #include "platform/ClassObjects.h"
 #include "platform/ComObject.h"
 #include "platform/UserServices.h"
+#include "pluginframe/CommissioningReport.h"
 #include "pluginframe/DeviceDtm.h"
 #include "pluginframe/DtmTexts.h"
 #include "pluginframe/PlugInFrameWidget.h"
@@ -107,7 +108,15 @@ public:
     // IPlugInFrameDtm
     HRESULT ExecuteFunction(std::string_view deviceTag, std::string_view function,
                             VARIANT_BOOL* ok) override;
-    // IPlugInFrameCommand
+    // IPlugInFrameCommand. Commands: "Upload" and "Download" (the device tag, a line feed and
+    // anything), "CloseActiveX" (an invoke id), "SetLanguage" (a locale identifier), and the
+    // print commands. "PrintSel" prints the device chosen in the project window (else the one
+    // whose dialog is in front, else the only one); "PrintEx" the device named by the first
+    // element of its array ([tag, offline dialog name], as File > Print of the main window
+    // sends it). Both print the device's commissioning report; a caller that wants the plain
+    // list of the offline parameter set asks for it with "ParameterList": the argument of
+    // "PrintSel", or a third element of the array of "PrintEx". Anything else in that place is
+    // E_INVALIDARG.
     HRESULT ExecuteCommand(std::string_view command, const Variant& argument, std::int32_t reserved,
                            VARIANT_BOOL* ok) override;
     // IZetFdtTranslationEvent
@@ -174,8 +183,17 @@ private:
     bool transfer(std::string_view command, const Variant& argument);
     bool applyLanguage(std::uint32_t lcid);
     void retranslate();
-    bool print(const DeviceDtm& dtm);
+    // What a print command asks for: the commissioning report, or the plain list of the
+    // offline set.
+    enum class Printout { CommissioningReport, ParameterList };
+    HRESULT printCommand(std::string_view command, const Variant& argument, VARIANT_BOOL* ok);
+    bool print(const DeviceDtm& dtm, Printout printout);
+    CommissioningRecord commissioningRecord(const DeviceDtm& dtm) const;
     DeviceDtm* selectedDtm() const;
+    // The state icons follow what the devices report: after each notice of a DTM, and as the
+    // online refresh reads the devices.
+    void refreshDeviceConditions();
+    void openFromProjectWindow(const QString& tag);
 
     // The offline dialog's title on its tab, its notes in the status bar.
     void connectOfflineDialog(OfflineParameterDialog& page);
@@ -194,6 +212,7 @@ private:
     std::shared_ptr<IEventListener> listener_;
 
     std::string projectPath_;
+    std::string projectDescription_;
     std::vector<std::unique_ptr<DeviceDtm>> dtms_;
     // DTMs of a closed project, kept until the event loop runs again, because a close can be
     // asked for while one of them is still reporting.

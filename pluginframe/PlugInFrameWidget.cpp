@@ -60,6 +60,28 @@ PlugInFrameWidget::PlugInFrameWidget(QWidget* parent)
                                                       : emptyNotice_);
     });
     stack->setCurrentWidget(emptyNotice_);
+    projectWindow_->installEventFilter(this);
+    connect(projectWindow_, &QTreeWidget::itemDoubleClicked, this,
+            [this](const QTreeWidgetItem* item) { activate(item); });
+}
+
+bool PlugInFrameWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Return and Enter on a device of the project window open it (the tree's own `activated`
+    // would also follow single clicks on some desktops).
+    if (watched == projectWindow_ && event->type() == QEvent::KeyPress &&
+        projectWindow_->currentItem() != nullptr) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            activate(projectWindow_->currentItem());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlugInFrameWidget::activate(const QTreeWidgetItem* item) {
+    if (item != nullptr)
+        Q_EMIT deviceActivated(item->data(TagColumn, Qt::UserRole).toString());
 }
 
 void PlugInFrameWidget::showMessage(const QString& text) {

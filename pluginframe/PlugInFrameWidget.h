@@ -9,6 +9,7 @@ class QProgressBar;
 class QStatusBar;
 class QTabWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace calden::pluginframe {
 
@@ -35,13 +36,21 @@ public:
     // Progress of a transfer in percent; -1 hides the bar.
     void setProgress(int percent);
 
+Q_SIGNALS:
+    // The user double-clicked a device of the project window, or pressed Enter on it: `tag`
+    // (the tag kept in the row's data) is the device.
+    void deviceActivated(const QString& tag);
+
 protected:
     // Return, Enter and Escape typed into the control are the control's: they are taken here,
     // so that they never end a dialog the control is embedded in.
     void keyPressEvent(QKeyEvent* event) override;
+    // Return and Enter on a device of the project window activate it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateEmptyNotice();
+    void activate(const QTreeWidgetItem* item);
 
     QTreeWidget* projectWindow_;
     QTabWidget* dialogs_;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kRootName = "PlugInFrameProject";
 constexpr const char* kFormatVersion = "1";
+constexpr const char* kDescriptionName = "Description";
 
 bool parseAddress(const std::string& text, std::uint32_t* address) {
     std::uint32_t value = 0;
@@ -70,6 +71,7 @@ bool ReadProjectData(const std::string& path, ProjectData* data, DtmMessage* rea
         return false;
     }
     ProjectData read;
+    read.description = root.firstChildElement(kDescriptionName).text();
     XmlNodeList devices;
     root.selectNodes("Device", &devices);
     for (std::size_t i = 0; i < devices.length(); ++i) {
@@ -88,6 +90,11 @@ bool WriteProjectData(const std::string& path, const ProjectData& data, DtmMessa
     XmlDocument document;
     XmlNode root = document.createDocumentElement(kRootName);
     root.setAttribute("version", kFormatVersion);
+    if (!data.description.empty() &&
+        Failed(root.appendElement(kDescriptionName).appendText(data.description))) {
+        *reason = DtmMessage("UnstorableDescription");
+        return false;
+    }
     for (const ProjectDevice& device : data.devices) {
         if (WriteDeviceElement(root, device).isNull()) {
             *reason = DtmMessage("UnstorableValue", {device.tag});

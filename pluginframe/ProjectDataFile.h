@@ -27,9 +27,11 @@ struct ProjectDevice {
     friend bool operator==(const ProjectDevice&, const ProjectDevice&) = default;
 };
 
-// The content of a project data file (".pfr").
+// The content of a project data file (".pfr"): the devices, and the engineer's own description
+// of the project (element `Description`, optional: files written before it existed have none).
 struct ProjectData {
     std::vector<ProjectDevice> devices;
+    std::string description{}; // {}: initialisers that name only the devices stay valid
     friend bool operator==(const ProjectData&, const ProjectData&) = default;
 };
 

@@ -8,47 +8,27 @@
 #include <QTextDocument>
 
 #include "pluginframe/FormNumbers.h"
+#include "pluginframe/ReportHtml.h"
 #include "pluginframe/SimulatedDevice.h"
 
 namespace calden::pluginframe {
 
 namespace {
 
-// Every text of the report goes through here: tags, names and values come from project files.
-QString escaped(const std::string& text) {
-    return QString::fromStdString(text).toHtmlEscaped();
-}
+using namespace report_html;
 
 // "<tag> - <caption of the offline dialog>": the report's title and the print job's name.
 QString reportTitle(const ProjectDevice& device, const DtmTexts& texts) {
     return QString::fromStdString(device.tag + " - " + texts.name("OfflineDialog"));
 }
 
-std::string valueOf(const ProjectDevice& device, std::string_view name) {
-    const auto found = std::find_if(device.parameters.begin(), device.parameters.end(),
-                                    [&](const DeviceParameter& p) { return p.name == name; });
-    return found == device.parameters.end() ? std::string() : found->value;
-}
-
-// A value as the offline dialog shows it: the translated choice, or the number with its unit
-// for the ends of the measuring range. Values the type does not define stay as they are.
-std::string shownValue(const ProjectDevice& device, const DeviceParameter& parameter,
-                       const DtmTexts& texts) {
-    const std::vector<ParameterDefinition>& definitions = ParameterDefinitions(device.type);
-    const auto definition =
-        std::find_if(definitions.begin(), definitions.end(),
-                     [&](const ParameterDefinition& d) { return d.name == parameter.name; });
-    if (definition == definitions.end() || !IsValidParameterValue(*definition, parameter.value))
-        return parameter.value;
-    if (definition->kind == ParameterDefinition::Kind::Enumeration)
-        return texts.choice(parameter.name, parameter.value);
-    const std::string number =
-        FormNumbers(texts.language()).toScreen(parameter.value).toStdString();
-    const std::string_view unitParameter = UnitParameter(device.type);
-    const std::string unit = valueOf(device, unitParameter);
-    if ((parameter.name == "RangeLower" || parameter.name == "RangeUpper") && !unit.empty())
-        return number + " " + texts.choice(unitParameter, unit);
-    return number;
+// A value of the plain report: with its unit, if it has one.
+std::string withUnit(const ProjectDevice& device, const DeviceParameter& parameter,
+                     const DtmTexts& texts) {
+    const std::string value = ShownParameterValue(device.type, device.parameters, parameter, texts);
+    const std::string unit =
+        ShownParameterUnit(device.type, device.parameters, parameter.name, texts);
+    return unit.empty() ? value : value + " " + unit;
 }
 
 // A row of the parameter table: a name and its value, or the table's header.
@@ -59,12 +39,6 @@ QString headerRow(const std::string& first, const std::string& second) {
     return QStringLiteral("<tr><th align=\"left\">%1</th><th align=\"left\">%2</th></tr>")
         .arg(escaped(first), escaped(second));
 }
-// A row of the device's identification above the table: its name as a header cell.
-QString identificationRow(const std::string& name, const std::string& value) {
-    return QStringLiteral("<tr><th align=\"left\">%1</th><td>%2</td></tr>")
-        .arg(escaped(name), escaped(value));
-}
-
 // Whether a file can be written at `path`: an existing file that may be overwritten, or a new
 // one in an existing directory that may be written to.
 bool canWriteFile(const QString& path) {
@@ -78,23 +52,18 @@ bool canWriteFile(const QString& path) {
 } // namespace
 
 QString ParameterReportHtml(const ProjectDevice& device, const DtmTexts& texts) {
-    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>") +
-                   reportTitle(device, texts).toHtmlEscaped() +
-                   QStringLiteral("</title></head><body><h2>") +
-                   escaped(texts.name("OfflineDialog")) + QStringLiteral("</h2>");
-
+    QString html = documentStart(reportTitle(device, texts), texts.name("OfflineDialog"));
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\">");
-    html += identificationRow(texts.name("DeviceTag"), device.tag);
-    html += identificationRow(texts.name("DeviceType"), texts.name(device.type));
-    html += identificationRow(texts.name("Address"), std::to_string(device.address));
+    html += factRow(texts.name("DeviceTag"), device.tag);
+    html += factRow(texts.name("DeviceType"), texts.name(device.type));
+    html += factRow(texts.name("Address"), std::to_string(device.address));
     html += QStringLiteral("</table><p></p>");
 
-    html += QStringLiteral(
-        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\"><thead>");
+    html += ruledTableStart() + QStringLiteral("<thead>");
     html += headerRow(texts.name("ParameterColumn"), texts.name("ValueColumn"));
     html += QStringLiteral("</thead>");
     for (const DeviceParameter& parameter : device.parameters)
-        html += tableRow(texts.name(parameter.name), shownValue(device, parameter, texts));
+        html += tableRow(texts.name(parameter.name), withUnit(device, parameter, texts));
     html += QStringLiteral("</table></body></html>");
     return html;
 }
@@ -104,8 +73,8 @@ bool DialogPrintTarget::choose(QPrinter& printer, QWidget* parent) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-PrintOutcome PrintParameterReport(const ProjectDevice& device, const DtmTexts& texts,
-                                  PrintTarget& target, QWidget* parent, std::string* error) {
+PrintOutcome PrintHtmlReport(const QString& title, const QString& html, const DtmTexts& texts,
+                             PrintTarget& target, QWidget* parent, std::string* error) {
     const auto failed = [&](std::string reason) {
         if (error != nullptr)
             *error = std::move(reason);
@@ -113,7 +82,7 @@ PrintOutcome PrintParameterReport(const ProjectDevice& device, const DtmTexts& t
     };
 
     QPrinter printer;
-    printer.setDocName(reportTitle(device, texts));
+    printer.setDocName(title);
     if (!target.choose(printer, parent))
         return PrintOutcome::Cancelled;
     if (!printer.isValid())
@@ -124,7 +93,7 @@ PrintOutcome PrintParameterReport(const ProjectDevice& device, const DtmTexts& t
         return failed(texts.message("PrintFileNotWritable", {file.toStdString()}));
 
     QTextDocument document;
-    document.setHtml(ParameterReportHtml(device, texts));
+    document.setHtml(html);
     document.print(&printer);
 
     if (printer.printerState() == QPrinter::Error)
@@ -132,6 +101,12 @@ PrintOutcome PrintParameterReport(const ProjectDevice& device, const DtmTexts& t
     if (!file.isEmpty() && QFileInfo(file).size() == 0)
         return failed(texts.message("PrintFileNotWritable", {file.toStdString()}));
     return PrintOutcome::Printed;
+}
+
+PrintOutcome PrintParameterReport(const ProjectDevice& device, const DtmTexts& texts,
+                                  PrintTarget& target, QWidget* parent, std::string* error) {
+    return PrintHtmlReport(reportTitle(device, texts), ParameterReportHtml(device, texts), texts,
+                           target, parent, error);
 }
 
 } // namespace calden::pluginframe

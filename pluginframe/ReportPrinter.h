@@ -1,10 +1,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <QString>
 
 #include "pluginframe/DtmTexts.h"
+#include "pluginframe/ParameterTexts.h"
 #include "pluginframe/ProjectDataFile.h"
 
 class QPrinter;
@@ -34,7 +37,12 @@ public:
 
 enum class PrintOutcome { Printed, Cancelled, Failed };
 
-// Prints the report of `device` to the target the user chooses. On Failed, `error` says why.
+// Prints the HTML report `html` as the job `title` to the target the user chooses. On Failed,
+// `error` says why.
+PrintOutcome PrintHtmlReport(const QString& title, const QString& html, const DtmTexts& texts,
+                             PrintTarget& target, QWidget* parent, std::string* error);
+
+// Prints the parameter report of `device` (ParameterReportHtml).
 PrintOutcome PrintParameterReport(const ProjectDevice& device, const DtmTexts& texts,
                                   PrintTarget& target, QWidget* parent, std::string* error);
 

@@ -84,7 +84,7 @@ TransferReviewDialog::TransferReviewDialog(const TransferReview& review, const D
         const ParameterComparison& parameter = review.parameters[static_cast<std::size_t>(row)];
         const auto shown = [&](const std::optional<std::string>& value,
                                const std::vector<DeviceParameter>& side) {
-            return value ? ToQString(ShownParameterValue(review.deviceType, side,
+            return value ? ToQString(ShownValueWithUnit(review.deviceType, side,
                                                          {parameter.name, *value}, texts))
                          : QStringLiteral("–");
         };

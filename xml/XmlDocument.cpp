@@ -617,6 +617,22 @@ HRESULT XmlNode::setAttribute(std::string_view name, std::string_view value) {
     return xmlSetProp(node_, toXml(attributeName), toXml(attributeValue)) ? S_OK : E_FAIL;
 }
 
+HRESULT XmlNode::appendText(std::string_view text) {
+    if (node_ == nullptr)
+        return E_POINTER;
+    if (node_->type != XML_ELEMENT_NODE)
+        return E_FAIL;
+    // As for attributes: serialising escapes the markup, but not what XML cannot hold.
+    if (!IsXmlText(text))
+        return E_INVALIDARG;
+    xmlNode* node = xmlNewDocTextLen(document_.get(), reinterpret_cast<const xmlChar*>(text.data()),
+                                     static_cast<int>(text.size()));
+    if (node == nullptr)
+        return E_FAIL;
+    detail::LinkLastChild(node_, node);
+    return S_OK;
+}
+
 bool IsXmlText(std::string_view text) {
     while (!text.empty()) {
         char32_t cp = 0;

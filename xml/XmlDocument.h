@@ -85,6 +85,9 @@ public:
     XmlNode appendElement(std::string_view name);
     // E_INVALIDARG for a name that is no XML name or a value that is not IsXmlText.
     HRESULT setAttribute(std::string_view name, std::string_view value);
+    // Appends `text` as the element's text; E_INVALIDARG for a text that is not IsXmlText,
+    // E_FAIL on a node that is no element, E_POINTER on the null node.
+    HRESULT appendText(std::string_view text);
     // The value of the element's attribute `name` outside any namespace, when it has one.
     std::optional<std::string> attribute(std::string_view name) const;
     // Whether that attribute holds an entity reference. An XPath comparison such as

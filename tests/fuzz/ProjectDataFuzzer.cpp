@@ -1,7 +1,8 @@
 // The plug-in frame's project data file (".pfr"): "<file>\n%%\n<raw devices>". A file that reads
 // is written and reads back the same; a file that does not read leaves the data as it was and
-// says why. Devices made of raw texts ("tag|type|address|name=value|name=value..." a line) are
-// either refused by the write or read back exactly.
+// says why. Devices made of raw texts ("tag|type|address|name=value|name=value..." a line; a
+// line "#text" is the project's description) are either refused by the write or read back
+// exactly.
 
 #include <charconv>
 
@@ -17,7 +18,7 @@ namespace {
 constexpr std::size_t kMaxRawDevices = 8;
 
 std::string describe(const ProjectData& data) {
-    std::string text;
+    std::string text = "#" + fuzz::Printable(data.description);
     for (const ProjectDevice& device : data.devices) {
         text += "[" + fuzz::Printable(device.tag) + "|" + fuzz::Printable(device.type) + "|" +
                 std::to_string(device.address);
@@ -59,6 +60,10 @@ ProjectData rawDevices(std::string_view text) {
     for (std::string_view line : split(text, '\n')) {
         if (data.devices.size() == kMaxRawDevices)
             break;
+        if (line.starts_with('#')) {
+            data.description = std::string(line.substr(1));
+            continue;
+        }
         const auto fields = split(line, '|');
         ProjectDevice device;
         device.tag = std::string(fields[0]);

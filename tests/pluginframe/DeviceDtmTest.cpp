@@ -87,6 +87,20 @@ TEST_F(DeviceDtmTest, UnreachableDeviceFallsBackToConfiguredWithANotice) {
     ASSERT_FALSE(observer.notices.empty());
     EXPECT_NE(observer.notices.back().find("PT-101"), std::string::npos);
     EXPECT_FALSE(dtm.upload());
+    EXPECT_TRUE(dtm.notAnswering());
+
+    // The next attempt starts afresh; a disconnect gives up waiting for the device.
+    dtm.connect();
+    EXPECT_FALSE(dtm.notAnswering());
+    scheduler.advance(milliseconds{60000});
+    EXPECT_TRUE(dtm.notAnswering());
+    dtm.disconnect();
+    EXPECT_FALSE(dtm.notAnswering());
+    plant.find("PT-101")->reachable = true;
+    dtm.connect();
+    scheduler.advance(milliseconds{60000});
+    EXPECT_TRUE(dtm.online());
+    EXPECT_FALSE(dtm.notAnswering());
 }
 
 TEST_F(DeviceDtmTest, DisconnectWhileGoingOnlineDropsTheLateAnswer) {

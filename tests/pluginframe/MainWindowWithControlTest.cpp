@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ControlFixture.h"
+#include "PdfText.h"
 #include "mainwindow/CDlgToolBar.h"
 #include "mainwindow/CommandIds.h"
 #include "mainwindow/MainMenu.h"
@@ -178,12 +179,15 @@ TEST_F(MainWindowWithControlTest, SavedUnderANewNameAndOpenedAgainWithTheEdit) {
     EXPECT_EQ(upper->text(), QStringLiteral("38"));
 }
 
-TEST_F(MainWindowWithControlTest, PrintingTheOpenProjectWritesItsParameterSet) {
+TEST_F(MainWindowWithControlTest, PrintingTheOpenProjectWritesItsCommissioningReport) {
     selectProject(kPt101);
     choose(ID_FILE_PRINT);
     ASSERT_EQ(host.printTarget.files.size(), 1U);
-    EXPECT_EQ(calden::test::ReadFileContent(host.printTarget.files[0]).substr(0, 5), "%PDF-");
-    EXPECT_EQ(statusText(), QStringLiteral("PT-101: parameters printed."));
+    const std::string report = test::PdfText(host.printTarget.files[0]);
+    for (const char* text : {"PT-101", "Commissioning report", "Boiler feed pump 1, discharge",
+                             "As found", "Signature"})
+        EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
+    EXPECT_EQ(statusText(), QStringLiteral("PT-101: commissioning report printed."));
 
     // Cancelled in the print dialog: nothing printed, and the user is told so.
     window->mainMenu().languageMenu()->actions().at(0)->trigger(); // Deutsch

@@ -665,10 +665,10 @@ TEST_F(OfflineParameterDialogTest, ShowsTheIdentityOnceTheDeviceToldIt) {
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("identity.SerialNumber"))->textFormat(),
               Qt::PlainText);
     EXPECT_EQ(label(*dialog, "identity.Descriptor"), QStringLiteral("–"));
-    EXPECT_EQ(label(*dialog, "identity.LastConfigured"), QStringLiteral("2 Mar 2026"));
+    EXPECT_EQ(label(*dialog, "identity.LastConfigured"), QStringLiteral("3/2/2026"));
     ASSERT_TRUE(texts.selectLanguage(1031));
     dialog->retranslate(texts);
-    EXPECT_EQ(label(*dialog, "identity.LastConfigured"), QStringLiteral("02.03.26"));
+    EXPECT_EQ(label(*dialog, "identity.LastConfigured"), QStringLiteral("02.03.2026"));
     ASSERT_TRUE(texts.selectLanguage(1036));
     dialog->retranslate(texts);
     EXPECT_EQ(label(*dialog, "identity.LastConfigured"), QStringLiteral("02/03/2026"));

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "ControlFixture.h"
+#include "PdfText.h"
 #include "pluginframe/DtmEvents.h"
+#include "pluginframe/FormNumbers.h"
 #include "pluginframe/OnlineValuesDialog.h"
 #include "pluginframe/PlugInFrameWidget.h"
 #include "support/TranslationSetup.h"
@@ -29,6 +31,7 @@ namespace {
 using std::chrono::milliseconds;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Records the control's events; `react` runs inside OnEvent, as a host's handling would.
 class RecordingListener : public ComObject, public IEventListener {
@@ -248,7 +251,8 @@ TEST_F(PlugInFrameControlTest, EditedParametersGoToTheDeviceAndIntoTheProjectFil
     EXPECT_NE(std::find(held.begin(), held.end(), DeviceParameter{"RangeUpper", "35.50"}),
               held.end());
 
-    // Save as writes the edited set; closing writes it back into the project's own file.
+    // Save as writes the edited set; closing writes it back into the project's own file. The
+    // project's description stays with it.
     const std::string copy = host.project("Copy.pfr");
     VARIANT_BOOL ok = VARIANT_FALSE;
     ASSERT_EQ(control->SaveProjectAs(copy, &ok), S_OK);
@@ -260,6 +264,7 @@ TEST_F(PlugInFrameControlTest, EditedParametersGoToTheDeviceAndIntoTheProjectFil
         ASSERT_TRUE(ReadProjectData(file, &data, &error)) << error.id;
         EXPECT_EQ(data.devices.at(0).parameters.at(1), (DeviceParameter{"RangeUpper", "35.50"}))
             << file;
+        EXPECT_EQ(data.description.substr(0, 29), "Boiler feed pump 1, discharge") << file;
     }
     EXPECT_EQ(control->SaveProjectAs(copy, &ok), S_OK);
     EXPECT_EQ(ok, VARIANT_FALSE) << "no project open";
@@ -527,9 +532,200 @@ TEST_F(PlugInFrameControlTest, PrintsTheDeviceAskedForToTheChosenTarget) {
     host.printTarget.cancel = true;
     EXPECT_FALSE(command("PrintEx", Variant::Array{"TT-201", "OfflineParameters"}));
     EXPECT_FALSE(command("PrintEx", Variant::Array{"PT-101", "OfflineParameters"}));
-    VARIANT_BOOL ok = VARIANT_TRUE;
-    EXPECT_EQ(control->ExecuteCommand("PrintEx", Variant(), 0, &ok), E_INVALIDARG);
-    EXPECT_EQ(control->ExecuteCommand("Calibrate", Variant(), 0, &ok), E_INVALIDARG);
+
+    // Only "ParameterList" may stand where a caller chooses the printout.
+    struct Case {
+        const char* name;
+        const char* command;
+        Variant argument;
+    };
+    const Case refused[] = {
+        {"no array", "PrintEx", Variant()},
+        {"another printout", "PrintEx", Variant::Array{"TT-201", "OfflineParameters", "Report"}},
+        {"a number for the printout", "PrintEx",
+         Variant::Array{"TT-201", "OfflineParameters", std::int32_t{1}}},
+        {"more than the printout", "PrintEx",
+         Variant::Array{"TT-201", "OfflineParameters", "ParameterList", "ParameterList"}},
+        {"another printout of the selection", "PrintSel", "parameterlist"},
+        {"a number for the selection", "PrintSel", std::uint32_t{0}},
+        {"an unknown command", "Calibrate", Variant()},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        VARIANT_BOOL ok = VARIANT_TRUE;
+        EXPECT_EQ(control->ExecuteCommand(c.command, c.argument, 0, &ok), E_INVALIDARG);
+        EXPECT_EQ(ok, VARIANT_FALSE);
+    }
+}
+
+// The field holds other values than the project (Load finds them), then the user changes two of
+// them and stores the set: the report shows both sets and marks exactly those two. Callers that
+// ask for the parameter list still get the plain printout.
+TEST_F(PlugInFrameControlTest, CommissioningReportShowsWhatWasFoundAndWhatWasLeft) {
+    host.plant.deviceFor({"PT-102",
+                          "PressureTransmitter",
+                          12,
+                          {{"RangeUpper", "30"}, {"Damping", "Off"}, {"DampingTime", "2.0"}}});
+    ASSERT_TRUE(open("PT-102.pfr"));
+    ASSERT_TRUE(function("PT-102", "OfflineParameters"));
+    goOnline("PT-102");
+    ASSERT_TRUE(command("Upload", "PT-102\n"));
+    host.scheduler.advance(milliseconds{10000});
+    typeInto(field("RangeUpper"), "32.5");
+    typeInto(field("DampingTime"), "4");
+    ASSERT_TRUE(command("Download", "PT-102\n"));
+    host.scheduler.advance(milliseconds{10000});
+    ASSERT_EQ(held("PT-102", "RangeUpper"), "32.5");
+
+    ASSERT_TRUE(command("PrintEx", Variant::Array{"PT-102", "OfflineParameters"}));
+    EXPECT_EQ(status(), "PT-102: commissioning report printed.");
+    ASSERT_EQ(host.printTarget.files.size(), 1U);
+    const std::string report = test::PdfText(host.printTarget.files[0]);
+    const std::string printedAt =
+        FormNumbers(1033).dateTime(host.scheduler.wallClock()).toStdString();
+    for (const char* text :
+         {"Commissioning report", "Project description", "Main steam header pressure",
+          "Serial number", "As found", "As left", "Signature"})
+        EXPECT_THAT(report, HasSubstr(text));
+    EXPECT_THAT(test::Words(test::LineStartingWith(report, "Date and time")), HasSubstr(printedAt));
+    // As found, as left, unit, and the mark of a change.
+    const std::pair<const char*, const char*> rows[] = {
+        {"Lower range value", "0 0 bar"},       {"Upper range value", "30 32.5 bar *"},
+        {"Pressure unit", "bar bar"},           {"Damping time (s)", "2.0 4 *"},
+        {"Transfer function", "Linear Linear"}, {"Output on failure", "High (21 mA) High (21 mA)"},
+    };
+    for (const auto& [name, cells] : rows)
+        EXPECT_EQ(test::Words(test::LineStartingWith(report, name)),
+                  std::string(name) + " " + cells);
+
+    // The plain list of what the form shows, for callers that ask for it.
+    ASSERT_TRUE(command("PrintEx", Variant::Array{"PT-102", "OfflineParameters", "ParameterList"}));
+    ASSERT_TRUE(command("PrintSel", "ParameterList"));
+    EXPECT_EQ(status(), "PT-102: parameters printed.");
+    ASSERT_EQ(host.printTarget.files.size(), 3U);
+    for (const std::size_t job : {1U, 2U}) {
+        const std::string list = test::PdfText(host.printTarget.files[job]);
+        EXPECT_THAT(list, HasSubstr("Offline parameters"));
+        EXPECT_THAT(test::LineStartingWith(list, "Upper range value"), HasSubstr("32.5 bar"));
+        EXPECT_THAT(list, Not(HasSubstr("As found")));
+    }
+
+    // In German, with the language's numbers and dates.
+    ASSERT_TRUE(command("SetLanguage", std::uint32_t{1031}));
+    ASSERT_TRUE(command("PrintSel", Variant()));
+    const std::string german = test::PdfText(host.printTarget.files.back());
+    EXPECT_THAT(test::Words(test::LineStartingWith(german, "Datum und Uhrzeit")),
+                HasSubstr(FormNumbers(1031).dateTime(host.scheduler.wallClock()).toStdString()));
+    for (const char* text : {"Inbetriebnahmeprotokoll", "Projektbeschreibung", "Seriennummer",
+                             "Vorgefunden", "Hinterlassen", "Unterschrift",
+                             "Geändert: Der hinterlassene Wert weicht vom vorgefundenen ab."})
+        EXPECT_THAT(german, HasSubstr(text));
+    EXPECT_THAT(test::LineStartingWith(german, "Messbereichsende"), HasSubstr("32,5"));
+}
+
+// Whether `icon` shows the picture of the built-in project window icon `name`.
+void expectIcon(const QIcon& icon, const char* name) {
+    const QIcon expected(QStringLiteral(":/calden/pluginframe/%1.svg").arg(QLatin1String(name)));
+    ASSERT_FALSE(expected.isNull()) << name;
+    EXPECT_EQ(icon.pixmap(16, 16).toImage(), expected.pixmap(16, 16).toImage()) << name;
+}
+
+// A device of each type and of each condition in one project: PT-101 answers, TT-202 reports a
+// sensor fault, PT-999 never answers.
+TEST_F(PlugInFrameControlTest, ProjectWindowShowsEachDevicesTypeAndCondition) {
+    DtmMessage error;
+    ASSERT_TRUE(WriteProjectData(host.project("Plant.pfr"),
+                                 {{{"PT-101", "PressureTransmitter", 10, {}},
+                                   {"TT-202", "TemperatureTransmitter", 22, {}},
+                                   {"PT-999", "PressureTransmitter", 99, {}},
+                                   {"XY-1", "Analyser", 5, {}}}},
+                                 &error));
+    ASSERT_TRUE(open("Plant.pfr"));
+    host.plant.find("TT-202")->diagnostics.sensorFault = true;
+    host.plant.find("PT-999")->reachable = false;
+    host.plant.find("XY-1")->reachable = false;
+    const QTreeWidget* window = control->widget()->projectWindow();
+    const auto row = [window](int index) { return window->topLevelItem(index); };
+    const auto expectCondition = [&](int index, const char* icon, const char* tip,
+                                     const char* state) {
+        SCOPED_TRACE(row(index)->text(PlugInFrameWidget::TagColumn).toStdString());
+        expectIcon(row(index)->icon(PlugInFrameWidget::StateColumn), icon);
+        EXPECT_EQ(row(index)->toolTip(PlugInFrameWidget::StateColumn).toStdString(), tip);
+        EXPECT_EQ(row(index)->text(PlugInFrameWidget::StateColumn).toStdString(), state);
+    };
+    expectIcon(row(0)->icon(PlugInFrameWidget::TagColumn), "type-pressure");
+    expectIcon(row(1)->icon(PlugInFrameWidget::TagColumn), "type-temperature");
+    expectIcon(row(3)->icon(PlugInFrameWidget::TagColumn), "type-other");
+    expectCondition(0, "state-offline", "Not connected", "Configured");
+
+    ASSERT_TRUE(function("", "Connect"));
+    expectCondition(0, "state-connecting", "Connecting", "Connecting");
+    host.scheduler.advance(milliseconds{60000});
+    expectCondition(0, "state-online", "Connected", "Online");
+    expectCondition(1, "state-diagnostic", "Diagnostic condition\nSensor fault", "Online");
+    expectCondition(2, "state-not-answering", "Not answering", "Configured");
+
+    // A loop test holds the output: a simulation, told by the service function itself.
+    ASSERT_TRUE(control->dtm("PT-101")->startLoopTest(12));
+    expectCondition(0, "state-diagnostic",
+                    "Diagnostic condition\nSimulation active: the output is held", "Online");
+    control->dtm("PT-101")->endLoopTest();
+    expectCondition(0, "state-online", "Connected", "Online");
+
+    // What the device reports meanwhile shows as the online values are read; a changed
+    // configuration alone is no alarm.
+    ASSERT_TRUE(function("PT-101", "OnlineValues"));
+    host.plant.find("PT-101")->diagnostics.configurationChanged = true;
+    host.scheduler.advance(PlugInFrameControl::kOnlineRefresh);
+    expectCondition(0, "state-online", "Connected", "Online");
+    host.plant.find("PT-101")->diagnostics.outOfRange = true;
+    host.scheduler.advance(PlugInFrameControl::kOnlineRefresh);
+    expectCondition(0, "state-diagnostic", "Diagnostic condition\nMeasured value out of range",
+                    "Online");
+
+    // Disconnecting gives up waiting for the device that did not answer.
+    ASSERT_TRUE(function("", "Disconnect"));
+    expectCondition(2, "state-offline", "Not connected", "Configured");
+    host.scheduler.advance(milliseconds{60000});
+    expectCondition(0, "state-offline", "Not connected", "Configured");
+    expectCondition(1, "state-offline", "Not connected", "Configured");
+
+    // The tips speak the chosen language.
+    ASSERT_TRUE(command("SetLanguage", std::uint32_t{1031}));
+    EXPECT_EQ(row(0)->toolTip(PlugInFrameWidget::StateColumn).toStdString(), "Nicht verbunden");
+    EXPECT_EQ(row(1)->toolTip(PlugInFrameWidget::TagColumn).toStdString(),
+              "Temperaturmessumformer");
+}
+
+// Double-clicking a device, or Enter on it, opens its offline dialog as the host's request does.
+TEST_F(PlugInFrameControlTest, DoubleClickOrEnterOnADeviceOpensItsOfflineDialog) {
+    ASSERT_TRUE(open("TT-201.pfr"));
+    control->widget()->resize(1000, 600);
+    parent.show();
+    QTreeWidget* window = control->widget()->projectWindow();
+    listener->events.clear();
+    const QRect rect = window->visualItemRect(window->topLevelItem(0));
+    ASSERT_FALSE(rect.isEmpty());
+    // On the device's tag: a double-click comes as a click and a second press.
+    const QPoint tag(rect.left() + 12, rect.center().y());
+    QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, tag);
+    EXPECT_TRUE(listener->events.empty()) << "a click only chooses the device";
+    QTest::mouseDClick(window->viewport(), Qt::LeftButton, {}, tag);
+    EXPECT_THAT(listener->events,
+                ElementsAre(ActiveXOpenedEvent("TT-201", "OfflineParameters", "1")));
+    ASSERT_EQ(tabs()->count(), 1);
+    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("TT-201 - Offline parameters"));
+
+    ASSERT_TRUE(command("CloseActiveX", "1"));
+    listener->events.clear();
+    window->setFocus();
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+    // Asked again, the open dialog is reported again with its id, as for the host.
+    EXPECT_THAT(listener->events,
+                ElementsAre(ActiveXOpenedEvent("TT-201", "OfflineParameters", "2"),
+                            ActiveXOpenedEvent("TT-201", "OfflineParameters", "2")));
+    EXPECT_EQ(tabs()->count(), 1);
 }
 
 TEST_F(PlugInFrameControlTest, ViewCallsShowAndHideItsParts) {

@@ -19,7 +19,8 @@ ProjectData pressureProject() {
                {"Damping", "1.5"},
                {"Note", "a \"quoted\" <text> & more\nwith a line break\tand a tab"},
                {"Empty", ""}}},
-             {"TT-201", "TemperatureTransmitter", 0, {}}}};
+             {"TT-201", "TemperatureTransmitter", 0, {}}},
+            "Feed pumps <north> & \"south\"\r\n  second line "};
 }
 
 TEST(ProjectDataFile, WrittenValuesComeBackExactly) {
@@ -31,10 +32,25 @@ TEST(ProjectDataFile, WrittenValuesComeBackExactly) {
     ASSERT_TRUE(ReadProjectData(path, &read, &error)) << error.id;
     EXPECT_EQ(read, pressureProject());
 
-    // Writing again replaces the file as a whole.
+    // Writing again replaces the file as a whole; no description, no element for it.
     ASSERT_TRUE(WriteProjectData(path, ProjectData{}, &error));
     ASSERT_TRUE(ReadProjectData(path, &read, &error));
-    EXPECT_TRUE(read.devices.empty());
+    EXPECT_EQ(read, ProjectData{});
+    EXPECT_EQ(calden::test::ReadFileContent(path).find("Description"), std::string::npos);
+}
+
+TEST(ProjectDataFile, FilesWrittenBeforeTheDescriptionStillOpen) {
+    test::TemporaryDirectory directory;
+    const std::string path = directory.write(
+        "Old.pfr",
+        R"(<PlugInFrameProject version="1"><Device tag="PT-1" type="PressureTransmitter" )"
+        R"(address="3"><Parameter name="RangeUpper" value="10"/></Device>)"
+        R"(</PlugInFrameProject>)");
+    ProjectData read;
+    DtmMessage error;
+    ASSERT_TRUE(ReadProjectData(path, &read, &error)) << error.id;
+    EXPECT_EQ(read,
+              (ProjectData{{{"PT-1", "PressureTransmitter", 3, {{"RangeUpper", "10"}}}}, ""}));
 }
 
 TEST(ProjectDataFile, FilesThatAreNoProjectAreRefusedWithAReasonAndChangeNothing) {
@@ -107,6 +123,10 @@ TEST(ProjectDataFile, ValuesTheFileCannotKeepFailTheWriteWithAReason) {
         data = pressureProject();
         data.devices[1].tag = value;
         EXPECT_FALSE(WriteProjectData(path, data, &error));
+        data = pressureProject();
+        data.description = value;
+        EXPECT_FALSE(WriteProjectData(path, data, &error));
+        EXPECT_EQ(error, DtmMessage("UnstorableDescription"));
         EXPECT_EQ(calden::test::ReadFileContent(path), before);
     }
 }

@@ -63,6 +63,12 @@ TEST(ParameterReportHtml, WritesNumbersAsTheLanguageDoesAndBothColumnHeadsAlike)
     for (const char* text : {"-0,500 mbar", "16 mbar", "2,5", "Messbereichsanfang"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text;
     EXPECT_FALSE(shown.contains(QStringLiteral("2.5")));
+
+    // A range beyond what the type's first unit (bar) allows is valid in the set's own unit.
+    ProjectDevice wide = kDevice;
+    wide.parameters[1].value = "1500.5";
+    document.setHtml(ParameterReportHtml(wide, texts));
+    EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("1500,5 mbar")));
 }
 
 // Sets the printer up for a PDF file, as the print dialog would when the user picks one.

@@ -276,12 +276,14 @@ TEST(XmlDocumentBuild, RejectsBadNamesAndNonElements) {
     EXPECT_EQ(root.setAttribute("", "v"), E_INVALIDARG);
     EXPECT_EQ(document.node().setAttribute("a", "v"), E_FAIL);
     EXPECT_EQ(XmlNode().setAttribute("a", "v"), E_POINTER);
+    EXPECT_EQ(document.node().appendText("t"), E_FAIL);
+    EXPECT_EQ(XmlNode().appendText("t"), E_POINTER);
     EXPECT_EQ(document.xml(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root/>\n");
 }
 
 // Values a document cannot hold would be written raw (or cut at a NUL) and the file would not
-// load again: they are refused; every other value reads back exactly.
-TEST(XmlDocumentBuild, AttributeValuesAreTakenOnlyWhenTheyReadBackExactly) {
+// load again: they are refused; every other value reads back exactly, as attribute and as text.
+TEST(XmlDocumentBuild, AttributeValuesAndTextsAreTakenOnlyWhenTheyReadBackExactly) {
     struct Case {
         const char* name;
         std::string value;
@@ -313,12 +315,15 @@ TEST(XmlDocumentBuild, AttributeValuesAreTakenOnlyWhenTheyReadBackExactly) {
         XmlDocument document;
         XmlNode root = document.createDocumentElement("root");
         EXPECT_EQ(root.setAttribute("a", c.value), c.taken ? S_OK : E_INVALIDARG);
+        EXPECT_EQ(root.appendElement("text").appendText(c.value), c.taken ? S_OK : E_INVALIDARG);
         const std::string path = directory.file("value.xml");
         ASSERT_EQ(document.save(path), S_OK);
         XmlDocument loaded;
         ASSERT_TRUE(loaded.load(path));
         EXPECT_EQ(loaded.documentElement().attribute("a"),
                   c.taken ? std::optional<std::string>(c.value) : std::nullopt);
+        EXPECT_EQ(loaded.documentElement().firstChildElement("text").text(),
+                  c.taken ? c.value : std::string());
     }
 }
 
