@@ -1,9 +1,9 @@
 #include "pluginframe/EngineeringUnits.h"
 
-#include <array>
-#include <cmath>
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 
 namespace calden::pluginframe {
 
