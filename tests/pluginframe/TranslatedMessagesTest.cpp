@@ -132,6 +132,14 @@ std::vector<std::string> englishOnlyParts(const LanguageFile& language) {
     return parts;
 }
 
+// `text` with every mention of the checkout's folder taken out.
+std::string withoutCheckoutPath(std::string text) {
+    const std::string checkout = CALDEN_SOURCE_DIR;
+    for (std::size_t at = text.find(checkout); at != std::string::npos; at = text.find(checkout))
+        text.erase(at, checkout.size());
+    return text;
+}
+
 // One case's world: the main window (with the scripted plug-in frame) or the plug-in frame
 // control alone, each made on first use in the language of the case, and everything they show.
 class Scene {
@@ -519,8 +527,10 @@ TEST(TranslatedMessagesTest, EveryMessageIsTheLanguagesOwnPatternFilledIn) {
             for (const std::string& text : expected)
                 EXPECT_THAT(shown, Contains(text));
             for (const std::string& text : shown) {
+                // The checkout's own path is no sentence ("/work/online/..." holds "online").
+                const std::string words = withoutCheckoutPath(text);
                 for (const std::string& part : english)
-                    EXPECT_EQ(text.find(part), std::string::npos)
+                    EXPECT_EQ(words.find(part), std::string::npos)
                         << "English \"" << part << "\" in: " << text;
             }
         }
