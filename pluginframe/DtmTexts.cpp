@@ -67,6 +67,18 @@ constexpr std::array kBuiltInNames = {
     NamedText{"SimulationActive", "Simulation active: the output is held"},
     NamedText{"WriteProtection", "Write protection"},
     NamedText{"OutputCurrent", "Output current"},
+    // The online dialog: trend pause and export, device status, service functions.
+    NamedText{"Diagnostics", "Diagnostics"},
+    NamedText{"DeviceInOrder", "Everything in order"},
+    NamedText{"PauseTrend", "Pause"},
+    NamedText{"ResumeTrend", "Resume"},
+    NamedText{"ExportTrend", "Export..."},
+    NamedText{"ServiceFunctions", "Service functions"},
+    NamedText{"LoopTest", "Loop test"},
+    NamedText{"StartLoopTest", "Start"},
+    NamedText{"EndLoopTest", "End"},
+    NamedText{"ZeroTrim", "Zero trim"},
+    NamedText{"ResetToFactorySettings", "Reset to factory settings"},
 };
 
 constexpr std::array kBuiltInChoices = {
@@ -180,6 +192,22 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"LoopTestEnded", "%1: loop test ended: the output follows the measured value again."},
     NamedText{"ZeroTrimmed", "%1: zero trim done."},
     NamedText{"FactoryReset", "%1: the device was reset to its factory settings."},
+    // The online dialog: trend pause and export, device status, service functions.
+    NamedText{"ConfirmLoopTest",
+              "%1: the output current will be held at %2 mA until the loop test ends, whatever "
+              "the device measures. Put the loop in manual first. Start the loop test?"},
+    NamedText{"ConfirmZeroTrim",
+              "%1: the device will take what its sensor measures now as zero: the sensor must be "
+              "at its zero point. The output current changes: put the loop in manual first. Do "
+              "the zero trim?"},
+    NamedText{"ConfirmFactoryReset",
+              "%1: the device will be reset to its factory settings: its measuring range, unit, "
+              "output and damping settings and its zero trim are lost, and the output current "
+              "changes. Put the loop in manual first. The parameters in the project stay as they "
+              "are. Reset the device?"},
+    NamedText{"CsvFilter", "CSV files (*.csv)|*.csv||"},
+    NamedText{"TrendExported", "%1: trend exported to %2."},
+    NamedText{"TrendNotExported", "%1: the trend could not be exported to %2: %3"},
 };
 
 template <typename Table>

@@ -14,8 +14,12 @@
 #include <vector>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,6 +27,7 @@
 #include "ControlFixture.h"
 #include "mainwindow/CommandIds.h"
 #include "mainwindow/MainMenu.h"
+#include "pluginframe/OnlineValuesDialog.h"
 #include "projects/ProjectFiles.h"
 #include "support/MainWindowFixture.h"
 #include "support/ReadOnlyDirectory.h"
@@ -217,6 +222,18 @@ public:
         ASSERT_TRUE(control().dtm(tag)->online());
         ASSERT_TRUE(command("Download", tag));
     }
+    // Opens the demo project of `tag`, connects it and opens its online dialog.
+    OnlineValuesDialog& openOnline(const std::string& tag) {
+        EXPECT_TRUE(call(&PlugInFrameControl::OpenProject, host().project(tag + ".pfr")));
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        control().ExecuteFunction(tag, "Connect", &ok);
+        host().scheduler.advance(milliseconds{5000});
+        control().ExecuteFunction(tag, PlugInFrameControl::kOnlineDialog, &ok);
+        auto* page =
+            qobject_cast<OnlineValuesDialog*>(control().widget()->dialogs()->currentWidget());
+        EXPECT_NE(page, nullptr);
+        return *page;
+    }
 
     // Files the main window's cases choose.
     calden::test::TemporaryDirectory files;
@@ -387,6 +404,28 @@ std::vector<Case> allCases() {
              scene.startDownload(scene.host().project("PT-101.pfr"), "PT-101");
              scene.host().scheduler.advance(milliseconds{5000});
              return {dtm(t, "PlantNotWritten", {store})};
+         }},
+
+        // The online dialog's export and the question before a loop test.
+        {"trend not exported",
+         [=](Scene& scene, T t) -> std::vector<std::string> {
+             const OnlineValuesDialog& dialog = scene.openOnline("PT-101");
+             const std::string file = scene.host().directory.file("missing/trend.csv");
+             scene.host().user.saveAnswers = {file};
+             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("exportTrend")),
+                               Qt::LeftButton);
+             return {dtm(t, "TrendNotExported", {"PT-101", file, dtm(t, "FolderMissing")})};
+         }},
+        {"loop test to confirm",
+         [=](Scene& scene, T t) -> std::vector<std::string> {
+             const OnlineValuesDialog& dialog = scene.openOnline("PT-101");
+             auto* current = dialog.findChild<QLineEdit*>(QStringLiteral("loopCurrent"));
+             current->selectAll();
+             QTest::keyClicks(current, QStringLiteral("12,5"));
+             scene.host().user.messageAnswers = {MessageResult::No};
+             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("startLoopTest")),
+                               Qt::LeftButton);
+             return {dtm(t, "ConfirmLoopTest", {"PT-101", "12,5"})};
          }},
 
         // The control's project data files.
