@@ -28,6 +28,7 @@ DeviceStatusPanel::DeviceStatusPanel(const DtmTexts& texts, QWidget* parent)
     layout->addWidget(identityBox_);
 
     auto* status = new QFormLayout(statusBox_);
+    status->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     diagnostics_ = addRow(*status, diagnosticsCaption_, "diagnostics");
     diagnostics_->setWordWrap(true);
     writeProtection_ = addRow(*status, writeProtectionCaption_, "writeProtection");
@@ -35,6 +36,7 @@ DeviceStatusPanel::DeviceStatusPanel(const DtmTexts& texts, QWidget* parent)
     outputCurrent_ = addRow(*status, outputCurrentCaption_, "outputCurrent");
 
     auto* identity = new QFormLayout(identityBox_);
+    identity->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (IdentityRow& row : identity_) {
         // Texts from the device: selectable, to be copied into a work order.
         row.value = addRow(*identity, row.caption, row.id);

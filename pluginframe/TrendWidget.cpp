@@ -149,7 +149,8 @@ void TrendWidget::paintEvent(QPaintEvent*) {
             painter.drawLine(QLineF(x, plot.top(), x, plot.bottom()));
             const QString label = clockLabel(tick, axis->withSeconds);
             const double width = metrics.horizontalAdvance(label);
-            if (x - width / 2 <= labelsEnd)
+            // The column left of the plot belongs to the value labels.
+            if (x - width / 2 <= labelsEnd || x - width / 2 < plot.left() - 2)
                 continue;
             painter.setPen(textPen);
             painter.drawText(QRectF(x - width / 2, plot.bottom() + 3, width, lineHeight),

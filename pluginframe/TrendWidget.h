@@ -44,7 +44,8 @@ public:
     // The labels of the range's ends ("16,00 bar").
     QString lowerLabel() const { return valueLabel(lower_, decimals_); }
     QString upperLabel() const { return valueLabel(upper_, decimals_); }
-    // The clock times under the picture, left to right; none before the first reading.
+    // The clock times of the time axis's grid lines, left to right (the picture leaves out
+    // those that find no room); none before the first reading.
     QStringList timeLabels() const;
 
     QSize sizeHint() const override;
