@@ -87,7 +87,10 @@ void PlugInFrameControl::runServiceFunction(const std::string& tag, std::string_
     if (tellUser(caption, question, MessageButtons::YesNo, MessageIcon::Warning) !=
         MessageResult::Yes)
         return;
-    if (DeviceDtm* target = dtm(tag); target != nullptr) {
+    // Asked for from its online dialog, and only while that is open: a loop test started
+    // without it would have nothing to end it.
+    if (DeviceDtm* target = dtm(tag);
+        target != nullptr && findDialog(tag, kOnlineDialog) != nullptr) {
         function(*target);
         updateOnlineStatus(tag);
     }

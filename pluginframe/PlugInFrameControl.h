@@ -155,8 +155,8 @@ private:
     void connectOnlineDialog(OnlineValuesDialog& page, const std::string& tag);
     void showOnlineStatus(OnlineValuesDialog& page, const DeviceDtm& dtm) const;
     void updateOnlineStatus(const std::string& tag);
-    // Runs `function` on the DTM of `tag` if the user answers Yes to `question`; the DTM is
-    // looked up after the answer, as the project may have closed while the box was open.
+    // Runs `function` on the DTM of `tag` if the user answers Yes to `question` and its online
+    // dialog is still open then (the project may have closed while the box was open).
     void runServiceFunction(const std::string& tag, std::string_view captionId,
                             const std::string& question,
                             const std::function<void(DeviceDtm&)>& function);

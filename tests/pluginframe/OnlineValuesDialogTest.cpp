@@ -582,6 +582,18 @@ TEST_F(OnlineDialogInControl, LoopTestEndsWhenTheDialogCloses) {
     }
 }
 
+TEST_F(OnlineDialogInControl, NothingStartsWhenTheDialogClosedWhileTheQuestionWasOpen) {
+    OnlineValuesDialog& dialog = openOnline("PT-101");
+    // The host closes the dialog while the user still reads the question.
+    host.user.duringMessage = [this](const MessageRequest&) { command("CloseActiveX", "1"); };
+    host.user.messageAnswers = {MessageResult::Yes};
+    click(dialog, "startLoopTest");
+    EXPECT_EQ(host.user.messages.size(), 1u);
+    EXPECT_EQ(tabs()->count(), 0);
+    EXPECT_FALSE(host.plant.find("PT-101")->loopTestCurrent())
+        << "a loop test without its dialog would have nothing to end it";
+}
+
 TEST_F(OnlineDialogInControl, ZeroTrimAndResetAreConfirmedFirstAndRefusedWhenProtected) {
     struct Case {
         const char* button;
