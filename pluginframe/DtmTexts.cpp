@@ -89,6 +89,18 @@ constexpr std::array kBuiltInNames = {
     NamedText{"Signature", "Signature"},
     NamedText{"NotAnswering", "Not answering"},
     NamedText{"DiagnosticCondition", "Diagnostic condition"},
+    // The online dialog: trend pause and export, device status, service functions.
+    NamedText{"Diagnostics", "Diagnostics"},
+    NamedText{"DeviceInOrder", "Everything in order"},
+    NamedText{"PauseTrend", "Pause"},
+    NamedText{"ResumeTrend", "Resume"},
+    NamedText{"ExportTrend", "Export..."},
+    NamedText{"ServiceFunctions", "Service functions"},
+    NamedText{"LoopTest", "Loop test"},
+    NamedText{"StartLoopTest", "Start"},
+    NamedText{"EndLoopTest", "End"},
+    NamedText{"ZeroTrim", "Zero trim"},
+    NamedText{"ResetToFactorySettings", "Reset to factory settings"},
 };
 
 constexpr std::array kBuiltInChoices = {
@@ -262,6 +274,22 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"ReportPrinted", "%1: commissioning report printed."},
     NamedText{"UnstorableDescription",
               "the project description holds characters that a project file cannot keep"},
+    // The online dialog: trend pause and export, device status, service functions.
+    NamedText{"ConfirmLoopTest",
+              "%1: the output current will be held at %2 mA until the loop test ends, whatever "
+              "the device measures. Put the loop in manual first. Start the loop test?"},
+    NamedText{"ConfirmZeroTrim",
+              "%1: the device will take what its sensor measures now as zero: the sensor must be "
+              "at its zero point. The output current changes: put the loop in manual first. Do "
+              "the zero trim?"},
+    NamedText{"ConfirmFactoryReset",
+              "%1: the device will be reset to its factory settings: its measuring range, unit, "
+              "output and damping settings and its zero trim are lost, and the output current "
+              "changes. Put the loop in manual first. The parameters in the project stay as they "
+              "are. Reset the device?"},
+    NamedText{"CsvFilter", "CSV files (*.csv)|*.csv||"},
+    NamedText{"TrendExported", "%1: trend exported to %2."},
+    NamedText{"TrendNotExported", "%1: the trend could not be exported to %2: %3"},
 };
 
 template <typename Table>

@@ -478,8 +478,10 @@ bool PlugInFrameControl::openDialog(DeviceDtm& dtm, std::string_view function) {
         connectOfflineDialog(*page);
         dialog.widget = page;
     } else {
-        auto* page = new OnlineValuesDialog(dtm.device(), texts_); // owned by the tabs
+        auto* page = new OnlineValuesDialog(dtm.device(), texts_, kOnlineRefresh); // owned by tabs
         page->setConnected(dtm.online());
+        showOnlineStatus(*page, dtm);
+        connectOnlineDialog(*page, tag);
         dialog.widget = page;
     }
     // Each dialog names itself "<tag> - <caption>" in the current language.
@@ -503,6 +505,9 @@ bool PlugInFrameControl::closeDialog(std::string invokeId) {
     // What an offline dialog shows is the user's, also when it was not committed yet.
     if (auto* form = qobject_cast<OfflineParameterDialog*>(found->widget.data()))
         form->commitShown();
+    // A loop test holds the output for the user watching its dialog: it ends with the dialog.
+    if (DeviceDtm* device = dtm(found->tag); device != nullptr && found->function == kOnlineDialog)
+        device->endLoopTest();
     const QPointer<QWidget> page = found->widget;
     dialogs_.erase(found);
     if (page) {
@@ -522,9 +527,12 @@ void PlugInFrameControl::refreshOnlineDialogs() {
             continue;
         const std::optional<DeviceDtm::Reading> reading = source->reading();
         page->setConnected(reading.has_value());
+        showOnlineStatus(*page, *source);
         if (reading)
-            page->showSample({services_.scheduler.now(), reading->value, reading->unitParameter,
-                              reading->unit, reading->rangeLower, reading->rangeUpper});
+            page->showSample(
+                {std::chrono::floor<std::chrono::milliseconds>(services_.scheduler.wallClock()),
+                 reading->value, reading->unitParameter, reading->unit, reading->rangeLower,
+                 reading->rangeUpper});
     }
 }
 
@@ -887,8 +895,10 @@ void PlugInFrameControl::dtmStateChanged(DeviceDtm& dtm) {
     refreshOfflineDialog(dtm);
     for (const OpenDialog& dialog : dialogs_) {
         if (auto* page = qobject_cast<OnlineValuesDialog*>(dialog.widget.data());
-            page != nullptr && dialog.tag == dtm.tag())
+            page != nullptr && dialog.tag == dtm.tag()) {
             page->setConnected(dtm.online());
+            showOnlineStatus(*page, dtm);
+        }
     }
     sendEvent(DtmStateChangedEvent(dtm.tag(), dtm.state()));
 }

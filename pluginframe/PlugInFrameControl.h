@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ class QWidget;
 namespace calden::pluginframe {
 
 class OfflineParameterDialog;
+class OnlineValuesDialog;
 class PrintTarget;
 
 // What the control uses of its host: the class table (to create its translation service as a
@@ -179,6 +181,20 @@ private:
     OpenDialog* findDialog(std::string_view tag, std::string_view function);
     void refreshOnlineDialogs();
     void scheduleOnlineRefresh();
+
+    // What the online dialogs ask for (OnlineDialogRequests.cpp): their trend exported, the
+    // service functions, each confirmed by the user first.
+    void connectOnlineDialog(OnlineValuesDialog& page, const std::string& tag);
+    void showOnlineStatus(OnlineValuesDialog& page, const DeviceDtm& dtm) const;
+    void updateOnlineStatus(const std::string& tag);
+    // Runs `function` on the DTM of `tag` if the user answers Yes to `question` and its online
+    // dialog is still open then (the project may have closed while the box was open).
+    void runServiceFunction(const std::string& tag, std::string_view captionId,
+                            const std::string& question,
+                            const std::function<void(DeviceDtm&)>& function);
+    void exportTrend(const std::string& tag);
+    MessageResult tellUser(const std::string& caption, const std::string& text,
+                           MessageButtons buttons, MessageIcon icon);
 
     bool transfer(std::string_view command, const Variant& argument);
     bool applyLanguage(std::uint32_t lcid);

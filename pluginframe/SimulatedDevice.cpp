@@ -174,9 +174,6 @@ constexpr std::array kTypeIdentities = {
     TypeIdentity{"FlowMeter", "SF 5000", "4", "3.0.2"},
 };
 
-constexpr double kMinimumLoopCurrent = 3.5;
-constexpr double kMaximumLoopCurrent = 23.0;
-
 } // namespace
 
 SimulatedDevice::SimulatedDevice(std::string type, std::uint32_t address, std::string tag)

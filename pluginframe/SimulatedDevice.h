@@ -92,7 +92,10 @@ public:
     bool writeProtected = false;   // the device's write-protection switch
 
     // Service functions. Each refuses, with the reason, when the device cannot do it now.
-    // Loop test: the output holds `milliamps` (3.5 to 23) until ended.
+    // Loop test: the output holds `milliamps` (kMinimumLoopCurrent to kMaximumLoopCurrent)
+    // until ended.
+    static constexpr double kMinimumLoopCurrent = 3.5;
+    static constexpr double kMaximumLoopCurrent = 23.0;
     bool startLoopTest(double milliamps, DtmMessage* refusal);
     void endLoopTest();
     std::optional<double> loopTestCurrent() const { return loopTestCurrent_; }

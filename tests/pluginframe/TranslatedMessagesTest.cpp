@@ -15,8 +15,12 @@
 #include <vector>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,6 +28,7 @@
 #include "ControlFixture.h"
 #include "mainwindow/CommandIds.h"
 #include "mainwindow/MainMenu.h"
+#include "pluginframe/OnlineValuesDialog.h"
 #include "projects/ProjectFiles.h"
 #include "support/MainWindowFixture.h"
 #include "support/ReadOnlyDirectory.h"
@@ -133,6 +138,14 @@ std::vector<std::string> englishOnlyParts(const LanguageFile& language) {
     return parts;
 }
 
+// `text` with every mention of the checkout's folder taken out.
+std::string withoutCheckoutPath(std::string text) {
+    const std::string checkout = CALDEN_SOURCE_DIR;
+    for (std::size_t at = text.find(checkout); at != std::string::npos; at = text.find(checkout))
+        text.erase(at, checkout.size());
+    return text;
+}
+
 // One case's world: the main window (with the scripted plug-in frame) or the plug-in frame
 // control alone, each made on first use in the language of the case, and everything they show.
 class Scene {
@@ -214,6 +227,18 @@ public:
         if (edit)
             control().dtm(tag)->setParameter(edit->name, edit->value);
         ASSERT_TRUE(command("Download", tag));
+    }
+    // Opens the demo project of `tag`, connects it and opens its online dialog.
+    OnlineValuesDialog& openOnline(const std::string& tag) {
+        EXPECT_TRUE(call(&PlugInFrameControl::OpenProject, host().project(tag + ".pfr")));
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        control().ExecuteFunction(tag, "Connect", &ok);
+        host().scheduler.advance(milliseconds{5000});
+        control().ExecuteFunction(tag, PlugInFrameControl::kOnlineDialog, &ok);
+        auto* page =
+            qobject_cast<OnlineValuesDialog*>(control().widget()->dialogs()->currentWidget());
+        EXPECT_NE(page, nullptr);
+        return *page;
     }
 
     // Files the main window's cases choose.
@@ -388,6 +413,28 @@ std::vector<Case> allCases() {
              return {dtm(t, "PlantNotWritten", {store})};
          }},
 
+        // The online dialog's export and the question before a loop test.
+        {"trend not exported",
+         [=](Scene& scene, T t) -> std::vector<std::string> {
+             const OnlineValuesDialog& dialog = scene.openOnline("PT-101");
+             const std::string file = scene.host().directory.file("missing/trend.csv");
+             scene.host().user.saveAnswers = {file};
+             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("exportTrend")),
+                               Qt::LeftButton);
+             return {dtm(t, "TrendNotExported", {"PT-101", file, dtm(t, "FolderMissing")})};
+         }},
+        {"loop test to confirm",
+         [=](Scene& scene, T t) -> std::vector<std::string> {
+             const OnlineValuesDialog& dialog = scene.openOnline("PT-101");
+             auto* current = dialog.findChild<QLineEdit*>(QStringLiteral("loopCurrent"));
+             current->selectAll();
+             QTest::keyClicks(current, QStringLiteral("12,5"));
+             scene.host().user.messageAnswers = {MessageResult::No};
+             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("startLoopTest")),
+                               Qt::LeftButton);
+             return {dtm(t, "ConfirmLoopTest", {"PT-101", "12,5"})};
+         }},
+
         // The control's project data files.
         projectNotLoaded("data file missing", nullptr,
                          [=](T t, const std::string&) { return dtm(t, "FileNotReadable"); }),
@@ -526,8 +573,10 @@ TEST(TranslatedMessagesTest, EveryMessageIsTheLanguagesOwnPatternFilledIn) {
             for (const std::string& text : expected)
                 EXPECT_THAT(shown, Contains(text));
             for (const std::string& text : shown) {
+                // The checkout's own path is no sentence ("/work/online/..." holds "online").
+                const std::string words = withoutCheckoutPath(text);
                 for (const std::string& part : english)
-                    EXPECT_EQ(text.find(part), std::string::npos)
+                    EXPECT_EQ(words.find(part), std::string::npos)
                         << "English \"" << part << "\" in: " << text;
             }
         }

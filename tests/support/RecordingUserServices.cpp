@@ -17,6 +17,8 @@ T takeFront(std::deque<T>& answers, T fallback) {
 
 MessageResult RecordingUserServices::showMessage(const MessageRequest& request) {
     messages.push_back(request);
+    if (duringMessage)
+        duringMessage(request);
     return takeFront(messageAnswers, MessageResult::Ok);
 }
 

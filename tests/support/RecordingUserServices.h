@@ -37,6 +37,8 @@ public:
     bool helpOpens = true;
     // Runs during each pause, e.g. to move a test clock by the pause's length.
     std::function<void(std::chrono::milliseconds)> duringPause;
+    // Runs while each message box is open, as what the box's own event loop would deliver.
+    std::function<void(const MessageRequest&)> duringMessage;
 };
 
 } // namespace calden::test

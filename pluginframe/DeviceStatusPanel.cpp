@@ -1,0 +1,107 @@
+#include "pluginframe/DeviceStatusPanel.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "pluginframe/DialogParts.h"
+#include "pluginframe/FormNumbers.h"
+
+namespace calden::pluginframe {
+
+DeviceStatusPanel::DeviceStatusPanel(const DtmTexts& texts, QWidget* parent)
+    : QWidget(parent), texts_(texts), statusBox_(new QGroupBox(this)),
+      identityBox_(new QGroupBox(this)),
+      identity_{{{"Manufacturer", &DeviceIdentity::manufacturer},
+                 {"Model", &DeviceIdentity::model},
+                 {"SerialNumber", &DeviceIdentity::serialNumber},
+                 {"HardwareRevision", &DeviceIdentity::hardwareRevision},
+                 {"FirmwareRevision", &DeviceIdentity::firmwareRevision},
+                 {"DeviceTag", &DeviceIdentity::tag},
+                 {"Descriptor", &DeviceIdentity::descriptor},
+                 {"DeviceMessage", &DeviceIdentity::message},
+                 {"LastConfigured", &DeviceIdentity::lastConfigured}}} {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(statusBox_);
+    layout->addWidget(identityBox_);
+
+    auto* status = new QFormLayout(statusBox_);
+    status->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    diagnostics_ = addRow(*status, diagnosticsCaption_, "diagnostics");
+    diagnostics_->setWordWrap(true);
+    writeProtection_ = addRow(*status, writeProtectionCaption_, "writeProtection");
+    writeProtection_->setWordWrap(true);
+    outputCurrent_ = addRow(*status, outputCurrentCaption_, "outputCurrent");
+
+    auto* identity = new QFormLayout(identityBox_);
+    identity->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (IdentityRow& row : identity_) {
+        // Texts from the device: selectable, to be copied into a work order.
+        row.value = addRow(*identity, row.caption, row.id);
+        row.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    applyTexts();
+}
+
+QLabel* DeviceStatusPanel::addRow(QFormLayout& form, QLabel*& caption, const char* name) {
+    caption = PlainLabel(this);
+    QLabel* value = PlainLabel(this);
+    value->setObjectName(QString::fromLatin1(name));
+    form.addRow(caption, value);
+    return value;
+}
+
+void DeviceStatusPanel::showStatus(const OnlineDeviceStatus& status) {
+    status_ = status;
+
+    QStringList conditions;
+    if (status.diagnostics) {
+        const DeviceDiagnostics& found = *status.diagnostics;
+        for (const auto& [active, id] :
+             {std::pair{found.sensorFault, "SensorFault"},
+              std::pair{found.outOfRange, "OutOfRange"},
+              std::pair{found.configurationChanged, "ConfigurationChanged"},
+              std::pair{found.simulationActive, "SimulationActive"}}) {
+            if (active)
+                conditions << ToQString(texts_.name(id));
+        }
+        if (conditions.isEmpty())
+            conditions << ToQString(texts_.name("DeviceInOrder"));
+    }
+    diagnostics_->setText(conditions.join(QLatin1Char('\n')));
+    // A condition stands out from "in order".
+    QFont font = diagnostics_->font();
+    font.setBold(status.diagnostics && status.diagnostics->any());
+    diagnostics_->setFont(font);
+
+    writeProtection_->setText(
+        status.writeProtected
+            ? ToQString(texts_.choice("WriteProtection", *status.writeProtected ? "On" : "Off"))
+            : QString());
+    outputCurrent_->setText(status.outputCurrent
+                                ? FormNumbers(texts_.language()).fixed(*status.outputCurrent, 2) +
+                                      QStringLiteral(" mA")
+                                : QString());
+    for (IdentityRow& row : identity_)
+        row.value->setText(status.identity ? ToQString((*status.identity).*row.field) : QString());
+}
+
+void DeviceStatusPanel::retranslate(const DtmTexts& texts) {
+    texts_ = texts;
+    applyTexts();
+}
+
+void DeviceStatusPanel::applyTexts() {
+    statusBox_->setTitle(ToQString(texts_.name("DeviceStatus")));
+    diagnosticsCaption_->setText(ToQString(texts_.name("Diagnostics")));
+    writeProtectionCaption_->setText(ToQString(texts_.name("WriteProtection")));
+    outputCurrentCaption_->setText(ToQString(texts_.name("OutputCurrent")));
+    identityBox_->setTitle(ToQString(texts_.name("Identity")));
+    for (IdentityRow& row : identity_)
+        row.caption->setText(ToQString(texts_.name(row.id)));
+    showStatus(status_);
+}
+
+} // namespace calden::pluginframe

@@ -1,0 +1,141 @@
+// The control's answers to what its online dialogs ask for: the device's status shown, the
+// trend exported into a file the user chooses, and the service functions, each confirmed by
+// the user before the DTM does it (the DTM tells how it went in the status bar).
+
+#include <chrono>
+
+#include <QDateTime>
+
+#include "pluginframe/DialogParts.h"
+#include "pluginframe/FormNumbers.h"
+#include "pluginframe/OnlineValuesDialog.h"
+#include "pluginframe/PlugInFrameControl.h"
+#include "pluginframe/TrendExport.h"
+#include "pluginframe/TrendWidget.h"
+
+namespace calden::pluginframe {
+
+namespace {
+
+// A file name the tag cannot turn into a path: "PT-101_2026-03-02_0930.csv".
+std::string exportFileName(const std::string& tag, std::chrono::system_clock::time_point now) {
+    std::string name = tag;
+    for (char& c : name) {
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+            c = '_';
+    }
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::floor<std::chrono::milliseconds>(now).time_since_epoch().count());
+    return name + "_" + local.toString(QStringLiteral("yyyy-MM-dd_HHmm")).toStdString() + ".csv";
+}
+
+} // namespace
+
+void PlugInFrameControl::connectOnlineDialog(OnlineValuesDialog& page, const std::string& tag) {
+    QObject::connect(&page, &OnlineValuesDialog::exportRequested, &context_,
+                     [this, tag] { exportTrend(tag); });
+    QObject::connect(
+        &page, &OnlineValuesDialog::loopTestStartRequested, &context_,
+        [this, tag](double milliamps) {
+            const std::string current = FormNumbers(texts_.language()).format(milliamps);
+            runServiceFunction(tag, "LoopTest", texts_.message("ConfirmLoopTest", {tag, current}),
+                               [milliamps](DeviceDtm& dtm) { dtm.startLoopTest(milliamps); });
+        });
+    // Ending a loop test gives the output back to the measurement: nothing to confirm.
+    QObject::connect(&page, &OnlineValuesDialog::loopTestEndRequested, &context_, [this, tag] {
+        if (DeviceDtm* target = dtm(tag); target != nullptr)
+            target->endLoopTest();
+        updateOnlineStatus(tag);
+    });
+    QObject::connect(&page, &OnlineValuesDialog::zeroTrimRequested, &context_, [this, tag] {
+        runServiceFunction(tag, "ZeroTrim", texts_.message("ConfirmZeroTrim", {tag}),
+                           [](DeviceDtm& dtm) { dtm.zeroTrim(); });
+    });
+    QObject::connect(&page, &OnlineValuesDialog::factoryResetRequested, &context_, [this, tag] {
+        runServiceFunction(tag, "ResetToFactorySettings",
+                           texts_.message("ConfirmFactoryReset", {tag}),
+                           [](DeviceDtm& dtm) { dtm.resetToFactorySettings(); });
+    });
+}
+
+void PlugInFrameControl::showOnlineStatus(OnlineValuesDialog& page, const DeviceDtm& dtm) const {
+    OnlineDeviceStatus status;
+    status.identity = dtm.identity();
+    if (status.identity)
+        status.writeProtected = dtm.writeProtected();
+    status.diagnostics = dtm.diagnostics();
+    if (const std::optional<DeviceDtm::Reading> reading = dtm.reading()) {
+        status.outputCurrent = reading->outputCurrent;
+        status.loopTestActive = reading->loopTestActive;
+    }
+    page.showStatus(status);
+}
+
+void PlugInFrameControl::updateOnlineStatus(const std::string& tag) {
+    const OpenDialog* open = findDialog(tag, kOnlineDialog);
+    auto* page = open == nullptr ? nullptr : qobject_cast<OnlineValuesDialog*>(open->widget);
+    if (const DeviceDtm* source = dtm(tag); page != nullptr && source != nullptr)
+        showOnlineStatus(*page, *source);
+}
+
+void PlugInFrameControl::runServiceFunction(const std::string& tag, std::string_view captionId,
+                                            const std::string& question,
+                                            const std::function<void(DeviceDtm&)>& function) {
+    if (dtm(tag) == nullptr)
+        return;
+    const std::string caption = tag + " - " + texts_.name(captionId);
+    if (tellUser(caption, question, MessageButtons::YesNo, MessageIcon::Warning) !=
+        MessageResult::Yes)
+        return;
+    // Asked for from its online dialog, and only while that is open: a loop test started
+    // without it would have nothing to end it.
+    if (DeviceDtm* target = dtm(tag);
+        target != nullptr && findDialog(tag, kOnlineDialog) != nullptr) {
+        function(*target);
+        updateOnlineStatus(tag);
+    }
+}
+
+void PlugInFrameControl::exportTrend(const std::string& tag) {
+    if (findDialog(tag, kOnlineDialog) == nullptr)
+        return;
+    FileDialogRequest request;
+    request.owner = widget_;
+    request.filter = texts_.message("CsvFilter");
+    request.defaultExtension = "csv";
+    request.initialName = exportFileName(tag, services_.scheduler.wallClock());
+    request.promptOverwrite = true;
+    request.rejectReadOnly = true;
+    request.describeReadOnly = [this](const std::string& file) {
+        return texts_.message("FileWriteProtected", {file});
+    };
+    const std::optional<std::string> chosen = services_.user.chooseFileToSave(request);
+    // The dialog may have closed while the user chose; what it holds now is written.
+    const OpenDialog* open = findDialog(tag, kOnlineDialog);
+    const auto* page = open == nullptr ? nullptr : qobject_cast<OnlineValuesDialog*>(open->widget);
+    if (!chosen || page == nullptr)
+        return;
+    DtmMessage reason;
+    if (!ExportTrend(*chosen, page->trend().log(), page->trendUnit(), &reason)) {
+        const std::string text =
+            texts_.message("TrendNotExported", {tag, *chosen, texts_.message(reason)});
+        showMessage(text);
+        tellUser(tag + " - " + texts_.name("Trend"), text, MessageButtons::Ok,
+                 MessageIcon::Warning);
+        return;
+    }
+    showMessage(texts_.message("TrendExported", {tag, *chosen}));
+}
+
+MessageResult PlugInFrameControl::tellUser(const std::string& caption, const std::string& text,
+                                           MessageButtons buttons, MessageIcon icon) {
+    MessageRequest request;
+    request.owner = widget_;
+    request.caption = caption;
+    request.text = text;
+    request.buttons = buttons;
+    request.icon = icon;
+    return services_.user.showMessage(request);
+}
+
+} // namespace calden::pluginframe
