@@ -12,16 +12,7 @@ namespace calden::pluginframe {
 
 DeviceStatusPanel::DeviceStatusPanel(const DtmTexts& texts, QWidget* parent)
     : QWidget(parent), texts_(texts), statusBox_(new QGroupBox(this)),
-      identityBox_(new QGroupBox(this)),
-      identity_{{{"Manufacturer", &DeviceIdentity::manufacturer},
-                 {"Model", &DeviceIdentity::model},
-                 {"SerialNumber", &DeviceIdentity::serialNumber},
-                 {"HardwareRevision", &DeviceIdentity::hardwareRevision},
-                 {"FirmwareRevision", &DeviceIdentity::firmwareRevision},
-                 {"DeviceTag", &DeviceIdentity::tag},
-                 {"Descriptor", &DeviceIdentity::descriptor},
-                 {"DeviceMessage", &DeviceIdentity::message},
-                 {"LastConfigured", &DeviceIdentity::lastConfigured}}} {
+      identityBox_(new DeviceIdentityBox(texts, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(statusBox_);
@@ -35,13 +26,6 @@ DeviceStatusPanel::DeviceStatusPanel(const DtmTexts& texts, QWidget* parent)
     writeProtection_->setWordWrap(true);
     outputCurrent_ = addRow(*status, outputCurrentCaption_, "outputCurrent");
 
-    auto* identity = new QFormLayout(identityBox_);
-    identity->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (IdentityRow& row : identity_) {
-        // Texts from the device: selectable, to be copied into a work order.
-        row.value = addRow(*identity, row.caption, row.id);
-        row.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    }
     applyTexts();
 }
 
@@ -84,8 +68,7 @@ void DeviceStatusPanel::showStatus(const OnlineDeviceStatus& status) {
                                 ? FormNumbers(texts_.language()).fixed(*status.outputCurrent, 2) +
                                       QStringLiteral(" mA")
                                 : QString());
-    for (IdentityRow& row : identity_)
-        row.value->setText(status.identity ? ToQString((*status.identity).*row.field) : QString());
+    identityBox_->setIdentity(status.identity);
 }
 
 void DeviceStatusPanel::retranslate(const DtmTexts& texts) {
@@ -98,9 +81,7 @@ void DeviceStatusPanel::applyTexts() {
     diagnosticsCaption_->setText(ToQString(texts_.name("Diagnostics")));
     writeProtectionCaption_->setText(ToQString(texts_.name("WriteProtection")));
     outputCurrentCaption_->setText(ToQString(texts_.name("OutputCurrent")));
-    identityBox_->setTitle(ToQString(texts_.name("Identity")));
-    for (IdentityRow& row : identity_)
-        row.caption->setText(ToQString(texts_.name(row.id)));
+    identityBox_->retranslate(texts_);
     showStatus(status_);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include "pluginframe/DeviceIdentityBox.h"
 #include "pluginframe/DtmTexts.h"
 #include "pluginframe/SimulatedDevice.h"
 
@@ -27,7 +28,7 @@ struct OnlineDeviceStatus {
 // words, or that all is in order, its write protection and its output current) and its
 // identity. What is not known (a device never seen online, the status while offline) stays
 // empty. Values are labels named after their item ("diagnostics", "writeProtection",
-// "outputCurrent", and the identity's "Manufacturer", "SerialNumber", ...).
+// "outputCurrent"); the identity is the offline dialog's block ("identity.SerialNumber", ...).
 class DeviceStatusPanel : public QWidget {
     Q_OBJECT
 public:
@@ -37,14 +38,6 @@ public:
     void retranslate(const DtmTexts& texts);
 
 private:
-    // An item of the identity block: its DTM name and where DeviceIdentity holds it.
-    struct IdentityRow {
-        const char* id;
-        std::string DeviceIdentity::*field;
-        QLabel* caption = nullptr;
-        QLabel* value = nullptr;
-    };
-
     void applyTexts();
     QLabel* addRow(QFormLayout& form, QLabel*& caption, const char* name);
 
@@ -58,8 +51,7 @@ private:
     QLabel* writeProtection_ = nullptr;
     QLabel* outputCurrentCaption_ = nullptr;
     QLabel* outputCurrent_ = nullptr;
-    QGroupBox* identityBox_;
-    std::array<IdentityRow, 9> identity_;
+    DeviceIdentityBox* identityBox_;
 };
 
 } // namespace calden::pluginframe

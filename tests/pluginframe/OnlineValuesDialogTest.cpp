@@ -651,11 +651,11 @@ TEST_F(OnlineDialogInControl, StatusAndIdentityFollowTheDevice) {
     EXPECT_EQ(labelText(dialog, "writeProtection"), QStringLiteral("Off"));
     EXPECT_THAT(labelText(dialog, "outputCurrent").toStdString(), ::testing::EndsWith(" mA"));
     for (const auto& [name, value] :
-         {std::pair{"Manufacturer", identity.manufacturer}, std::pair{"Model", identity.model},
-          std::pair{"SerialNumber", identity.serialNumber},
-          std::pair{"FirmwareRevision", identity.firmwareRevision},
-          std::pair{"DeviceTag", std::string("TT-201")},
-          std::pair{"Descriptor", std::string("REACTOR JACKET IN")}})
+         {std::pair{"identity.Manufacturer", identity.manufacturer}, std::pair{"identity.Model", identity.model},
+          std::pair{"identity.SerialNumber", identity.serialNumber},
+          std::pair{"identity.FirmwareRevision", identity.firmwareRevision},
+          std::pair{"identity.DeviceTag", std::string("TT-201")},
+          std::pair{"identity.Descriptor", std::string("REACTOR JACKET IN")}})
         EXPECT_EQ(labelText(dialog, name).toStdString(), value) << name;
 
     // Refreshed with the readings, in the language of the moment.
@@ -675,7 +675,7 @@ TEST_F(OnlineDialogInControl, StatusAndIdentityFollowTheDevice) {
     disconnect("TT-201");
     EXPECT_TRUE(labelText(dialog, "diagnostics").isEmpty());
     EXPECT_TRUE(labelText(dialog, "outputCurrent").isEmpty());
-    EXPECT_EQ(labelText(dialog, "SerialNumber").toStdString(), identity.serialNumber);
+    EXPECT_EQ(labelText(dialog, "identity.SerialNumber").toStdString(), identity.serialNumber);
 }
 
 } // namespace
