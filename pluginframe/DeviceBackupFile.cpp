@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "platform/AtomicFile.h"
 #include "pluginframe/FileFailures.h"
 #include "xml/XmlDocument.h"
 
@@ -74,16 +73,7 @@ bool WriteDeviceBackup(const std::string& path, const DeviceBackup& backup, DtmM
         *reason = DtmMessage("UnstorableValue", {backup.device.tag});
         return false;
     }
-    const std::string text = document.xml();
-    if (text.empty() || path.empty()) {
-        *reason = DtmMessage("UnknownError");
-        return false;
-    }
-    if (const std::error_code failure = atomicfile::replaceFile(path, text)) {
-        *reason = WriteFailure(failure);
-        return false;
-    }
-    return true;
+    return WriteXmlFile(path, document, reason);
 }
 
 } // namespace calden::pluginframe

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/AtomicFile.h"
+
 namespace calden::pluginframe {
 
 DtmMessage LoadFailure(const XmlParseError& error) {
@@ -34,6 +36,21 @@ DtmMessage WriteFailure(std::error_code failure) {
     if (!failure)
         return DtmMessage("UnknownError");
     return DtmMessage("SystemError", {failure.message()});
+}
+
+bool WriteXmlFile(const std::string& path, const XmlDocument& document, DtmMessage* reason) {
+    const std::string text = document.xml();
+    if (text.empty() || path.empty()) {
+        *reason = DtmMessage("UnknownError");
+        return false;
+    }
+    // The system's reason tells a read-only folder from a full disk: they call for different
+    // actions.
+    if (const std::error_code failure = atomicfile::replaceFile(path, text)) {
+        *reason = WriteFailure(failure);
+        return false;
+    }
+    return true;
 }
 
 } // namespace calden::pluginframe

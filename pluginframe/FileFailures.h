@@ -16,4 +16,8 @@ DtmMessage LoadFailure(const XmlParseError& error);
 // full, folder gone), any other as the system words it.
 DtmMessage WriteFailure(std::error_code failure);
 
+// Writes `document` to `path` atomically (atomicfile::replaceFile): a failed write leaves the
+// previous file in place and says why in `reason`.
+bool WriteXmlFile(const std::string& path, const XmlDocument& document, DtmMessage* reason);
+
 } // namespace calden::pluginframe

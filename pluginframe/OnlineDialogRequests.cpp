@@ -99,17 +99,8 @@ void PlugInFrameControl::runServiceFunction(const std::string& tag, std::string_
 void PlugInFrameControl::exportTrend(const std::string& tag) {
     if (findDialog(tag, kOnlineDialog) == nullptr)
         return;
-    FileDialogRequest request;
-    request.owner = widget_;
-    request.filter = texts_.message("CsvFilter");
-    request.defaultExtension = "csv";
-    request.initialName = exportFileName(tag, services_.scheduler.wallClock());
-    request.promptOverwrite = true;
-    request.rejectReadOnly = true;
-    request.describeReadOnly = [this](const std::string& file) {
-        return texts_.message("FileWriteProtected", {file});
-    };
-    const std::optional<std::string> chosen = services_.user.chooseFileToSave(request);
+    const std::optional<std::string> chosen =
+        chooseFileToSave("CsvFilter", "csv", exportFileName(tag, services_.scheduler.wallClock()));
     // The dialog may have closed while the user chose; what it holds now is written.
     const OpenDialog* open = findDialog(tag, kOnlineDialog);
     const auto* page = open == nullptr ? nullptr : qobject_cast<OnlineValuesDialog*>(open->widget);

@@ -47,7 +47,8 @@ std::string ShownValueWithUnit(std::string_view deviceType, const std::vector<De
     const std::string value = ShownParameterValue(deviceType, set, parameter, texts);
     const std::string unit = ShownParameterUnit(deviceType, set, parameter.name, texts);
     // A value that is not valid is shown as written, without claiming a unit for it.
-    if (unit.empty() || value != FormNumbers(texts.language()).toScreen(parameter.value).toStdString())
+    if (unit.empty() ||
+        value != FormNumbers(texts.language()).toScreen(parameter.value).toStdString())
         return value;
     return value + " " + unit;
 }

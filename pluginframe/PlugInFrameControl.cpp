@@ -229,6 +229,22 @@ MessageResult PlugInFrameControl::ask(const std::string& text, MessageButtons bu
     return services_.user.showMessage(request);
 }
 
+std::optional<std::string> PlugInFrameControl::chooseFileToSave(std::string_view filterId,
+                                                                std::string extension,
+                                                                std::string initialName) {
+    FileDialogRequest request;
+    request.owner = widget_;
+    request.filter = texts_.message(filterId);
+    request.defaultExtension = std::move(extension);
+    request.initialName = std::move(initialName);
+    request.promptOverwrite = true;
+    request.rejectReadOnly = true;
+    request.describeReadOnly = [this](const std::string& file) {
+        return texts_.message("FileWriteProtected", {file});
+    };
+    return services_.user.chooseFileToSave(request);
+}
+
 std::vector<PlugInFrameControl::Note> PlugInFrameControl::completeTransfers() {
     std::vector<Note> notes;
     for (const auto& dtm : dtms_) {
@@ -265,17 +281,8 @@ bool PlugInFrameControl::saveModifiedParameters(const std::string& path, const P
             if (ask(texts_.message("ParametersNotSavedOnClose", {target, reason}),
                     MessageButtons::YesNo, MessageIcon::Warning) != MessageResult::Yes)
                 return false;
-            FileDialogRequest request;
-            request.owner = widget_;
-            request.filter = texts_.message("ProjectDataFilter");
-            request.defaultExtension = "pfr";
-            request.initialName = target;
-            request.promptOverwrite = true;
-            request.rejectReadOnly = true;
-            request.describeReadOnly = [this](const std::string& file) {
-                return texts_.message("FileWriteProtected", {file});
-            };
-            if (std::optional<std::string> chosen = services_.user.chooseFileToSave(request)) {
+            if (std::optional<std::string> chosen =
+                    chooseFileToSave("ProjectDataFilter", "pfr", target)) {
                 target = std::move(*chosen);
                 break;
             }
@@ -660,17 +667,7 @@ bool PlugInFrameControl::backUp(DeviceDtm& dtm) {
     backup.device.parameters = *held;
     backup.identity = *dtm.identity();
     backup.savedAt = IsoDateTime(services_.scheduler.wallClock());
-    FileDialogRequest request;
-    request.owner = widget_;
-    request.filter = texts_.message("BackupFilter");
-    request.defaultExtension = "dcfg";
-    request.initialName = tag + ".dcfg";
-    request.promptOverwrite = true;
-    request.rejectReadOnly = true;
-    request.describeReadOnly = [this](const std::string& file) {
-        return texts_.message("FileWriteProtected", {file});
-    };
-    const std::optional<std::string> file = services_.user.chooseFileToSave(request);
+    const std::optional<std::string> file = chooseFileToSave("BackupFilter", "dcfg", tag + ".dcfg");
     if (!file)
         return false;
     DtmMessage failure;

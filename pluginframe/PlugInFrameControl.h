@@ -168,6 +168,11 @@ private:
     // Writes `data` (the closed project's changed sets) into `path`, else as the user decides.
     bool saveModifiedParameters(const std::string& path, const ProjectData& data);
     MessageResult ask(const std::string& text, MessageButtons buttons, MessageIcon icon);
+    // Asks where to save a file of the kind `filterId` names (a DTM message holding the
+    // filter), starting with `initialName`; a write-protected file is refused in the user's
+    // language. Nothing when the user cancels.
+    std::optional<std::string> chooseFileToSave(std::string_view filterId, std::string extension,
+                                                std::string initialName);
     // Takes what the offline dialog of `dtm` shows, if it is open; false, with the field and
     // the reason in the status bar, when a field shows an invalid entry.
     bool takeFormEntries(const DeviceDtm& dtm);

@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "platform/AtomicFile.h"
 #include "pluginframe/FileFailures.h"
 #include "xml/XmlDocument.h"
 
@@ -101,18 +100,7 @@ bool WriteProjectData(const std::string& path, const ProjectData& data, DtmMessa
             return false;
         }
     }
-    const std::string text = document.xml();
-    if (text.empty() || path.empty()) {
-        *reason = DtmMessage("UnknownError");
-        return false;
-    }
-    // The system's reason tells a read-only folder from a full disk: they call for different
-    // actions.
-    if (const std::error_code failure = atomicfile::replaceFile(path, text)) {
-        *reason = WriteFailure(failure);
-        return false;
-    }
-    return true;
+    return WriteXmlFile(path, document, reason);
 }
 
 } // namespace calden::pluginframe

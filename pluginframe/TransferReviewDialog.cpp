@@ -85,7 +85,7 @@ TransferReviewDialog::TransferReviewDialog(const TransferReview& review, const D
         const auto shown = [&](const std::optional<std::string>& value,
                                const std::vector<DeviceParameter>& side) {
             return value ? ToQString(ShownValueWithUnit(review.deviceType, side,
-                                                         {parameter.name, *value}, texts))
+                                                        {parameter.name, *value}, texts))
                          : QStringLiteral("–");
         };
         const QStringList cells = {parameter.differs() ? QStringLiteral("≠") : QString(),

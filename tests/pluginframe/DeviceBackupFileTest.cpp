@@ -10,9 +10,10 @@ namespace {
 TEST(DeviceBackupFile, KeepsTheWholeConfigurationAndRefusesWhatIsNoBackup) {
     calden::test::TemporaryDirectory directory;
     DeviceBackup backup;
-    backup.device = {"PT-102", "PressureTransmitter", 12, {{"RangeUpper", "2.50e1"}, {"A", "<&\">"}}};
-    backup.identity = {"Maker", "SP 400", "12345678", "3", "2.4.1", "PT-102", "FEED", "NOTE",
-                       "2025-09-18"};
+    backup.device = {
+        "PT-102", "PressureTransmitter", 12, {{"RangeUpper", "2.50e1"}, {"A", "<&\">"}}};
+    backup.identity = {"Maker",  "SP 400", "12345678", "3",         "2.4.1",
+                       "PT-102", "FEED",   "NOTE",     "2025-09-18"};
     backup.savedAt = "2026-03-02T08:00:00Z";
     const std::string file = directory.path() + "/PT-102.dcfg";
     DtmMessage reason;
@@ -36,8 +37,8 @@ TEST(DeviceBackupFile, KeepsTheWholeConfigurationAndRefusesWhatIsNoBackup) {
     };
     for (const auto& c : broken) {
         DeviceBackup untouched = backup;
-        EXPECT_FALSE(ReadDeviceBackup(directory.write("broken.dcfg", c.content), &untouched,
-                                      &reason))
+        EXPECT_FALSE(
+            ReadDeviceBackup(directory.write("broken.dcfg", c.content), &untouched, &reason))
             << c.content;
         EXPECT_EQ(reason.id, c.reason) << c.content;
         EXPECT_EQ(untouched, backup);

@@ -12,9 +12,11 @@ TEST(EngineeringUnits, ConvertsWithinAQuantityAndNothingElse) {
         const char* to;
         const char* written;
     } cases[] = {
-        {25, "bar", "psi", "362.594"}, {1, "bar", "kPa", "100"},     {2.5, "MPa", "mbar", "25000"},
-        {0, "degC", "degF", "32"},     {0, "degF", "degC", "-17.7778"}, {100, "degC", "K", "373.15"},
-        {1, "l/s", "m3/h", "3.6"},     {90, "l/min", "l/s", "1.5"},  {-1, "bar", "bar", "-1"},
+        {25, "bar", "psi", "362.594"},   {1, "bar", "kPa", "100"},
+        {2.5, "MPa", "mbar", "25000"},   {0, "degC", "degF", "32"},
+        {0, "degF", "degC", "-17.7778"}, {100, "degC", "K", "373.15"},
+        {1, "l/s", "m3/h", "3.6"},       {90, "l/min", "l/s", "1.5"},
+        {-1, "bar", "bar", "-1"},
     };
     for (const auto& c : cases) {
         const std::optional<double> converted = ConvertUnit(c.value, c.from, c.to);

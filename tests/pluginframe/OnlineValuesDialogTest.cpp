@@ -651,7 +651,8 @@ TEST_F(OnlineDialogInControl, StatusAndIdentityFollowTheDevice) {
     EXPECT_EQ(labelText(dialog, "writeProtection"), QStringLiteral("Off"));
     EXPECT_THAT(labelText(dialog, "outputCurrent").toStdString(), ::testing::EndsWith(" mA"));
     for (const auto& [name, value] :
-         {std::pair{"identity.Manufacturer", identity.manufacturer}, std::pair{"identity.Model", identity.model},
+         {std::pair{"identity.Manufacturer", identity.manufacturer},
+          std::pair{"identity.Model", identity.model},
           std::pair{"identity.SerialNumber", identity.serialNumber},
           std::pair{"identity.FirmwareRevision", identity.firmwareRevision},
           std::pair{"identity.DeviceTag", std::string("TT-201")},

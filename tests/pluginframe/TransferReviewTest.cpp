@@ -41,9 +41,9 @@ std::vector<std::string> differing(const TransferReview& review) {
 }
 
 TEST(CompareParameterSets, ListsEveryParameterOfEitherSetAndMarksWhatDiffers) {
-    const std::vector<ParameterComparison> compared = CompareParameterSets(
-        {{"RangeLower", "0"}, {"RangeUpper", "25"}, {"Colour", "red"}},
-        {{"RangeUpper", "30"}, {"RangeLower", "0"}, {"FailSafe", "Low"}});
+    const std::vector<ParameterComparison> compared =
+        CompareParameterSets({{"RangeLower", "0"}, {"RangeUpper", "25"}, {"Colour", "red"}},
+                             {{"RangeUpper", "30"}, {"RangeLower", "0"}, {"FailSafe", "Low"}});
     EXPECT_EQ(compared, (std::vector<ParameterComparison>{
                             {"RangeLower", "0", "0"},
                             {"RangeUpper", "25", "30"},
@@ -257,9 +257,9 @@ TEST(TransferReviewDialog, AWriteIsConfirmedOnlyOnceTheLoopIsInManual) {
     review.direction = Direction::Store;
     review.tag = "PT-102";
     review.deviceType = "PressureTransmitter";
-    review.parameters = CompareParameterSets(
-        {{"RangeUpper", "25"}, {"PressureUnit", "bar"}, {"Damping", "On"}},
-        {{"RangeUpper", "30"}, {"PressureUnit", "bar"}, {"Damping", "Off"}});
+    review.parameters =
+        CompareParameterSets({{"RangeUpper", "25"}, {"PressureUnit", "bar"}, {"Damping", "On"}},
+                             {{"RangeUpper", "30"}, {"PressureUnit", "bar"}, {"Damping", "Off"}});
     review.loopWarning = true;
     TransferReviewDialog dialog(review, DtmTexts());
     dialog.show();
