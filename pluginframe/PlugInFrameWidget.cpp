@@ -46,7 +46,8 @@ PlugInFrameWidget::PlugInFrameWidget(QWidget* parent)
     splitter->addWidget(projectWindow_);
     splitter->addWidget(dialogArea);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({240, 760});
+    // Wide enough for tag, type and connection with its state icon.
+    splitter->setSizes({340, 660});
     splitter->setChildrenCollapsible(false);
 
     auto* layout = new QVBoxLayout(this);
