@@ -411,30 +411,8 @@ HRESULT PlugInFrameControl::ExecuteFunction(std::string_view deviceTag, std::str
         showMessage(texts_.message("NoProject"));
         return finish(ok, false);
     }
-    if (function == "Connect" || function == "Disconnect") {
-        // An empty tag means every device of the project.
-        std::vector<std::string> tags;
-        for (const auto& dtm : dtms_) {
-            if (deviceTag.empty() || dtm->tag() == deviceTag)
-                tags.push_back(dtm->tag());
-        }
-        if (tags.empty()) {
-            showMessage(texts_.message("UnknownDevice", {deviceTag}));
-            return finish(ok, false);
-        }
-        for (const std::string& tag : tags) {
-            if (DeviceDtm* target = dtm(tag); target != nullptr) {
-                if (function == "Connect") {
-                    target->connect();
-                } else {
-                    target->disconnect();
-                    // Also a device that did not answer: it is no longer waited for.
-                    updateProjectWindowRow(*target);
-                }
-            }
-        }
-        return finish(ok, true);
-    }
+    if (function == "Connect" || function == "Disconnect")
+        return finish(ok, changeConnections(deviceTag, function == "Connect"));
     DeviceDtm* target = dtm(deviceTag);
     if (target == nullptr) {
         showMessage(texts_.message("UnknownDevice", {deviceTag}));
@@ -449,6 +427,33 @@ HRESULT PlugInFrameControl::ExecuteFunction(std::string_view deviceTag, std::str
         return finish(ok, false);
     }
     return finish(ok, openDialog(*target, function));
+}
+
+bool PlugInFrameControl::changeConnections(std::string_view deviceTag, bool connect) {
+    // An empty tag means every device of the project.
+    std::vector<std::string> tags;
+    for (const auto& dtm : dtms_) {
+        if (deviceTag.empty() || dtm->tag() == deviceTag)
+            tags.push_back(dtm->tag());
+    }
+    if (tags.empty()) {
+        showMessage(texts_.message("UnknownDevice", {deviceTag}));
+        return false;
+    }
+    // Looked up each time: what a DTM reports may close the project meanwhile.
+    for (const std::string& tag : tags) {
+        DeviceDtm* target = dtm(tag);
+        if (target == nullptr)
+            continue;
+        if (connect) {
+            target->connect();
+        } else {
+            target->disconnect();
+            // Also a device that did not answer: it is no longer waited for.
+            updateProjectWindowRow(*target);
+        }
+    }
+    return true;
 }
 
 PlugInFrameControl::OpenDialog* PlugInFrameControl::findDialog(std::string_view tag,

@@ -180,6 +180,9 @@ private:
     void fillProjectWindow();
     void updateProjectWindowRow(const DeviceDtm& dtm);
 
+    // Connects or disconnects the device `deviceTag`, or every device for an empty tag; false,
+    // with a message, when the project has no such device.
+    bool changeConnections(std::string_view deviceTag, bool connect);
     bool openDialog(DeviceDtm& dtm, std::string_view function);
     // Takes its own copy of the id: the caller's may live in the entry that goes.
     bool closeDialog(std::string invokeId);
