@@ -29,7 +29,7 @@ void CCaldenDlg::OnHelpContents() {
         services().setCursor(CursorShape::Arrow);
     if (!opened) {
         services().showMessage({this, "Calden", GetUserMessageText(kMessageHelpNotLaunched),
-                                MessageButtons::Ok, MessageIcon::Warning});
+                                MessageButtons::Ok, MessageIcon::Warning, std::nullopt});
     }
 }
 

@@ -307,7 +307,7 @@ void CCaldenDlg::RunCommand(const std::function<void()>& command) {
             {this, windowTitle().toStdString(),
              GetUserMessageText(kMessageCommandFailed) + "\n" +
                  FormatUserMessage(GetUserMessageText(kMessageDetail), {error.what()}),
-             MessageButtons::Ok, MessageIcon::Error});
+             MessageButtons::Ok, MessageIcon::Error, std::nullopt});
     }
     --runningCommands_;
     applyPendingClose();

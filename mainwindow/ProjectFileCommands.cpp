@@ -64,8 +64,8 @@ void CCaldenDlg::OnFileOpen() {
     rememberFileDialogFolder(*chosen);
 
     const auto warn = [this](const std::string& text) {
-        services().showMessage(
-            {this, windowTitle().toStdString(), text, MessageButtons::Ok, MessageIcon::Warning});
+        services().showMessage({this, windowTitle().toStdString(), text, MessageButtons::Ok,
+                                MessageIcon::Warning, std::nullopt});
     };
     ProjectEntry entry;
     if (XmlParseError error; Failed(ReadProjectDescription(*chosen, &entry, &error))) {
@@ -104,7 +104,7 @@ void CCaldenDlg::OnFileSaveAs() {
     if (!catalogue.HasProject(catalogue.currentProject)) {
         services().showMessage({this, windowTitle().toStdString(),
                                 GetUserMessageText(kMessageNothingToSave), MessageButtons::Ok,
-                                MessageIcon::Information});
+                                MessageIcon::Information, std::nullopt});
         return;
     }
     FileDialogRequest request;
@@ -130,7 +130,7 @@ void CCaldenDlg::OnFileSaveAs() {
         services().showMessage(
             {this, windowTitle().toStdString(),
              FormatUserMessage(GetUserMessageText(kMessageProjectNameNotStorable), {name}),
-             MessageButtons::Ok, MessageIcon::Warning});
+             MessageButtons::Ok, MessageIcon::Warning, std::nullopt});
         return;
     }
 
@@ -160,7 +160,7 @@ void CCaldenDlg::OnFileSaveAs() {
     if (!notSaved.empty())
         services().showMessage({this, windowTitle().toStdString(),
                                 NotSavedText(GetUserMessageText(kMessageProjectNotSaved), notSaved),
-                                MessageButtons::Ok, MessageIcon::Warning});
+                                MessageButtons::Ok, MessageIcon::Warning, std::nullopt});
 }
 
 } // namespace calden

@@ -22,7 +22,7 @@ void CCaldenDlg::WriteUserSetting(const char* name, std::uint32_t value, KeyMiss
     services().showMessage({this, windowTitle().toStdString(),
                             FormatUserMessage(GetUserMessageText(kMessageSettingsNotSaved),
                                               {settings().locations().userFile}),
-                            MessageButtons::Ok, MessageIcon::Warning});
+                            MessageButtons::Ok, MessageIcon::Warning, std::nullopt});
 }
 
 } // namespace calden

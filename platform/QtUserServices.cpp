@@ -53,6 +53,26 @@ QMessageBox::Icon iconFor(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+QMessageBox::StandardButton buttonFor(MessageResult result) {
+    switch (result) {
+    case MessageResult::Ok:
+        return QMessageBox::Ok;
+    case MessageResult::Cancel:
+        return QMessageBox::Cancel;
+    case MessageResult::Yes:
+        return QMessageBox::Yes;
+    case MessageResult::No:
+        return QMessageBox::No;
+    case MessageResult::Retry:
+        return QMessageBox::Retry;
+    case MessageResult::Abort:
+        return QMessageBox::Abort;
+    case MessageResult::Ignore:
+        return QMessageBox::Ignore;
+    }
+    return QMessageBox::NoButton;
+}
+
 MessageResult resultFor(int button) {
     switch (button) {
     case QMessageBox::Cancel:
@@ -95,6 +115,8 @@ MessageResult QtUserServices::showMessage(const MessageRequest& request) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(iconFor(request.icon), toQString(request.caption), text,
                     buttonsFor(request.buttons), request.owner);
+    if (request.defaultResult)
+        box.setDefaultButton(buttonFor(*request.defaultResult));
     return resultFor(box.exec());
 }
 

@@ -20,6 +20,9 @@ struct MessageRequest {
     std::string text;
     MessageButtons buttons = MessageButtons::Ok;
     MessageIcon icon = MessageIcon::None;
+    // The button Enter presses; none: the box's own choice (its first button). A question
+    // whose "Yes" disturbs a process names "No" here.
+    std::optional<MessageResult> defaultResult;
 };
 
 struct FileDialogRequest {

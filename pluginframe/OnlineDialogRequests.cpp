@@ -126,6 +126,9 @@ MessageResult PlugInFrameControl::tellUser(const std::string& caption, const std
     request.text = text;
     request.buttons = buttons;
     request.icon = icon;
+    // A service function changes what the loop sees: Enter pressed out of habit does nothing.
+    if (buttons == MessageButtons::YesNo)
+        request.defaultResult = MessageResult::No;
     return services_.user.showMessage(request);
 }
 

@@ -31,7 +31,8 @@ HRESULT CXMLHandlerImpl::InitSchemaCache(SettingsStore& settings, UserServices& 
                                   .caption = "Warning",
                                   .text = std::string("Problems while loading schema: ") + name,
                                   .buttons = MessageButtons::Ok,
-                                  .icon = MessageIcon::None});
+                                  .icon = MessageIcon::None,
+                                  .defaultResult = std::nullopt});
         }
     }
     return hr;

@@ -617,6 +617,7 @@ TEST_F(OnlineDialogInControl, ZeroTrimAndResetAreConfirmedFirstAndRefusedWhenPro
         EXPECT_EQ(t.host.user.messages[0].text, t.message(c.question, {"PT-101"}));
         EXPECT_EQ(t.host.user.messages[0].buttons, MessageButtons::YesNo);
         EXPECT_EQ(t.host.user.messages[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(t.host.user.messages[0].defaultResult, MessageResult::No);
         EXPECT_TRUE(device.lastConfigured.empty()) << "No changes nothing";
         EXPECT_FALSE(device.diagnostics.configurationChanged);
 
