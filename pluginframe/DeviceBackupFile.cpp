@@ -28,12 +28,8 @@ constexpr std::array<std::pair<const char*, std::string DeviceIdentity::*>, 8> k
 
 bool ReadDeviceBackup(const std::string& path, DeviceBackup* backup, DtmMessage* reason) {
     XmlDocument document;
-    if (!document.load(path)) {
-        XmlParseError parseError;
-        document.getParseError(&parseError);
-        *reason = LoadFailure(parseError);
+    if (!LoadXmlFile(path, &document, reason))
         return false;
-    }
     const XmlNode root = document.documentElement();
     XmlNodeList devices;
     root.selectNodes("Device", &devices);

@@ -1,9 +1,9 @@
 #include "pluginframe/DeviceDtm.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "pluginframe/DtmEvents.h"
+#include "pluginframe/IsoTimes.h"
 
 namespace calden::pluginframe {
 
@@ -153,14 +153,8 @@ void DeviceDtm::noteRead(const std::vector<DeviceParameter>& held) {
 }
 
 bool DeviceDtm::startTransfer(Transfer transfer) {
-    if (!online()) {
-        observer_.dtmNotice(*this, texts_.message("NotConnected", {tag()}));
+    if (!readyForDeviceWork())
         return false;
-    }
-    if (transferRunning_) {
-        observer_.dtmNotice(*this, texts_.message("TransferBusy", {tag()}));
-        return false;
-    }
     transferRunning_ = true;
     transfer_ = transfer;
     transferSteps_ = 0;
@@ -256,15 +250,10 @@ std::optional<DeviceDiagnostics> DeviceDtm::diagnostics() const {
 }
 
 std::string DeviceDtm::today() const {
-    const auto day = std::chrono::floor<std::chrono::days>(scheduler_.wallClock());
-    const std::chrono::year_month_day date{day};
-    char text[16] = {};
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    return text;
+    return IsoDate(scheduler_.wallClock());
 }
 
-bool DeviceDtm::readyForService() {
+bool DeviceDtm::readyForDeviceWork() {
     if (!online()) {
         observer_.dtmNotice(*this, texts_.message("NotConnected", {tag()}));
         return false;
@@ -291,7 +280,7 @@ bool DeviceDtm::serviceDone(bool done, const DtmMessage& refusal, std::string_vi
 }
 
 bool DeviceDtm::startLoopTest(double milliamps) {
-    if (!readyForService())
+    if (!readyForDeviceWork())
         return false;
     DtmMessage refusal;
     if (!fieldDevice_.startLoopTest(milliamps, &refusal)) {
@@ -315,14 +304,14 @@ bool DeviceDtm::loopTestActive() const {
 }
 
 bool DeviceDtm::zeroTrim() {
-    if (!readyForService())
+    if (!readyForDeviceWork())
         return false;
     DtmMessage refusal;
     return serviceDone(fieldDevice_.zeroTrim(&refusal, today()), refusal, "ZeroTrimmed");
 }
 
 bool DeviceDtm::resetToFactorySettings() {
-    if (!readyForService())
+    if (!readyForDeviceWork())
         return false;
     DtmMessage refusal;
     const bool done = fieldDevice_.resetToFactorySettings(&refusal, today());

@@ -142,8 +142,9 @@ private:
     void later(std::chrono::milliseconds delay, int attempt, void (DeviceDtm::*task)());
     void connectionAnswered();
     void disconnected();
-    // Whether a service function may run now; a notice when not.
-    bool readyForService();
+    // Whether a transfer or a service function may start now: online and no transfer running;
+    // a notice when not.
+    bool readyForDeviceWork();
     // Tells the outcome of a service function; true when it was done.
     bool serviceDone(bool done, const DtmMessage& refusal, std::string_view doneMessage);
     std::string today() const;

@@ -38,6 +38,15 @@ DtmMessage WriteFailure(std::error_code failure) {
     return DtmMessage("SystemError", {failure.message()});
 }
 
+bool LoadXmlFile(const std::string& path, XmlDocument* document, DtmMessage* reason) {
+    if (document->load(path))
+        return true;
+    XmlParseError parseError;
+    document->getParseError(&parseError);
+    *reason = LoadFailure(parseError);
+    return false;
+}
+
 bool WriteXmlFile(const std::string& path, const XmlDocument& document, DtmMessage* reason) {
     const std::string text = document.xml();
     if (text.empty() || path.empty()) {

@@ -16,6 +16,10 @@ DtmMessage LoadFailure(const XmlParseError& error);
 // full, folder gone), any other as the system words it.
 DtmMessage WriteFailure(std::error_code failure);
 
+// Loads `path` with the safe XML loader; false, with the reason of LoadFailure, when it does
+// not load.
+bool LoadXmlFile(const std::string& path, XmlDocument* document, DtmMessage* reason);
+
 // Writes `document` to `path` atomically (atomicfile::replaceFile): a failed write leaves the
 // previous file in place and says why in `reason`.
 bool WriteXmlFile(const std::string& path, const XmlDocument& document, DtmMessage* reason);

@@ -1,7 +1,6 @@
 #include "pluginframe/PlugInFrameControl.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 #include <QMenu>
@@ -14,6 +13,7 @@
 #include "pluginframe/DeviceBackupFile.h"
 #include "pluginframe/DialogParts.h"
 #include "pluginframe/DtmEvents.h"
+#include "pluginframe/IsoTimes.h"
 #include "pluginframe/OfflineParameterDialog.h"
 #include "pluginframe/OnlineValuesDialog.h"
 #include "pluginframe/PlugInFrameWidget.h"
@@ -36,20 +36,6 @@ std::string_view tagBeforeLineFeed(std::string_view argument) {
     return argument.substr(0, argument.find('\n'));
 }
 
-// "2026-03-02T08:00:00Z".
-std::string IsoDateTime(std::chrono::system_clock::time_point time) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
-    const auto day = std::chrono::floor<std::chrono::days>(seconds);
-    const std::chrono::year_month_day date{day};
-    const std::chrono::hh_mm_ss clock{seconds - day};
-    char text[32] = {};
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
-                  static_cast<int>(clock.minutes().count()),
-                  static_cast<int>(clock.seconds().count()));
-    return text;
-}
 // Where a row of the project window keeps the condition its state icon shows.
 constexpr int kConditionRole = Qt::UserRole + 1;
 

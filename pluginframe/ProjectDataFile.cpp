@@ -58,12 +58,8 @@ XmlNode WriteDeviceElement(XmlNode& parent, const ProjectDevice& device) {
 
 bool ReadProjectData(const std::string& path, ProjectData* data, DtmMessage* reason) {
     XmlDocument document;
-    if (!document.load(path)) {
-        XmlParseError parseError;
-        document.getParseError(&parseError);
-        *reason = LoadFailure(parseError);
+    if (!LoadXmlFile(path, &document, reason))
         return false;
-    }
     const XmlNode root = document.documentElement();
     if (root.nodeName() != kRootName) {
         *reason = DtmMessage("NotAProjectFile");

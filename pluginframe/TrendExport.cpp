@@ -4,30 +4,17 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/AtomicFile.h"
 #include "pluginframe/FileFailures.h"
+#include "pluginframe/IsoTimes.h"
 
 namespace calden::pluginframe {
 
 namespace {
 
 void appendTime(std::string& text, TrendTime at) {
-    using namespace std::chrono;
-    const auto day = floor<days>(at);
-    const year_month_day date{day};
-    const hh_mm_ss time{at - day};
-    std::array<char, 32> buffer{};
-    const int length = std::snprintf(
-        buffer.data(), buffer.size(), "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
-        static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-        static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
-        static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
-        static_cast<int>(time.subseconds().count()));
-    if (length > 0)
-        text.append(buffer.data(),
-                    std::min<std::size_t>(static_cast<std::size_t>(length), buffer.size() - 1));
+    text += IsoDateTimeMilliseconds(at);
 }
 
 void appendValue(std::string& text, double value) {
