@@ -16,9 +16,9 @@ std::string format(std::chrono::system_clock::time_point time, bool withTime,
     const year_month_day date{day};
     const hh_mm_ss clock{at - day};
     std::array<char, 40> text{};
-    int length = std::snprintf(text.data(), text.size(), "%04d-%02u-%02u",
-                               static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                               static_cast<unsigned>(date.day()));
+    int length =
+        std::snprintf(text.data(), text.size(), "%04d-%02u-%02u", static_cast<int>(date.year()),
+                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
     if (withTime)
         length += std::snprintf(text.data() + length, text.size() - length, "T%02d:%02d:%02d",
                                 static_cast<int>(clock.hours().count()),
