@@ -290,6 +290,9 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"CsvFilter", "CSV files (*.csv)|*.csv||"},
     NamedText{"TrendExported", "%1: trend exported to %2."},
     NamedText{"TrendNotExported", "%1: the trend could not be exported to %2: %3"},
+    NamedText{"InvalidConnectionEntry",
+              "the device %1 names a Modbus TCP connection without host or device description, or "
+              "with a port or unit id out of range"},
 };
 
 template <typename Table>

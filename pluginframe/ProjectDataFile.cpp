@@ -13,25 +13,70 @@ constexpr const char* kRootName = "PlugInFrameProject";
 constexpr const char* kFormatVersion = "1";
 constexpr const char* kDescriptionName = "Description";
 
-bool parseAddress(const std::string& text, std::uint32_t* address) {
+// A whole decimal number from `minimum` to `maximum`.
+bool parseNumber(const std::string& text, std::uint32_t minimum, std::uint32_t maximum,
+                 std::uint32_t* number) {
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || text.empty() ||
-        value > kMaxDeviceAddress)
+        value < minimum || value > maximum)
         return false;
-    *address = value;
+    *number = value;
     return true;
+}
+
+constexpr const char* kConnectionName = "Connection";
+constexpr const char* kModbusTcpKind = "ModbusTcp";
+// Unit ids a Modbus TCP device may answer to: 1 to 247 on a serial line behind a gateway, 255
+// (or 0) for a device that is itself on the network.
+constexpr std::uint32_t kMaxUnitId = 255;
+
+bool readConnection(const XmlNode& element, std::optional<ModbusTcpConnection>* modbus) {
+    if (element.isNull())
+        return true; // reached in the simulated plant
+    if (element.attribute("kind").value_or("") != kModbusTcpKind)
+        return false;
+    ModbusTcpConnection connection;
+    connection.host = element.attribute("host").value_or("");
+    connection.description = element.attribute("description").value_or("");
+    std::uint32_t port = 0;
+    std::uint32_t unitId = 0;
+    if (connection.host.empty() || connection.description.empty() ||
+        !parseNumber(element.attribute("port").value_or(""), 1, 65535, &port) ||
+        !parseNumber(element.attribute("unitId").value_or(""), 0, kMaxUnitId, &unitId))
+        return false;
+    connection.port = static_cast<std::uint16_t>(port);
+    connection.unitId = static_cast<std::uint8_t>(unitId);
+    *modbus = std::move(connection);
+    return true;
+}
+
+bool writeConnection(XmlNode& device, const ModbusTcpConnection& connection) {
+    XmlNode element = device.appendElement(kConnectionName);
+    return Succeeded(element.setAttribute("kind", kModbusTcpKind)) &&
+           Succeeded(element.setAttribute("host", connection.host)) &&
+           Succeeded(element.setAttribute("port", std::to_string(connection.port))) &&
+           Succeeded(element.setAttribute("unitId", std::to_string(connection.unitId))) &&
+           Succeeded(element.setAttribute("description", connection.description));
 }
 
 } // namespace
 
-bool ReadDeviceElement(const XmlNode& element, ProjectDevice* device) {
+bool ReadDeviceElement(const XmlNode& element, ProjectDevice* device, DtmMessage* reason) {
     ProjectDevice entry;
     entry.tag = element.attribute("tag").value_or("");
     entry.type = element.attribute("type").value_or("");
-    if (entry.tag.empty() ||
-        !parseAddress(element.attribute("address").value_or(""), &entry.address))
+    if (entry.tag.empty() || !parseNumber(element.attribute("address").value_or(""), 0,
+                                          kMaxDeviceAddress, &entry.address)) {
+        if (reason != nullptr)
+            *reason = DtmMessage("InvalidDeviceEntry", {"0", std::to_string(kMaxDeviceAddress)});
         return false;
+    }
+    if (!readConnection(element.firstChildElement(kConnectionName), &entry.modbus)) {
+        if (reason != nullptr)
+            *reason = DtmMessage("InvalidConnectionEntry", {entry.tag});
+        return false;
+    }
     XmlNodeList parameters;
     element.selectNodes("Parameter", &parameters);
     for (std::size_t p = 0; p < parameters.length(); ++p) {
@@ -48,6 +93,8 @@ XmlNode WriteDeviceElement(XmlNode& parent, const ProjectDevice& device) {
     bool stored = Succeeded(element.setAttribute("tag", device.tag)) &&
                   Succeeded(element.setAttribute("type", device.type)) &&
                   Succeeded(element.setAttribute("address", std::to_string(device.address)));
+    if (device.modbus)
+        stored = stored && writeConnection(element, *device.modbus);
     for (const DeviceParameter& parameter : device.parameters) {
         XmlNode item = element.appendElement("Parameter");
         stored = stored && Succeeded(item.setAttribute("name", parameter.name)) &&
@@ -71,10 +118,8 @@ bool ReadProjectData(const std::string& path, ProjectData* data, DtmMessage* rea
     root.selectNodes("Device", &devices);
     for (std::size_t i = 0; i < devices.length(); ++i) {
         ProjectDevice entry;
-        if (!ReadDeviceElement(devices.item(i), &entry)) {
-            *reason = DtmMessage("InvalidDeviceEntry", {"0", std::to_string(kMaxDeviceAddress)});
+        if (!ReadDeviceElement(devices.item(i), &entry, reason))
             return false;
-        }
         read.devices.push_back(std::move(entry));
     }
     *data = std::move(read);

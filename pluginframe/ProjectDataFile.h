@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,26 @@ struct DeviceParameter {
     friend bool operator==(const DeviceParameter&, const DeviceParameter&) = default;
 };
 
+// How a real device on the plant network is reached over Modbus TCP, and the device
+// description file that gives its register map (a relative path is taken from the project
+// file's folder).
+struct ModbusTcpConnection {
+    std::string host;
+    std::uint16_t port = 502;
+    std::uint8_t unitId = 1;
+    std::string description;
+    friend bool operator==(const ModbusTcpConnection&, const ModbusTcpConnection&) = default;
+};
+
 // A device of a project: its tag in the plant, its type (which DTM serves it), its bus
-// address and its offline parameter set.
+// address, its offline parameter set, and how it is reached: over Modbus TCP, or (without a
+// connection, as in every file written before there were others) in the simulated plant.
 struct ProjectDevice {
     std::string tag;
     std::string type;
     std::uint32_t address = 0;
     std::vector<DeviceParameter> parameters;
+    std::optional<ModbusTcpConnection> modbus{};
     friend bool operator==(const ProjectDevice&, const ProjectDevice&) = default;
 };
 
@@ -38,11 +52,14 @@ struct ProjectData {
 // Bus addresses a device can have.
 inline constexpr std::uint32_t kMaxDeviceAddress = 126;
 
-// One device as an element `Device` (attributes tag, type, address; a `Parameter` child with
+// One device as an element `Device` (attributes tag, type, address; an optional `Connection`
+// child with kind="ModbusTcp", host, port, unitId and description; a `Parameter` child with
 // name and value per parameter), as project files and the file of the simulated plant hold it.
-// Reading fails for a device without tag or with an address out of range; writing gives the
-// null node when a text holds characters that XML cannot keep (IsXmlText).
-bool ReadDeviceElement(const XmlNode& element, ProjectDevice* device);
+// Reading fails for a device without tag, with an address out of range or with a connection
+// that names no host or description, or a port or unit id out of range; writing gives the null
+// node when a text holds characters that XML cannot keep (IsXmlText). `reason`, when given,
+// says why a device was not read ("InvalidDeviceEntry", "InvalidConnectionEntry").
+bool ReadDeviceElement(const XmlNode& element, ProjectDevice* device, DtmMessage* reason = nullptr);
 XmlNode WriteDeviceElement(XmlNode& parent, const ProjectDevice& device);
 
 // Reads a project data file. False, with the reason for the user in `reason` (a message of the

@@ -19,7 +19,12 @@ ProjectData pressureProject() {
                {"Damping", "1.5"},
                {"Note", "a \"quoted\" <text> & more\nwith a line break\tand a tab"},
                {"Empty", ""}}},
-             {"TT-201", "TemperatureTransmitter", 0, {}}},
+             {"TT-201", "TemperatureTransmitter", 0, {}},
+             {"PT-401",
+              "PressureTransmitter",
+              0,
+              {{"RangeUpper", "25"}},
+              ModbusTcpConnection{"plc-7.plant.example", 1502, 255, "descriptions/pt & co.xml"}}},
             "Feed pumps <north> & \"south\"\r\n  second line "};
 }
 
@@ -73,6 +78,31 @@ TEST(ProjectDataFile, FilesThatAreNoProjectAreRefusedWithAReasonAndChangeNothing
         {"address not a number",
          "<PlugInFrameProject><Device tag=\"A\" address=\"1a\"/></PlugInFrameProject>", badDevice},
     };
+    const DtmMessage badConnection("InvalidConnectionEntry", {"A"});
+    const auto withConnection = [](const std::string& attributes) {
+        return "<PlugInFrameProject><Device tag=\"A\" address=\"0\"><Connection " + attributes +
+               "/></Device></PlugInFrameProject>";
+    };
+    const std::string good = R"(host="h" port="502" unitId="1" description="d.xml")";
+    const std::string connectionCases[][2] = {
+        {"another kind", "kind=\"Profibus\" " + good},
+        {"no kind", good},
+        {"no host", R"(kind="ModbusTcp" port="502" unitId="1" description="d.xml")"},
+        {"no description", R"(kind="ModbusTcp" host="h" port="502" unitId="1")"},
+        {"port 0", R"(kind="ModbusTcp" host="h" port="0" unitId="1" description="d.xml")"},
+        {"port too big", R"(kind="ModbusTcp" host="h" port="65536" unitId="1" description="d")"},
+        {"unit id too big", R"(kind="ModbusTcp" host="h" port="502" unitId="256" description="d")"},
+        {"unit id missing", R"(kind="ModbusTcp" host="h" port="502" description="d")"},
+    };
+    for (const auto& [name, attributes] : connectionCases) {
+        SCOPED_TRACE(name);
+        const std::string path = directory.write(name + ".pfr", withConnection(attributes));
+        ProjectData data = pressureProject();
+        DtmMessage reason;
+        EXPECT_FALSE(ReadProjectData(path, &data, &reason));
+        EXPECT_EQ(reason, badConnection) << reason.id;
+        EXPECT_EQ(data, pressureProject());
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = directory.file(std::string(c.name) + ".pfr");
