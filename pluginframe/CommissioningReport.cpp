@@ -36,7 +36,7 @@ std::vector<std::string> listedParameters(const CommissioningRecord& record) {
 
 // Whether parameter `name` holds the same in both sets: numbers are compared as numbers
 // ("1.0" is "1"), and the ends of the range only in the same unit.
-bool sameInBoth(std::string_view type, const ParameterSet& found, const ParameterSet& left,
+bool sameInBoth(const DeviceType& type, const ParameterSet& found, const ParameterSet& left,
                 const std::string& name) {
     const DeviceParameter* before = FindParameter(found, name);
     const DeviceParameter* after = FindParameter(left, name);
@@ -60,8 +60,8 @@ std::string shownValue(const CommissioningRecord& record, const std::optional<Pa
     const DeviceParameter* parameter = FindParameter(*set, name);
     if (parameter == nullptr)
         return texts.name("NotRead");
-    const std::string value = ShownParameterValue(record.device.type, *set, *parameter, texts);
-    const std::string unit = ShownParameterUnit(record.device.type, *set, name, texts);
+    const std::string value = ShownParameterValue(record.type, *set, *parameter, texts);
+    const std::string unit = ShownParameterUnit(record.type, *set, name, texts);
     return unit.empty() || unit == rowUnit ? value : value + " " + unit;
 }
 
@@ -120,7 +120,7 @@ QString parameterTable(const CommissioningRecord& record, const DtmTexts& texts)
             headerCell({});
     html += QStringLiteral("</tr></thead>");
     for (const std::string& name : listedParameters(record)) {
-        const std::string unit = ShownParameterUnit(record.device.type, unitSet, name, texts);
+        const std::string unit = ShownParameterUnit(record.type, unitSet, name, texts);
         const bool isChanged = std::find(changed.begin(), changed.end(), name) != changed.end();
         html += QStringLiteral("<tr>") + cell(texts.name(name)) +
                 cell(shownValue(record, record.asFound, name, unit, texts)) +
@@ -151,7 +151,7 @@ std::vector<std::string> ChangedParameters(const CommissioningRecord& record) {
     if (!record.asFound || !record.asLeft)
         return changed;
     for (const std::string& name : listedParameters(record)) {
-        if (!sameInBoth(record.device.type, *record.asFound, *record.asLeft, name))
+        if (!sameInBoth(record.type, *record.asFound, *record.asLeft, name))
             changed.push_back(name);
     }
     return changed;

@@ -22,6 +22,7 @@ struct CommissioningRecord {
     std::string projectName; // the project file's base name
     std::string projectDescription;
     ProjectDevice device; // tag, type, address and the offline set, whose order the report keeps
+    DeviceType type;      // what the device's parameters may hold
     std::optional<DeviceIdentity> identity; // nothing when the device was never online
     // The device's set as first read after the project opened, and as last read or written.
     std::optional<std::vector<DeviceParameter>> asFound;

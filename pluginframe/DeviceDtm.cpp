@@ -9,13 +9,13 @@ namespace calden::pluginframe {
 
 DeviceDtm::DeviceDtm(ProjectDevice device, SimulatedPlant& plant, Scheduler& scheduler,
                      const DtmTexts& texts, Observer& observer)
-    : device_(std::move(device)), plant_(plant), fieldDevice_(plant.deviceFor(device_)),
-      scheduler_(scheduler), texts_(texts), observer_(observer),
-      self_(std::make_shared<DeviceDtm*>(this)) {
+    : device_(std::move(device)), type_(BuiltInDeviceType(device_.type)), plant_(plant),
+      fieldDevice_(plant.deviceFor(device_)), scheduler_(scheduler), texts_(texts),
+      observer_(observer), self_(std::make_shared<DeviceDtm*>(this)) {
     // A set written before its type had some parameter gets the type's default for it, so
     // that the form and the device speak of the same parameters; it is saved with the project
     // the next time anyway.
-    for (const ParameterDefinition& definition : ParameterDefinitions(device_.type)) {
+    for (const ParameterDefinition& definition : type_.parameters) {
         const bool present =
             std::any_of(device_.parameters.begin(), device_.parameters.end(),
                         [&](const DeviceParameter& p) { return p.name == definition.name; });
@@ -234,7 +234,7 @@ std::optional<DeviceDtm::Reading> DeviceDtm::reading() const {
         return std::nullopt;
     Reading reading;
     reading.value = fieldDevice_.measuredValue(scheduler_.now() - onlineSince_);
-    reading.unitParameter = std::string(UnitParameter(fieldDevice_.type()));
+    reading.unitParameter = type_.unitParameter;
     reading.unit = fieldDevice_.parameterValue(reading.unitParameter);
     reading.rangeLower = fieldDevice_.numberParameter("RangeLower", 0);
     reading.rangeUpper = fieldDevice_.numberParameter("RangeUpper", 1);

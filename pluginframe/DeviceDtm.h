@@ -51,6 +51,8 @@ public:
     DeviceDtm& operator=(const DeviceDtm&) = delete;
 
     const ProjectDevice& device() const { return device_; }
+    // What the device's parameters may hold.
+    const DeviceType& deviceType() const { return type_; }
     const std::string& tag() const { return device_.tag; }
     std::string_view state() const { return state_; }
     bool online() const;
@@ -150,6 +152,7 @@ private:
     std::string today() const;
 
     ProjectDevice device_;
+    DeviceType type_;
     std::vector<DeviceParameter> saved_; // the set as last opened or saved
     std::optional<DeviceIdentity> identity_;
     bool writeProtected_ = false;

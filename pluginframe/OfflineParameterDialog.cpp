@@ -49,9 +49,9 @@ QFormLayout* captionedForm(QWidget* owner) {
 
 } // namespace
 
-OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, const DtmTexts& texts,
-                                               QWidget* parent)
-    : QWidget(parent), tag_(device.tag), type_(device.type), address_(device.address),
+OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, DeviceType type,
+                                               const DtmTexts& texts, QWidget* parent)
+    : QWidget(parent), tag_(device.tag), type_(std::move(type)), address_(device.address),
       texts_(texts), numbers_(texts.language()), caption_(PlainLabel(this)),
       tagCaption_(PlainLabel(this)), typeCaption_(PlainLabel(this)), typeName_(PlainLabel(this)),
       addressCaption_(PlainLabel(this)), unknownTypeNote_(PlainLabel(this)),
@@ -74,7 +74,7 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, cons
     header->addRow(addressCaption_, address);
 
     // A type without definitions: its parameters are shown read-only, and the note says why.
-    const std::vector<ParameterDefinition>& definitions = ParameterDefinitions(type_);
+    const std::vector<ParameterDefinition>& definitions = type_.parameters;
     unknownTypeNote_->setObjectName(QStringLiteral("unknownTypeNote"));
     unknownTypeNote_->setWordWrap(true);
     unknownTypeNote_->setVisible(definitions.empty());
@@ -131,6 +131,8 @@ OfflineParameterDialog::sectionFor(const ParameterDefinition* definition) {
         return output_;
     case ParameterDefinition::Group::Damping:
         return damping_;
+    case ParameterDefinition::Group::Other:
+        return other_;
     }
     return other_;
 }
@@ -170,7 +172,7 @@ void OfflineParameterDialog::addRow(const std::string& name,
             row.list->addItem(QString(), ToQString(choice));
         connect(row.list, &QComboBox::activated, this, [this, &row](int index) {
             const std::string chosen = row.list->itemData(index).toString().toStdString();
-            const bool unitChosen = row.name == UnitParameter(type_);
+            const bool unitChosen = row.name == type_.unitParameter;
             const bool converted =
                 unitChosen && editable_ && chosen != row.value && convertRange(row.value, chosen);
             commit(row, chosen);
@@ -182,6 +184,8 @@ void OfflineParameterDialog::addRow(const std::string& name,
             if (converted)
                 Q_EMIT rangeConverted(conversionNote_->text());
         });
+        // What the device only reports is shown, never chosen.
+        row.list->setEnabled(!definition->readOnly);
         editorLine->addWidget(row.list);
         editorLine->addStretch();
         row.caption->setFixedHeight(row.list->sizeHint().height());
@@ -209,10 +213,16 @@ void OfflineParameterDialog::addRow(const std::string& name,
     });
     // Typing into an entry left unconverted is answering for it.
     connect(row.line, &QLineEdit::textEdited, this, [&row] { row.notConverted = false; });
-    if (inMeasuringUnit(name) && !UnitParameter(type_).empty()) {
+    row.line->setReadOnly(definition->readOnly);
+    if (definition->inMeasuringUnit && !type_.unitParameter.empty()) {
         row.unit = PlainLabel(owner);
         row.unit->setObjectName(ToQString(name + ".unit"));
         editorLine->addWidget(row.unit);
+    } else if (!definition->unit.empty()) {
+        // A fixed unit is written by its symbol in every language.
+        auto* unit = PlainLabel(owner, ToQString(definition->unit));
+        unit->setObjectName(ToQString(name + ".unit"));
+        editorLine->addWidget(unit);
     }
     editorLine->addStretch();
 }
@@ -426,7 +436,7 @@ void OfflineParameterDialog::updateUnitLabels() {
     // parameter with an empty name, which is no unit row).
     const std::string unit = shownUnit();
     const QString unitText =
-        unit.empty() ? QString() : ToQString(texts_.choice(UnitParameter(type_), unit));
+        unit.empty() ? QString() : ToQString(texts_.choice(type_.unitParameter, unit));
     for (const Row& row : rows_) {
         if (row.unit != nullptr)
             row.unit->setText(unitText);
@@ -453,9 +463,9 @@ void OfflineParameterDialog::applyTexts() {
     updateTitle();
     tagCaption_->setText(ToQString(texts_.name("DeviceTag")));
     typeCaption_->setText(ToQString(texts_.name("DeviceType")));
-    typeName_->setText(ToQString(texts_.name(type_)));
+    typeName_->setText(ToQString(texts_.name(type_.id)));
     addressCaption_->setText(ToQString(texts_.name("Address")));
-    unknownTypeNote_->setText(ToQString(texts_.message("UnknownDeviceType", {type_})));
+    unknownTypeNote_->setText(ToQString(texts_.message("UnknownDeviceType", {type_.id})));
 
     range_.box->setTitle(ToQString(texts_.name(range_.box->objectName().toStdString())));
     output_.box->setTitle(ToQString(texts_.name(output_.box->objectName().toStdString())));
@@ -489,7 +499,7 @@ void OfflineParameterDialog::setIdentity(const std::optional<DeviceIdentity>& id
 }
 
 std::string OfflineParameterDialog::shownUnit() const {
-    const Row* unitRow = findRow(UnitParameter(type_));
+    const Row* unitRow = findRow(type_.unitParameter);
     return unitRow == nullptr || unitRow->list == nullptr
                ? std::string()
                : unitRow->list->currentData().toString().toStdString();
@@ -555,7 +565,7 @@ void OfflineParameterDialog::showConversionNote() {
         conversionNote_->clear();
         return;
     }
-    const std::string_view unitParameter = UnitParameter(type_);
+    const std::string_view unitParameter = type_.unitParameter;
     const Conversion& c = *conversion_;
     conversionNote_->setText(ToQString(texts_.message(
         "RangeConverted",

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include "pluginframe/DeviceType.h"
 #include "pluginframe/DtmTexts.h"
 #include "pluginframe/FormNumbers.h"
 #include "pluginframe/ProjectDataFile.h"
@@ -49,7 +50,7 @@ class DeviceIdentityBox;
 class OfflineParameterDialog : public QWidget {
     Q_OBJECT
 public:
-    OfflineParameterDialog(const ProjectDevice& device, const DtmTexts& texts,
+    OfflineParameterDialog(const ProjectDevice& device, DeviceType type, const DtmTexts& texts,
                            QWidget* parent = nullptr);
     ~OfflineParameterDialog() override;
 
@@ -156,7 +157,7 @@ private:
     QWidget* editorOf(const Row& row) const;
 
     const std::string tag_;
-    const std::string type_;
+    const DeviceType type_;
     const std::uint32_t address_;
     DtmTexts texts_;
     FormNumbers numbers_;

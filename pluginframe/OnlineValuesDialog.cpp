@@ -31,9 +31,10 @@ int decimalsFor(double lower, double upper) {
 
 } // namespace
 
-OnlineValuesDialog::OnlineValuesDialog(const ProjectDevice& device, const DtmTexts& texts,
+OnlineValuesDialog::OnlineValuesDialog(const ProjectDevice& device, const DeviceType& type,
+                                       const DtmTexts& texts,
                                        std::chrono::milliseconds readInterval, QWidget* parent)
-    : QWidget(parent), tag_(device.tag), type_(device.type), texts_(texts),
+    : QWidget(parent), tag_(device.tag), variableId_(type.measuredVariable), texts_(texts),
       caption_(PlainLabel(this)), tagCaption_(PlainLabel(this)),
       connectionCaption_(PlainLabel(this)), connection_(PlainLabel(this)),
       measuredVariable_(PlainLabel(this)), value_(PlainLabel(this)),
@@ -159,7 +160,7 @@ void OnlineValuesDialog::applyTexts() {
     setWindowTitle(ToQString(tag_) + QStringLiteral(" - ") + caption);
     tagCaption_->setText(ToQString(texts_.name("DeviceTag")));
     connectionCaption_->setText(ToQString(texts_.name("Connection")));
-    const std::string_view variable = MeasuredVariable(type_);
+    const std::string& variable = variableId_;
     measuredVariable_->setText(
         ToQString(texts_.name(variable.empty() ? "MeasuredValue" : variable)));
     trendCaption_->setText(ToQString(texts_.name("Trend")));

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "pluginframe/DeviceStatusPanel.h"
+#include "pluginframe/DeviceType.h"
 #include "pluginframe/DtmTexts.h"
 #include "pluginframe/ProjectDataFile.h"
 #include "pluginframe/TrendLog.h"
@@ -42,7 +43,7 @@ class OnlineValuesDialog : public QWidget {
     Q_OBJECT
 public:
     // `readInterval`: how often the device is read, for the trend to keep an hour of it.
-    OnlineValuesDialog(const ProjectDevice& device, const DtmTexts& texts,
+    OnlineValuesDialog(const ProjectDevice& device, const DeviceType& type, const DtmTexts& texts,
                        std::chrono::milliseconds readInterval, QWidget* parent = nullptr);
 
     void showSample(const OnlineSample& sample);
@@ -70,7 +71,7 @@ private:
     void updateButtons();
 
     const std::string tag_;
-    const std::string type_;
+    const std::string variableId_; // what the device measures
     DtmTexts texts_;
     bool connected_ = false;
     bool loopTestActive_ = false;

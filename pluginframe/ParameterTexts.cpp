@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "pluginframe/DeviceType.h"
 #include "pluginframe/FormNumbers.h"
-#include "pluginframe/SimulatedDevice.h"
 
 namespace calden::pluginframe {
 
@@ -14,13 +14,12 @@ const DeviceParameter* FindParameter(const std::vector<DeviceParameter>& set,
     return found == set.end() ? nullptr : &*found;
 }
 
-std::string ShownParameterValue(std::string_view deviceType,
-                                const std::vector<DeviceParameter>& set,
+std::string ShownParameterValue(const DeviceType& type, const std::vector<DeviceParameter>& set,
                                 const DeviceParameter& parameter, const DtmTexts& texts) {
-    const ParameterDefinition* definition = FindParameterDefinition(deviceType, parameter.name);
-    const DeviceParameter* unit = FindParameter(set, UnitParameter(deviceType));
+    const ParameterDefinition* definition = type.find(parameter.name);
+    const DeviceParameter* unit = FindParameter(set, type.unitParameter);
     if (definition == nullptr ||
-        !IsValidParameterValue(*definition, parameter.value, deviceType,
+        !IsValidParameterValue(*definition, parameter.value, type,
                                unit == nullptr ? std::string_view() : unit->value))
         return parameter.value;
     if (definition->kind == ParameterDefinition::Kind::Enumeration)
@@ -28,24 +27,31 @@ std::string ShownParameterValue(std::string_view deviceType,
     return FormNumbers(texts.language()).toScreen(parameter.value).toStdString();
 }
 
-std::string ParameterUnit(std::string_view deviceType, const std::vector<DeviceParameter>& set,
+std::string ParameterUnit(const DeviceType& type, const std::vector<DeviceParameter>& set,
                           std::string_view name) {
-    const DeviceParameter* unit = FindParameter(set, UnitParameter(deviceType));
-    if ((name != "RangeLower" && name != "RangeUpper") || unit == nullptr)
+    const ParameterDefinition* definition = type.find(name);
+    if (definition == nullptr)
         return {};
-    return unit->value;
+    if (!definition->inMeasuringUnit)
+        return definition->unit;
+    const DeviceParameter* unit = FindParameter(set, type.unitParameter);
+    return unit == nullptr ? std::string() : unit->value;
 }
 
-std::string ShownParameterUnit(std::string_view deviceType, const std::vector<DeviceParameter>& set,
+std::string ShownParameterUnit(const DeviceType& type, const std::vector<DeviceParameter>& set,
                                std::string_view name, const DtmTexts& texts) {
-    const std::string unit = ParameterUnit(deviceType, set, name);
-    return unit.empty() ? unit : texts.choice(UnitParameter(deviceType), unit);
+    const std::string unit = ParameterUnit(type, set, name);
+    const ParameterDefinition* definition = type.find(name);
+    // A fixed unit is shown by its symbol, which every language writes alike.
+    if (unit.empty() || definition == nullptr || !definition->inMeasuringUnit)
+        return unit;
+    return texts.choice(type.unitParameter, unit);
 }
 
-std::string ShownValueWithUnit(std::string_view deviceType, const std::vector<DeviceParameter>& set,
+std::string ShownValueWithUnit(const DeviceType& type, const std::vector<DeviceParameter>& set,
                                const DeviceParameter& parameter, const DtmTexts& texts) {
-    const std::string value = ShownParameterValue(deviceType, set, parameter, texts);
-    const std::string unit = ShownParameterUnit(deviceType, set, parameter.name, texts);
+    const std::string value = ShownParameterValue(type, set, parameter, texts);
+    const std::string unit = ShownParameterUnit(type, set, parameter.name, texts);
     // A value that is not valid is shown as written, without claiming a unit for it.
     if (unit.empty() ||
         value != FormNumbers(texts.language()).toScreen(parameter.value).toStdString())

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pluginframe/DeviceType.h"
 #include "pluginframe/DtmTexts.h"
 #include "pluginframe/ProjectDataFile.h"
 
@@ -13,22 +14,21 @@ namespace calden::pluginframe {
 const DeviceParameter* FindParameter(const std::vector<DeviceParameter>& set,
                                      std::string_view name);
 
-// A value of the parameter set `set` of a device of `deviceType` as the offline dialog shows
+// A value of the parameter set `set` of a device of `type` as the offline dialog shows
 // it: the translated choice, or the number as the language writes it. Values the type does not
 // define stay as they are.
-std::string ShownParameterValue(std::string_view deviceType,
-                                const std::vector<DeviceParameter>& set,
+std::string ShownParameterValue(const DeviceType& type, const std::vector<DeviceParameter>& set,
                                 const DeviceParameter& parameter, const DtmTexts& texts);
 // The unit (its id, as in the set: "bar") that parameter `name` of `set` is given in: the
-// set's unit for the ends of the measuring range; empty for the others.
-std::string ParameterUnit(std::string_view deviceType, const std::vector<DeviceParameter>& set,
+// set's unit for values in the measuring unit, a parameter's fixed unit, or empty.
+std::string ParameterUnit(const DeviceType& type, const std::vector<DeviceParameter>& set,
                           std::string_view name);
 // That unit as the language names it.
-std::string ShownParameterUnit(std::string_view deviceType, const std::vector<DeviceParameter>& set,
+std::string ShownParameterUnit(const DeviceType& type, const std::vector<DeviceParameter>& set,
                                std::string_view name, const DtmTexts& texts);
 
 // A value as a table of two sets shows it: ShownParameterValue with its unit, if it has one.
-std::string ShownValueWithUnit(std::string_view deviceType, const std::vector<DeviceParameter>& set,
+std::string ShownValueWithUnit(const DeviceType& type, const std::vector<DeviceParameter>& set,
                                const DeviceParameter& parameter, const DtmTexts& texts);
 
 } // namespace calden::pluginframe

@@ -464,7 +464,8 @@ bool PlugInFrameControl::openDialog(DeviceDtm& dtm, std::string_view function) {
     OpenDialog dialog{std::to_string(nextInvokeId_++), dtm.tag(), std::string(function), {}};
     const std::string tag = dtm.tag();
     if (function == kOfflineDialog) {
-        auto* page = new OfflineParameterDialog(dtm.device(), texts_); // owned by the tabs
+        auto* page =
+            new OfflineParameterDialog(dtm.device(), dtm.deviceType(), texts_); // owned by the tabs
         page->setEditable(!dtm.transferRunning());
         QObject::connect(page, &OfflineParameterDialog::parameterEdited, &context_,
                          [this, tag](const QString& name, const QString& value) {
@@ -476,7 +477,8 @@ bool PlugInFrameControl::openDialog(DeviceDtm& dtm, std::string_view function) {
         connectOfflineDialog(*page);
         dialog.widget = page;
     } else {
-        auto* page = new OnlineValuesDialog(dtm.device(), texts_, kOnlineRefresh); // owned by tabs
+        auto* page = new OnlineValuesDialog(dtm.device(), dtm.deviceType(), texts_,
+                                            kOnlineRefresh); // owned by tabs
         page->setConnected(dtm.online());
         showOnlineStatus(*page, dtm);
         connectOnlineDialog(*page, tag);
@@ -623,7 +625,7 @@ bool PlugInFrameControl::reviewWrite(DeviceDtm& dtm, TransferReview::Direction d
     TransferReview review;
     review.direction = direction;
     review.tag = tag;
-    review.deviceType = dtm.device().type;
+    review.deviceType = dtm.deviceType();
     review.parameters = CompareParameterSets(set, *held);
     review.loopWarning = true;
     if (review.differences() == 0) {
@@ -800,6 +802,7 @@ CommissioningRecord PlugInFrameControl::commissioningRecord(const DeviceDtm& dtm
     record.projectName = std::filesystem::path(projectPath_).stem().string();
     record.projectDescription = projectDescription_;
     record.device = dtm.device();
+    record.type = dtm.deviceType();
     record.identity = dtm.identity();
     record.asFound = dtm.asFound();
     record.asLeft = dtm.asLeft();
@@ -814,7 +817,8 @@ bool PlugInFrameControl::print(const DeviceDtm& dtm, Printout printout) {
     std::string error;
     const PrintOutcome outcome =
         printout == Printout::ParameterList
-            ? PrintParameterReport(dtm.device(), texts_, services_.printTarget, widget_, &error)
+            ? PrintParameterReport(dtm.device(), dtm.deviceType(), texts_, services_.printTarget,
+                                   widget_, &error)
             : PrintCommissioningReport(commissioningRecord(dtm), texts_, services_.printTarget,
                                        widget_, &error);
     switch (outcome) {
@@ -913,7 +917,7 @@ bool PlugInFrameControl::dtmReviewLoad(DeviceDtm& dtm, const std::vector<DeviceP
     TransferReview review;
     review.direction = TransferReview::Direction::Load;
     review.tag = dtm.tag();
-    review.deviceType = dtm.device().type;
+    review.deviceType = dtm.deviceType();
     review.parameters = CompareParameterSets(dtm.device().parameters, held);
     return services_.reviewer.confirm(review, texts_, widget_);
 }

@@ -23,11 +23,10 @@ QString reportTitle(const ProjectDevice& device, const DtmTexts& texts) {
 }
 
 // A value of the plain report: with its unit, if it has one.
-std::string withUnit(const ProjectDevice& device, const DeviceParameter& parameter,
-                     const DtmTexts& texts) {
-    const std::string value = ShownParameterValue(device.type, device.parameters, parameter, texts);
-    const std::string unit =
-        ShownParameterUnit(device.type, device.parameters, parameter.name, texts);
+std::string withUnit(const ProjectDevice& device, const DeviceType& type,
+                     const DeviceParameter& parameter, const DtmTexts& texts) {
+    const std::string value = ShownParameterValue(type, device.parameters, parameter, texts);
+    const std::string unit = ShownParameterUnit(type, device.parameters, parameter.name, texts);
     return unit.empty() ? value : value + " " + unit;
 }
 
@@ -51,7 +50,8 @@ bool canWriteFile(const QString& path) {
 
 } // namespace
 
-QString ParameterReportHtml(const ProjectDevice& device, const DtmTexts& texts) {
+QString ParameterReportHtml(const ProjectDevice& device, const DeviceType& type,
+                            const DtmTexts& texts) {
     QString html = documentStart(reportTitle(device, texts), texts.name("OfflineDialog"));
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\">");
     html += factRow(texts.name("DeviceTag"), device.tag);
@@ -63,7 +63,7 @@ QString ParameterReportHtml(const ProjectDevice& device, const DtmTexts& texts) 
     html += headerRow(texts.name("ParameterColumn"), texts.name("ValueColumn"));
     html += QStringLiteral("</thead>");
     for (const DeviceParameter& parameter : device.parameters)
-        html += tableRow(texts.name(parameter.name), withUnit(device, parameter, texts));
+        html += tableRow(texts.name(parameter.name), withUnit(device, type, parameter, texts));
     html += QStringLiteral("</table></body></html>");
     return html;
 }
@@ -103,10 +103,11 @@ PrintOutcome PrintHtmlReport(const QString& title, const QString& html, const Dt
     return PrintOutcome::Printed;
 }
 
-PrintOutcome PrintParameterReport(const ProjectDevice& device, const DtmTexts& texts,
-                                  PrintTarget& target, QWidget* parent, std::string* error) {
-    return PrintHtmlReport(reportTitle(device, texts), ParameterReportHtml(device, texts), texts,
-                           target, parent, error);
+PrintOutcome PrintParameterReport(const ProjectDevice& device, const DeviceType& type,
+                                  const DtmTexts& texts, PrintTarget& target, QWidget* parent,
+                                  std::string* error) {
+    return PrintHtmlReport(reportTitle(device, texts), ParameterReportHtml(device, type, texts),
+                           texts, target, parent, error);
 }
 
 } // namespace calden::pluginframe

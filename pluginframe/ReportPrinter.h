@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "pluginframe/DeviceType.h"
 #include "pluginframe/DtmTexts.h"
 #include "pluginframe/ParameterTexts.h"
 #include "pluginframe/ProjectDataFile.h"
@@ -18,7 +19,8 @@ namespace calden::pluginframe {
 // The printed record of a device's parameter set, as HTML for a text document: device tag,
 // type, address, then every parameter with its translated name and value (choices translated,
 // numbers with their unit).
-QString ParameterReportHtml(const ProjectDevice& device, const DtmTexts& texts);
+QString ParameterReportHtml(const ProjectDevice& device, const DeviceType& type,
+                            const DtmTexts& texts);
 
 // Where a print job goes. The program asks the user with the print dialog (a printer, or a PDF
 // file); tests name a PDF file.
@@ -43,7 +45,8 @@ PrintOutcome PrintHtmlReport(const QString& title, const QString& html, const Dt
                              PrintTarget& target, QWidget* parent, std::string* error);
 
 // Prints the parameter report of `device` (ParameterReportHtml).
-PrintOutcome PrintParameterReport(const ProjectDevice& device, const DtmTexts& texts,
-                                  PrintTarget& target, QWidget* parent, std::string* error);
+PrintOutcome PrintParameterReport(const ProjectDevice& device, const DeviceType& type,
+                                  const DtmTexts& texts, PrintTarget& target, QWidget* parent,
+                                  std::string* error);
 
 } // namespace calden::pluginframe

@@ -27,8 +27,22 @@ std::map<std::string, std::vector<ParameterDefinition>, std::less<>> makeDefinit
                                 std::vector<std::string> units, bool squareRoot) {
         std::string unit = units.front();
         std::vector<ParameterDefinition> definitions{
-            {"RangeLower", Kind::Number, lower, upper, {}, std::move(lowerDefault), Group::Range},
-            {"RangeUpper", Kind::Number, lower, upper, {}, std::move(upperDefault), Group::Range},
+            {"RangeLower",
+             Kind::Number,
+             lower,
+             upper,
+             {},
+             std::move(lowerDefault),
+             Group::Range,
+             true},
+            {"RangeUpper",
+             Kind::Number,
+             lower,
+             upper,
+             {},
+             std::move(upperDefault),
+             Group::Range,
+             true},
             {std::move(unitParameter), Kind::Enumeration, 0, 0, std::move(units), unit,
              Group::Range},
             {"Damping", Kind::Enumeration, 0, 0, {"Off", "On"}, "On", Group::Damping},
@@ -60,28 +74,7 @@ const std::map<std::string, std::vector<ParameterDefinition>, std::less<>>& defi
     return all;
 }
 
-} // namespace
-
-bool ParseParameterNumber(std::string_view text, double* value) {
-    double parsed = 0;
-    if (text.empty())
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed))
-        return false;
-    *value = parsed;
-    return true;
-}
-
-std::string_view UnitParameter(std::string_view deviceType) {
-    for (const ParameterDefinition& definition : ParameterDefinitions(deviceType)) {
-        if (definition.name.ends_with("Unit"))
-            return definition.name;
-    }
-    return {};
-}
-
-std::string_view MeasuredVariable(std::string_view deviceType) {
+std::string_view measuredVariable(std::string_view deviceType) {
     if (deviceType == "PressureTransmitter")
         return "Pressure";
     if (deviceType == "TemperatureTransmitter")
@@ -90,6 +83,8 @@ std::string_view MeasuredVariable(std::string_view deviceType) {
         return "Flow";
     return {};
 }
+
+} // namespace
 
 const std::vector<ParameterDefinition>& ParameterDefinitions(std::string_view deviceType) {
     static const std::vector<ParameterDefinition> none;
@@ -106,47 +101,16 @@ const ParameterDefinition* FindParameterDefinition(std::string_view deviceType,
     return nullptr;
 }
 
-std::string_view GroupCaptionId(ParameterDefinition::Group group) {
-    switch (group) {
-    case Group::Range:
-        return "RangeGroup";
-    case Group::Output:
-        return "OutputGroup";
-    case Group::Damping:
-        return "DampingGroup";
+DeviceType BuiltInDeviceType(std::string_view id) {
+    DeviceType type;
+    type.id = std::string(id);
+    type.parameters = ParameterDefinitions(id);
+    for (const ParameterDefinition& definition : type.parameters) {
+        if (definition.name.ends_with("Unit"))
+            type.unitParameter = definition.name;
     }
-    return {};
-}
-
-ParameterLimits LimitsIn(const ParameterDefinition& definition, std::string_view deviceType,
-                         std::string_view unit) {
-    ParameterLimits limits{definition.minimum, definition.maximum};
-    const ParameterDefinition* unitDefinition =
-        FindParameterDefinition(deviceType, UnitParameter(deviceType));
-    if (unit.empty() || unitDefinition == nullptr || unitDefinition->choices.empty() ||
-        (definition.name != "RangeLower" && definition.name != "RangeUpper"))
-        return limits;
-    // Rounded as a converted value is written, so that the limit the user is told is taken.
-    const auto convert = [&](double value) {
-        const std::optional<double> converted =
-            ConvertUnit(value, unitDefinition->choices.front(), unit);
-        double rounded = value;
-        if (converted)
-            ParseParameterNumber(FormatConvertedValue(*converted), &rounded);
-        return rounded;
-    };
-    return {convert(definition.minimum), convert(definition.maximum)};
-}
-
-bool IsValidParameterValue(const ParameterDefinition& definition, const std::string& value,
-                           std::string_view deviceType, std::string_view unit) {
-    if (definition.kind == Kind::Enumeration)
-        return std::find(definition.choices.begin(), definition.choices.end(), value) !=
-               definition.choices.end();
-    double number = 0;
-    const ParameterLimits limits = LimitsIn(definition, deviceType, unit);
-    return ParseParameterNumber(value, &number) && number >= limits.minimum &&
-           number <= limits.maximum;
+    type.measuredVariable = std::string(measuredVariable(id));
+    return type;
 }
 
 namespace {
@@ -276,9 +240,10 @@ bool SimulatedDevice::write(const std::vector<DeviceParameter>& parameters, DtmM
                             std::string_view today) {
     if (refuseWhenProtected(refusal))
         return false;
-    const std::vector<ParameterDefinition>& known = ParameterDefinitions(type_);
+    const DeviceType type = BuiltInDeviceType(type_);
+    const std::vector<ParameterDefinition>& known = type.parameters;
     // The unit as it would be after the write: the range's limits follow it.
-    const std::string unitName(UnitParameter(type_));
+    const std::string& unitName = type.unitParameter;
     std::string unit = parameterValue(unitName);
     for (const DeviceParameter& parameter : parameters) {
         if (parameter.name == unitName)
@@ -293,7 +258,7 @@ bool SimulatedDevice::write(const std::vector<DeviceParameter>& parameters, DtmM
                                   {DtmMessage::Argument::parameterName(parameter.name)});
             return false;
         }
-        if (!IsValidParameterValue(*definition, parameter.value, type_, unit)) {
+        if (!IsValidParameterValue(*definition, parameter.value, type, unit)) {
             *refusal =
                 DtmMessage("InvalidParameterValue",
                            {parameter.value, DtmMessage::Argument::parameterName(parameter.name)});
@@ -350,8 +315,9 @@ double SimulatedDevice::measuredValue(std::chrono::milliseconds elapsed) const {
     const double phase = static_cast<double>(address_) * 0.7;
     const double share =
         0.6 + 0.25 * std::sin(seconds / 8.0 + phase) + 0.03 * std::sin(seconds * 1.7 + 2 * phase);
-    const std::string unitName(UnitParameter(type_));
-    const ParameterDefinition* unitDefinition = FindParameterDefinition(type_, unitName);
+    const DeviceType type = BuiltInDeviceType(type_);
+    const std::string& unitName = type.unitParameter;
+    const ParameterDefinition* unitDefinition = type.find(unitName);
     double offset = zeroOffset_;
     if (unitDefinition != nullptr && !unitDefinition->choices.empty()) {
         // The offset is the sensor's, in the type's first unit; a temperature offset is a

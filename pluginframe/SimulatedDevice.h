@@ -7,31 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "pluginframe/DeviceType.h"
 #include "pluginframe/DtmMessage.h"
 #include "pluginframe/ProjectDataFile.h"
 
 namespace calden::pluginframe {
 
-// What a parameter of a device type may hold. The limits of the measuring range's ends are
-// given in the type's first unit; a set in another unit has them converted (ParameterLimits).
-struct ParameterDefinition {
-    std::string name;
-    enum class Kind { Number, Enumeration } kind = Kind::Number;
-    double minimum = 0;
-    double maximum = 0;
-    std::vector<std::string> choices; // for enumerations
-    std::string defaultValue;
-    // Where the form shows it; the group's caption is the DTM name "<Group>Group".
-    enum class Group { Range, Output, Damping } group = Group::Range;
-};
-
-// The parameters of a device type ("PressureTransmitter", "TemperatureTransmitter",
-// "FlowMeter"); empty for a type no simulation knows.
+// The parameters of a simulated device type ("PressureTransmitter", "TemperatureTransmitter",
+// "FlowMeter"); empty for a type no simulation knows (BuiltInDeviceType gives the whole type).
 const std::vector<ParameterDefinition>& ParameterDefinitions(std::string_view deviceType);
 const ParameterDefinition* FindParameterDefinition(std::string_view deviceType,
                                                    std::string_view name);
-// The DTM name id of a group's caption ("RangeGroup", "OutputGroup", "DampingGroup").
-std::string_view GroupCaptionId(ParameterDefinition::Group group);
 
 // Who a device is, as it reports itself. Revisions and serial number are the device's own;
 // tag, descriptor and message are written into it by whoever configured it.
@@ -131,27 +117,5 @@ private:
     std::optional<double> loopTestCurrent_;
     double zeroOffset_ = 0; // in the type's first unit; set from the serial number
 };
-
-// The parameter that holds the unit of a device type ("PressureUnit", ...), and the name of what
-// the type measures ("Pressure", "Temperature", "Flow"); empty for an unknown type.
-std::string_view UnitParameter(std::string_view deviceType);
-std::string_view MeasuredVariable(std::string_view deviceType);
-
-// Reads a number parameter's text: plain decimal notation, all of the text, finite.
-bool ParseParameterNumber(std::string_view text, double* value);
-
-// The limits of a number parameter when the set's unit is `unit` (the ends of the measuring
-// range follow the unit; other numbers keep their limits).
-struct ParameterLimits {
-    double minimum = 0;
-    double maximum = 0;
-};
-ParameterLimits LimitsIn(const ParameterDefinition& definition, std::string_view deviceType,
-                         std::string_view unit);
-
-// Whether `value` is valid for the definition: a number in range (in the set's `unit` when
-// given), or one of the choices.
-bool IsValidParameterValue(const ParameterDefinition& definition, const std::string& value,
-                           std::string_view deviceType = {}, std::string_view unit = {});
 
 } // namespace calden::pluginframe

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pluginframe/DeviceType.h"
 #include "pluginframe/DtmTexts.h"
 #include "pluginframe/ProjectDataFile.h"
 
@@ -34,7 +35,7 @@ struct TransferReview {
     };
     Direction direction = Direction::Load;
     std::string tag;
-    std::string deviceType;
+    DeviceType deviceType;
     std::vector<ParameterComparison> parameters;
     // Writing to a device that is online may disturb the loop it serves: the user must
     // confirm that the loop is in manual.

@@ -29,6 +29,7 @@ CommissioningRecord record(std::optional<Set> found, std::optional<Set> left) {
     record.projectName = "PT-102";
     record.projectDescription = "Steam header <main> & \"spare\"";
     record.device = {"PT-102", "PressureTransmitter", 12, kFound};
+    record.type = BuiltInDeviceType("PressureTransmitter");
     record.asFound = std::move(found);
     record.asLeft = std::move(left);
     record.printedAt = kPrinted;

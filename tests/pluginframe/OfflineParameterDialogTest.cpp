@@ -44,7 +44,8 @@ protected:
     // The dialog with its reports recorded as "name=value".
     std::unique_ptr<OfflineParameterDialog> open(const ProjectDevice& device,
                                                  const DtmTexts& texts = DtmTexts()) {
-        auto dialog = std::make_unique<OfflineParameterDialog>(device, texts);
+        auto dialog =
+            std::make_unique<OfflineParameterDialog>(device, BuiltInDeviceType(device.type), texts);
         QObject::connect(dialog.get(), &OfflineParameterDialog::parameterEdited,
                          [this](const QString& name, const QString& value) {
                              edits.push_back((name + QLatin1Char('=') + value).toStdString());
@@ -125,12 +126,13 @@ TEST_F(OfflineParameterDialogTest, ShowsAnEditorPerDefinitionWithTheValuesAsGive
                           definition.defaultValue);
             }
         }
-        const std::string unit = list(*dialog, std::string(UnitParameter(type)).c_str())
+        const std::string unit = list(*dialog, BuiltInDeviceType(type).unitParameter.c_str())
                                      .currentData()
                                      .toString()
                                      .toStdString();
-        EXPECT_EQ(label(*dialog, "RangeLower.unit"),
-                  QString::fromStdString(DtmTexts().choice(UnitParameter(type), unit)));
+        EXPECT_EQ(
+            label(*dialog, "RangeLower.unit"),
+            QString::fromStdString(DtmTexts().choice(BuiltInDeviceType(type).unitParameter, unit)));
         EXPECT_EQ(label(*dialog, "deviceType"), QString::fromStdString(DtmTexts().name(type)));
         // The tag is shown as it is, not as markup.
         EXPECT_EQ(label(*dialog, "deviceTag"), QStringLiteral("<b>&"));
@@ -442,7 +444,7 @@ TEST_F(OfflineParameterDialogTest, ChoosingAnotherUnitConvertsTheRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto dialog = open(c.device);
-        const std::string unitParameter(UnitParameter(c.device.type));
+        const std::string unitParameter = BuiltInDeviceType(c.device.type).unitParameter;
         QComboBox& unit = list(*dialog, unitParameter.c_str());
         for (std::size_t i = 0; i < c.units.size(); ++i) {
             edits.clear();

@@ -42,6 +42,7 @@ constexpr milliseconds kRead = PlugInFrameControl::kOnlineRefresh;
 constexpr TrendTime kMorning{std::chrono::sys_days{std::chrono::year{2026} / 3 / 2} + 8h};
 
 const ProjectDevice kPressureTransmitter{"PT-101", "PressureTransmitter", 12, {}};
+const DeviceType kPressureType = BuiltInDeviceType("PressureTransmitter");
 
 OnlineSample pressure(double value, const char* unit = "bar", TrendTime at = kMorning) {
     return {at, value, "PressureUnit", unit, 0, 16};
@@ -89,7 +90,7 @@ TEST(OnlineValuesDialog, ShowsTheValueWithItsUnitToTheRangesPrecision) {
         {{kMorning, 7.5, "", "", 0, 0}, "7.50"},
     };
     for (const Case& c : cases) {
-        OnlineValuesDialog dialog(kPressureTransmitter, DtmTexts(), kRead);
+        OnlineValuesDialog dialog(kPressureTransmitter, kPressureType, DtmTexts(), kRead);
         EXPECT_TRUE(dialog.valueText().isEmpty());
         dialog.showSample(c.sample);
         EXPECT_EQ(dialog.valueText(), QString::fromUtf8(c.shown));
@@ -100,7 +101,7 @@ TEST(OnlineValuesDialog, SaysWhetherTheDeviceIsConnectedAndKeepsWhatItHas) {
     calden::test::TranslationSetup setup;
     setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
     DtmTexts texts(setup.create());
-    OnlineValuesDialog dialog(kPressureTransmitter, texts, kRead);
+    OnlineValuesDialog dialog(kPressureTransmitter, kPressureType, texts, kRead);
     EXPECT_EQ(labelText(dialog, "connection"), QStringLiteral("Not connected"));
     EXPECT_EQ(labelText(dialog, "measuredVariable"), QStringLiteral("Pressure"));
 
@@ -129,7 +130,7 @@ TEST(OnlineValuesDialog, SaysWhetherTheDeviceIsConnectedAndKeepsWhatItHas) {
 }
 
 TEST(OnlineValuesDialog, TrendStartsAnewWithAnotherUnit) {
-    OnlineValuesDialog dialog(kPressureTransmitter, DtmTexts(), kRead);
+    OnlineValuesDialog dialog(kPressureTransmitter, kPressureType, DtmTexts(), kRead);
     for (int i = 0; i < 5; ++i)
         dialog.showSample(pressure(i, "bar", kMorning + i * kRead));
     dialog.showSample(pressure(3000, "mbar", kMorning + 5 * kRead));

@@ -31,7 +31,7 @@ TEST(ParameterReportHtml, ShowsEveryTextAsItIsAndEveryParameter) {
     ProjectDevice device = kDevice;
     device.tag = "<b>&";
     device.parameters.push_back({"<i>Note", "a&b \"c\""});
-    const QString html = ParameterReportHtml(device, DtmTexts());
+    const QString html = ParameterReportHtml(device, BuiltInDeviceType(device.type), DtmTexts());
     EXPECT_FALSE(html.contains(QStringLiteral("<b>&")));
     EXPECT_FALSE(html.contains(QStringLiteral("<i>")));
 
@@ -52,7 +52,7 @@ TEST(ParameterReportHtml, WritesNumbersAsTheLanguageDoesAndBothColumnHeadsAlike)
     setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
     DtmTexts texts(setup.create());
     ASSERT_TRUE(texts.selectLanguage(1031));
-    const QString html = ParameterReportHtml(kDevice, texts);
+    const QString html = ParameterReportHtml(kDevice, BuiltInDeviceType(kDevice.type), texts);
     EXPECT_TRUE(html.contains(QStringLiteral("<th align=\"left\">Parameter</th>"
                                              "<th align=\"left\">Wert</th>")))
         << html.toStdString();
@@ -67,7 +67,7 @@ TEST(ParameterReportHtml, WritesNumbersAsTheLanguageDoesAndBothColumnHeadsAlike)
     // A range beyond what the type's first unit (bar) allows is valid in the set's own unit.
     ProjectDevice wide = kDevice;
     wide.parameters[1].value = "1500.5";
-    document.setHtml(ParameterReportHtml(wide, texts));
+    document.setHtml(ParameterReportHtml(wide, BuiltInDeviceType(wide.type), texts));
     EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("1500,5 mbar")));
 }
 
@@ -141,7 +141,8 @@ class PrintParameterReportTest : public testing::Test {
 protected:
     PrintOutcome print(const std::string& path, bool accept) {
         PdfFileTarget target(path, accept);
-        return PrintParameterReport(kDevice, DtmTexts(), target, nullptr, &error);
+        return PrintParameterReport(kDevice, BuiltInDeviceType(kDevice.type), DtmTexts(), target,
+                                    nullptr, &error);
     }
 
     test::TemporaryDirectory directory;

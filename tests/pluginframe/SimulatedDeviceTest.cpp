@@ -109,7 +109,8 @@ TEST(SimulatedDevice, RangeLimitsFollowTheUnit) {
         {lower, "TemperatureTransmitter", "degF", "-328", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsValidParameterValue(c.definition, c.value, c.type, c.unit), c.valid)
+        EXPECT_EQ(IsValidParameterValue(c.definition, c.value, BuiltInDeviceType(c.type), c.unit),
+                  c.valid)
             << c.unit << " " << c.value;
 }
 

@@ -256,7 +256,7 @@ TEST(TransferReviewDialog, AWriteIsConfirmedOnlyOnceTheLoopIsInManual) {
     TransferReview review;
     review.direction = Direction::Store;
     review.tag = "PT-102";
-    review.deviceType = "PressureTransmitter";
+    review.deviceType = BuiltInDeviceType("PressureTransmitter");
     review.parameters =
         CompareParameterSets({{"RangeUpper", "25"}, {"PressureUnit", "bar"}, {"Damping", "On"}},
                              {{"RangeUpper", "30"}, {"PressureUnit", "bar"}, {"Damping", "Off"}});
