@@ -9,9 +9,15 @@ namespace calden::pluginframe {
 
 DeviceDtm::DeviceDtm(ProjectDevice device, SimulatedPlant& plant, Scheduler& scheduler,
                      const DtmTexts& texts, Observer& observer)
-    : device_(std::move(device)), type_(BuiltInDeviceType(device_.type)), plant_(plant),
-      fieldDevice_(plant.deviceFor(device_)), scheduler_(scheduler), texts_(texts),
-      observer_(observer), self_(std::make_shared<DeviceDtm*>(this)) {
+    : DeviceDtm(device, BuiltInDeviceType(device.type),
+                std::make_unique<SimulatedLink>(device, plant, scheduler), scheduler, texts,
+                observer) {}
+
+DeviceDtm::DeviceDtm(ProjectDevice device, DeviceType type, std::unique_ptr<DeviceLink> link,
+                     Scheduler& scheduler, const DtmTexts& texts, Observer& observer)
+    : device_(std::move(device)), type_(std::move(type)), link_(std::move(link)),
+      scheduler_(scheduler), texts_(texts), observer_(observer),
+      self_(std::make_shared<DeviceDtm*>(this)) {
     // A set written before its type had some parameter gets the type's default for it, so
     // that the form and the device speak of the same parameters; it is saved with the project
     // the next time anyway.
@@ -53,6 +59,16 @@ void DeviceDtm::enter(std::string_view state) {
     observer_.dtmStateChanged(*this);
 }
 
+template <typename Argument>
+std::function<void(Argument)> DeviceDtm::whileCurrent(int attempt,
+                                                      void (DeviceDtm::*task)(Argument)) {
+    return [weak = std::weak_ptr<DeviceDtm*>(self_), attempt, task](Argument argument) {
+        const auto alive = weak.lock();
+        if (alive && (*alive)->attempt_ == attempt)
+            ((*alive)->*task)(std::move(argument));
+    };
+}
+
 void DeviceDtm::later(std::chrono::milliseconds delay, int attempt, void (DeviceDtm::*task)()) {
     scheduler_.runAfter(delay, [weak = std::weak_ptr<DeviceDtm*>(self_), attempt, task] {
         const auto alive = weak.lock();
@@ -84,24 +100,28 @@ void DeviceDtm::connect() {
     if (state_ == dtm_state::kOnline || state_ == dtm_state::kGoingOnline)
         return;
     notAnswering_ = false;
-    const std::string address = std::to_string(device_.address);
-    observer_.dtmNotice(*this, texts_.message("Connecting", {tag(), address}));
+    observer_.dtmNotice(*this, texts_.message(device_.modbus ? "ConnectingTcp" : "Connecting",
+                                              {tag(), link_->address()}));
     enter(dtm_state::kGoingOnline);
-    later(fieldDevice_.connectTime, ++attempt_, &DeviceDtm::connectionAnswered);
+    link_->connect(whileCurrent(++attempt_, &DeviceDtm::connectionAnswered));
 }
 
-void DeviceDtm::connectionAnswered() {
+void DeviceDtm::connectionAnswered(DeviceLink::Outcome outcome) {
     ++attempt_;
-    if (!fieldDevice_.reachable) {
-        const std::string address = std::to_string(device_.address);
-        observer_.dtmNotice(*this, texts_.message("NoAnswer", {tag(), address}));
+    if (!outcome.done) {
+        const std::string address = link_->address();
+        // The simulated plant's silent device, or a network fault with its own words.
+        observer_.dtmNotice(*this,
+                            outcome.reason.id == "NoAnswer"
+                                ? texts_.message("NoAnswer", {tag(), address})
+                                : texts_.message("ConnectionFailed",
+                                                 {tag(), address, texts_.message(outcome.reason)}));
         notAnswering_ = true;
         enter(dtm_state::kConfigured);
         return;
     }
-    onlineSince_ = scheduler_.now();
-    identity_ = fieldDevice_.identity();
-    writeProtected_ = fieldDevice_.writeProtected;
+    identity_ = link_->identity();
+    writeProtected_ = link_->writeProtected();
     observer_.dtmNotice(*this, texts_.message("Connected", {tag()}));
     enter(dtm_state::kOnline);
 }
@@ -118,6 +138,7 @@ void DeviceDtm::disconnect() {
         transferRunning_ = false;
         observer_.dtmProgress(*this, -1);
     }
+    link_->disconnect();
     enter(dtm_state::kGoingOffline);
     later(kDisconnectTime, ++attempt_, &DeviceDtm::disconnected);
 }
@@ -129,20 +150,33 @@ void DeviceDtm::disconnected() {
 }
 
 bool DeviceDtm::upload() {
-    return startTransfer(Transfer::Upload);
+    if (!startTransfer(Transfer::Upload))
+        return false;
+    link_->readParameters(whileCurrent(attempt_, &DeviceDtm::transferProgress),
+                          whileCurrent(attempt_, &DeviceDtm::uploaded));
+    return true;
 }
+
 bool DeviceDtm::download(std::optional<std::vector<DeviceParameter>> set) {
     if (!startTransfer(Transfer::Download))
         return false;
-    setToWrite_ = std::move(set);
+    restoring_ = set.has_value();
+    link_->writeParameters(set ? std::move(*set) : device_.parameters,
+                           whileCurrent(attempt_, &DeviceDtm::transferProgress),
+                           whileCurrent(attempt_, &DeviceDtm::downloaded));
     return true;
 }
 
 std::optional<std::vector<DeviceParameter>> DeviceDtm::readDeviceParameters() {
     if (!online() || transferRunning_)
         return std::nullopt;
-    const std::vector<DeviceParameter>& held = fieldDevice_.readConfiguration();
-    noteRead(held);
+    DtmMessage reason;
+    std::optional<std::vector<DeviceParameter>> held = link_->readParametersNow(&reason);
+    if (!held) {
+        observer_.dtmNotice(*this, texts_.message("ReadFailed", {tag(), texts_.message(reason)}));
+        return std::nullopt;
+    }
+    noteRead(*held);
     return held;
 }
 
@@ -157,40 +191,49 @@ bool DeviceDtm::startTransfer(Transfer transfer) {
         return false;
     transferRunning_ = true;
     transfer_ = transfer;
-    transferSteps_ = 0;
+    completed_.reset();
     observer_.dtmNotice(
         *this, texts_.message(transfer == Transfer::Upload ? "Uploading" : "Downloading", {tag()}));
     observer_.dtmProgress(*this, 0);
-    later(kTransferStep, attempt_, &DeviceDtm::transferStep);
     return true;
 }
 
-void DeviceDtm::transferStep() {
-    // A step of a transfer that disconnecting broke off finds the attempt changed (see later).
-    if (!transferRunning_)
-        return;
-    if (++transferSteps_ < kTransferSteps) {
-        observer_.dtmProgress(*this, transferSteps_ * 100 / kTransferSteps);
-        later(kTransferStep, attempt_, &DeviceDtm::transferStep);
-        return;
-    }
-    finishTransfer();
+void DeviceDtm::transferProgress(int percent) {
+    if (transferRunning_)
+        observer_.dtmProgress(*this, percent);
 }
 
 std::optional<DeviceDtm::CompletedTransfer> DeviceDtm::completeTransferNow() {
     if (!transferRunning_)
         return std::nullopt;
-    // The pending step finds the transfer ended and does nothing.
-    return finishTransfer();
+    link_->finishNow(); // its callback ends the transfer
+    if (transferRunning_) {
+        // A link that could not finish: the transfer is not done.
+        transferRunning_ = false;
+        observer_.dtmProgress(*this, -1);
+        CompletedTransfer broken;
+        broken.upload = transfer_ == Transfer::Upload;
+        broken.taken = false;
+        broken.stored = false;
+        return broken;
+    }
+    return completed_;
 }
 
-DeviceDtm::CompletedTransfer DeviceDtm::finishTransfer() {
+void DeviceDtm::uploaded(DeviceLink::ReadOutcome read) {
+    if (!transferRunning_)
+        return;
     transferRunning_ = false;
     CompletedTransfer completed;
-    completed.upload = transfer_ == Transfer::Upload;
+    completed.upload = true;
     observer_.dtmProgress(*this, 100);
-    if (transfer_ == Transfer::Upload) {
-        const std::vector<DeviceParameter> held = fieldDevice_.readConfiguration();
+    if (!read.outcome.done) {
+        // Nothing read replaces anything: the project keeps its set.
+        completed.taken = false;
+        completed.refusal = texts_.message(read.outcome.reason);
+        observer_.dtmNotice(*this, texts_.message("UploadFailed", {tag(), completed.refusal}));
+    } else {
+        const std::vector<DeviceParameter>& held = read.parameters;
         noteRead(held);
         if (held == device_.parameters) {
             observer_.dtmNotice(*this, texts_.message("NothingToLoad", {tag()}));
@@ -203,50 +246,66 @@ DeviceDtm::CompletedTransfer DeviceDtm::finishTransfer() {
             completed.taken = false;
             observer_.dtmNotice(*this, texts_.message("LoadCancelled", {tag()}));
         }
-    } else {
-        DtmMessage refusal;
-        const bool restoring = setToWrite_.has_value();
-        const std::vector<DeviceParameter> written =
-            setToWrite_ ? std::move(*setToWrite_) : device_.parameters;
-        setToWrite_.reset();
-        if (!fieldDevice_.write(written, &refusal, today())) {
-            completed.stored = false;
-            completed.refusal = texts_.message(refusal);
+    }
+    completed_ = completed;
+    observer_.dtmProgress(*this, -1);
+}
+
+void DeviceDtm::downloaded(DeviceLink::Outcome outcome) {
+    if (!transferRunning_)
+        return;
+    transferRunning_ = false;
+    CompletedTransfer completed;
+    completed.upload = false;
+    observer_.dtmProgress(*this, 100);
+    if (!outcome.done) {
+        completed.stored = false;
+        completed.refusal = texts_.message(outcome.reason);
+        if (outcome.written.empty()) {
             observer_.dtmNotice(*this,
                                 texts_.message("DownloadRefused", {tag(), completed.refusal}));
         } else {
-            asLeft_ = fieldDevice_.parameters();
-            identity_ = fieldDevice_.identity(); // dated by the write
-            observer_.dtmNotice(*this,
-                                texts_.message(restoring ? "Restored" : "Downloaded", {tag()}));
-            // Told after the download's own notice, so that it is the one that stays shown.
-            DtmMessage unsaved;
-            if (!plant_.save(&unsaved))
-                observer_.dtmNotice(*this, texts_.message(unsaved));
+            // A write that broke off: the device holds part of the set.
+            std::string names;
+            for (const std::string& name : outcome.written)
+                names += (names.empty() ? "" : ", ") + texts_.name(name);
+            observer_.dtmNotice(
+                *this, texts_.message("DownloadBrokenOff", {tag(), completed.refusal, names}));
         }
+    } else {
+        if (outcome.held)
+            asLeft_ = std::move(outcome.held);
+        identity_ = link_->identity(); // dated by the write
+        observer_.dtmNotice(*this, texts_.message(restoring_ ? "Restored" : "Downloaded", {tag()}));
+        // Told after the download's own notice, so that it is the one that stays shown.
+        if (outcome.note)
+            observer_.dtmNotice(*this, texts_.message(*outcome.note));
     }
+    completed_ = completed;
     observer_.dtmProgress(*this, -1);
-    return completed;
 }
 
 std::optional<DeviceDtm::Reading> DeviceDtm::reading() const {
     if (!online())
         return std::nullopt;
+    const std::optional<DeviceLink::Reading> read = link_->reading();
+    if (!read)
+        return std::nullopt;
     Reading reading;
-    reading.value = fieldDevice_.measuredValue(scheduler_.now() - onlineSince_);
+    reading.value = read->value;
     reading.unitParameter = type_.unitParameter;
-    reading.unit = fieldDevice_.parameterValue(reading.unitParameter);
-    reading.rangeLower = fieldDevice_.numberParameter("RangeLower", 0);
-    reading.rangeUpper = fieldDevice_.numberParameter("RangeUpper", 1);
-    reading.outputCurrent = fieldDevice_.outputCurrent(scheduler_.now() - onlineSince_);
-    reading.loopTestActive = fieldDevice_.loopTestCurrent().has_value();
+    reading.unit = read->unit;
+    reading.rangeLower = read->rangeLower;
+    reading.rangeUpper = read->rangeUpper;
+    reading.outputCurrent = read->outputCurrent;
+    reading.loopTestActive = read->loopTestActive;
     return reading;
 }
 
 std::optional<DeviceDiagnostics> DeviceDtm::diagnostics() const {
     if (!online())
         return std::nullopt;
-    return fieldDevice_.diagnostics;
+    return link_->diagnostics();
 }
 
 std::string DeviceDtm::today() const {
@@ -265,27 +324,26 @@ bool DeviceDtm::readyForDeviceWork() {
     return true;
 }
 
-bool DeviceDtm::serviceDone(bool done, const DtmMessage& refusal, std::string_view doneMessage) {
-    if (!done) {
-        observer_.dtmNotice(*this,
-                            texts_.message("ServiceRefused", {tag(), texts_.message(refusal)}));
+bool DeviceDtm::serviceDone(const DeviceLink::Outcome& outcome, std::string_view doneMessage) {
+    if (!outcome.done) {
+        observer_.dtmNotice(
+            *this, texts_.message("ServiceRefused", {tag(), texts_.message(outcome.reason)}));
         return false;
     }
-    identity_ = fieldDevice_.identity(); // dated by the change
+    identity_ = link_->identity(); // dated by the change
     observer_.dtmNotice(*this, texts_.message(doneMessage, {tag()}));
-    DtmMessage unsaved;
-    if (!plant_.save(&unsaved))
-        observer_.dtmNotice(*this, texts_.message(unsaved));
+    if (outcome.note)
+        observer_.dtmNotice(*this, texts_.message(*outcome.note));
     return true;
 }
 
 bool DeviceDtm::startLoopTest(double milliamps) {
     if (!readyForDeviceWork())
         return false;
-    DtmMessage refusal;
-    if (!fieldDevice_.startLoopTest(milliamps, &refusal)) {
-        observer_.dtmNotice(*this,
-                            texts_.message("ServiceRefused", {tag(), texts_.message(refusal)}));
+    const DeviceLink::Outcome outcome = link_->startLoopTest(milliamps);
+    if (!outcome.done) {
+        observer_.dtmNotice(
+            *this, texts_.message("ServiceRefused", {tag(), texts_.message(outcome.reason)}));
         return false;
     }
     observer_.dtmNotice(*this, texts_.message("LoopTestStarted", {tag()}));
@@ -293,31 +351,29 @@ bool DeviceDtm::startLoopTest(double milliamps) {
 }
 
 void DeviceDtm::endLoopTest() {
-    if (!fieldDevice_.loopTestCurrent())
+    if (!link_->loopTestActive())
         return;
-    fieldDevice_.endLoopTest();
+    link_->endLoopTest();
     observer_.dtmNotice(*this, texts_.message("LoopTestEnded", {tag()}));
 }
 
 bool DeviceDtm::loopTestActive() const {
-    return online() && fieldDevice_.loopTestCurrent().has_value();
+    return online() && link_->loopTestActive();
 }
 
 bool DeviceDtm::zeroTrim() {
     if (!readyForDeviceWork())
         return false;
-    DtmMessage refusal;
-    return serviceDone(fieldDevice_.zeroTrim(&refusal, today()), refusal, "ZeroTrimmed");
+    return serviceDone(link_->zeroTrim(today()), "ZeroTrimmed");
 }
 
 bool DeviceDtm::resetToFactorySettings() {
     if (!readyForDeviceWork())
         return false;
-    DtmMessage refusal;
-    const bool done = fieldDevice_.resetToFactorySettings(&refusal, today());
-    if (done)
-        asLeft_ = fieldDevice_.parameters();
-    return serviceDone(done, refusal, "FactoryReset");
+    const DeviceLink::Outcome outcome = link_->resetToFactorySettings(today());
+    if (outcome.held)
+        asLeft_ = outcome.held;
+    return serviceDone(outcome, "FactoryReset");
 }
 
 } // namespace calden::pluginframe

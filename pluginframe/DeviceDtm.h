@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "pluginframe/DeviceLink.h"
 #include "pluginframe/DtmTexts.h"
 #include "pluginframe/ProjectDataFile.h"
 #include "pluginframe/Scheduler.h"
+#include "pluginframe/SimulatedLink.h"
 #include "pluginframe/SimulatedPlant.h"
 
 namespace calden::pluginframe {
@@ -39,13 +41,18 @@ public:
         virtual bool dtmReviewLoad(DeviceDtm& dtm, const std::vector<DeviceParameter>& held) = 0;
     };
 
-    // How long the steps take that do not depend on the device.
+    // How long the steps take that do not depend on the device, and a simulated device's
+    // transfer.
     static constexpr std::chrono::milliseconds kDisconnectTime{200};
-    static constexpr std::chrono::milliseconds kTransferStep{100};
-    static constexpr int kTransferSteps = 5;
+    static constexpr std::chrono::milliseconds kTransferStep = SimulatedLink::kTransferStep;
+    static constexpr int kTransferSteps = SimulatedLink::kTransferSteps;
 
+    // A device of the simulated plant, of one of the built-in types.
     DeviceDtm(ProjectDevice device, SimulatedPlant& plant, Scheduler& scheduler,
               const DtmTexts& texts, Observer& observer);
+    // A device reached through `link`, whose parameters `type` describes.
+    DeviceDtm(ProjectDevice device, DeviceType type, std::unique_ptr<DeviceLink> link,
+              Scheduler& scheduler, const DtmTexts& texts, Observer& observer);
     ~DeviceDtm();
     DeviceDtm(const DeviceDtm&) = delete;
     DeviceDtm& operator=(const DeviceDtm&) = delete;
@@ -137,18 +144,22 @@ private:
     bool startTransfer(Transfer transfer);
     // Notes what was read from the device: the first read after opening is the set as found.
     void noteRead(const std::vector<DeviceParameter>& held);
-    void transferStep();
-    CompletedTransfer finishTransfer();
+    void transferProgress(int percent);
+    void uploaded(DeviceLink::ReadOutcome read);
+    void downloaded(DeviceLink::Outcome outcome);
     void enter(std::string_view state);
+    // A callback that runs `task` unless this DTM is gone or `attempt` is no longer current.
+    template <typename Argument>
+    std::function<void(Argument)> whileCurrent(int attempt, void (DeviceDtm::*task)(Argument));
     // Runs `task` after `delay` unless this DTM is gone or `attempt` is no longer current.
     void later(std::chrono::milliseconds delay, int attempt, void (DeviceDtm::*task)());
-    void connectionAnswered();
+    void connectionAnswered(DeviceLink::Outcome outcome);
     void disconnected();
     // Whether a transfer or a service function may start now: online and no transfer running;
     // a notice when not.
     bool readyForDeviceWork();
     // Tells the outcome of a service function; true when it was done.
-    bool serviceDone(bool done, const DtmMessage& refusal, std::string_view doneMessage);
+    bool serviceDone(const DeviceLink::Outcome& outcome, std::string_view doneMessage);
     std::string today() const;
 
     ProjectDevice device_;
@@ -158,8 +169,7 @@ private:
     bool writeProtected_ = false;
     std::optional<std::vector<DeviceParameter>> asFound_;
     std::optional<std::vector<DeviceParameter>> asLeft_;
-    SimulatedPlant& plant_;
-    SimulatedDevice& fieldDevice_;
+    std::unique_ptr<DeviceLink> link_;
     Scheduler& scheduler_;
     const DtmTexts& texts_;
     Observer& observer_;
@@ -168,10 +178,10 @@ private:
     bool notAnswering_ = false;
     bool transferRunning_ = false;
     Transfer transfer_ = Transfer::Upload;
-    std::optional<std::vector<DeviceParameter>> setToWrite_; // a download's set other than ours
-    int transferSteps_ = 0; // steps of the running transfer done so far
-    int attempt_ = 0;       // counts connection changes; a pending step of an older one is dropped
-    std::chrono::milliseconds onlineSince_{0};
+    // How the last transfer ended, for completeTransferNow.
+    std::optional<CompletedTransfer> completed_;
+    bool restoring_ = false; // the running download writes a backup's set
+    int attempt_ = 0;        // counts connection changes; a pending step of an older one is dropped
     std::shared_ptr<DeviceDtm*> self_; // pending tasks hold it weakly
 };
 

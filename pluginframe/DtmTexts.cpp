@@ -293,6 +293,13 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"InvalidConnectionEntry",
               "the device %1 names a Modbus TCP connection without host or device description, or "
               "with a port or unit id out of range"},
+    NamedText{"ConnectingTcp", "%1: connecting to the device at %2 over Modbus TCP."},
+    NamedText{"ConnectionFailed", "%1: no connection to the device at %2: %3"},
+    NamedText{"ReadFailed", "%1: the device's parameters could not be read: %2"},
+    NamedText{"UploadFailed", "%1: nothing was loaded, the project keeps its parameters: %2"},
+    NamedText{"DownloadBrokenOff",
+              "%1: the parameters were not all stored: %2. The device already holds the new values "
+              "of: %3. Store again once the device answers."},
 };
 
 template <typename Table>
