@@ -101,7 +101,7 @@ void DeviceSimulator::own(const RegisterValue& value,
     values_.push_back({value, parameter});
     Table& table = tableOf(value.table);
     for (int i = 0; i < value.registerCount() && value.address + i < kRegisters; ++i) {
-        int& owner = table.owner[static_cast<std::size_t>(value.address + i)];
+        int& owner = table.owner[std::size_t{value.address} + static_cast<std::size_t>(i)];
         if (owner == -1 || parameter)
             owner = index;
     }

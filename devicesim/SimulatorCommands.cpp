@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <map>
 #include <sstream>
 
 namespace calden::devicesim {
@@ -63,60 +64,92 @@ std::string UsageText() {
            "  busy N\n";
 }
 
+namespace {
+
+// Reads an option's value into the options; false with the reason in `error`.
+using OptionReader = bool (*)(const std::string& option, const std::string& value,
+                              SimulatorOptions* options, std::string* error);
+
+bool ReadNumber(const std::string& option, const std::string& value, int minimum, int maximum,
+                int* target, std::string* error) {
+    const auto whole = WholeNumber(value, minimum, maximum);
+    if (!whole) {
+        *error = option + ": " + value + " is no number from " + std::to_string(minimum) + " to " +
+                 std::to_string(maximum);
+        return false;
+    }
+    *target = *whole;
+    return true;
+}
+
+const std::map<std::string, OptionReader, std::less<>>& OptionReaders() {
+    static const std::map<std::string, OptionReader, std::less<>> readers = {
+        {"--description",
+         [](const std::string&, const std::string& value, SimulatorOptions* options, std::string*) {
+             options->descriptionFile = value;
+             return true;
+         }},
+        {"--port",
+         [](const std::string& option, const std::string& value, SimulatorOptions* options,
+            std::string* error) {
+             return ReadNumber(option, value, 0, 65535, &options->port, error);
+         }},
+        {"--unit",
+         [](const std::string& option, const std::string& value, SimulatorOptions* options,
+            std::string* error) {
+             return ReadNumber(option, value, 0, 255, &options->unitId, error);
+         }},
+        {"--slow-ms",
+         [](const std::string& option, const std::string& value, SimulatorOptions* options,
+            std::string* error) {
+             return ReadNumber(option, value, 0, 600000, &options->slowMilliseconds, error);
+         }},
+        {"--fault",
+         [](const std::string&, const std::string& value, SimulatorOptions* options,
+            std::string* error) {
+             const auto fault = FaultNamed(value);
+             if (!fault)
+                 *error = "--fault: unknown mode " + value;
+             else
+                 options->fault = *fault;
+             return fault.has_value();
+         }},
+        {"--diagnostic",
+         [](const std::string&, const std::string& value, SimulatorOptions* options, std::string*) {
+             options->diagnostics.push_back(value);
+             return true;
+         }},
+        {"--tag",
+         [](const std::string&, const std::string& value, SimulatorOptions* options, std::string*) {
+             options->tag = value;
+             return true;
+         }},
+    };
+    return readers;
+}
+
+} // namespace
+
 bool ParseOptions(const std::vector<std::string>& arguments, SimulatorOptions* options,
                   std::string* error) {
     SimulatorOptions parsed;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
-        if (option == "--help") {
-            parsed.help = true;
+        if (option == "--help" || option == "--version") {
+            (option == "--help" ? parsed.help : parsed.version) = true;
             continue;
         }
-        if (option == "--version") {
-            parsed.version = true;
-            continue;
-        }
-        if (i + 1 == arguments.size()) {
-            *error =
-                option.starts_with("--") ? option + " needs a value" : "unknown argument " + option;
-            return false;
-        }
-        const std::string& value = arguments[++i];
-        const auto number = [&](int minimum, int maximum, int* target) {
-            const auto whole = WholeNumber(value, minimum, maximum);
-            if (!whole)
-                *error = option + ": " + value + " is no number from " + std::to_string(minimum) +
-                         " to " + std::to_string(maximum);
-            else
-                *target = *whole;
-            return whole.has_value();
-        };
-        if (option == "--description") {
-            parsed.descriptionFile = value;
-        } else if (option == "--port") {
-            if (!number(0, 65535, &parsed.port))
-                return false;
-        } else if (option == "--unit") {
-            if (!number(0, 255, &parsed.unitId))
-                return false;
-        } else if (option == "--slow-ms") {
-            if (!number(0, 600000, &parsed.slowMilliseconds))
-                return false;
-        } else if (option == "--fault") {
-            const auto fault = FaultNamed(value);
-            if (!fault) {
-                *error = "--fault: unknown mode " + value;
-                return false;
-            }
-            parsed.fault = *fault;
-        } else if (option == "--diagnostic") {
-            parsed.diagnostics.push_back(value);
-        } else if (option == "--tag") {
-            parsed.tag = value;
-        } else {
+        const auto reader = OptionReaders().find(option);
+        if (reader == OptionReaders().end()) {
             *error = "unknown option " + option;
             return false;
         }
+        if (i + 1 == arguments.size()) {
+            *error = option + " needs a value";
+            return false;
+        }
+        if (!reader->second(option, arguments[++i], &parsed, error))
+            return false;
     }
     *options = std::move(parsed);
     return true;

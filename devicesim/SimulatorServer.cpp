@@ -219,9 +219,10 @@ bool SimulatorServer::answer(const std::uint8_t* request, int length) {
         const int bytes = length > header + 5 ? request[header + 5] : -1;
         if (bytes != count * 2 || length < header + 6 + bytes)
             return exception(MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
+        const std::uint8_t* values = request + header + 6;
         std::vector<std::uint16_t> registers;
-        for (int i = 0; i < count; ++i)
-            registers.push_back(static_cast<std::uint16_t>(Word(request + header + 6 + 2 * i)));
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
+            registers.push_back(static_cast<std::uint16_t>(Word(values + 2 * i)));
         code = simulator_.write(address, registers);
         break;
     }

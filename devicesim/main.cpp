@@ -2,6 +2,7 @@
 // plug-in frame without a real device. Reads commands on standard input; ends on SIGTERM or
 // SIGINT.
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -53,8 +54,11 @@ void ServeCommands(int signals, DeviceSimulator& simulator, SimulatorServer& ser
         std::vector<pollfd> watched = {{signals, POLLIN, 0}};
         if (inputOpen)
             watched.push_back({STDIN_FILENO, POLLIN, 0});
-        if (::poll(watched.data(), watched.size(), -1) == -1)
-            continue;
+        if (::poll(watched.data(), watched.size(), -1) == -1) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
         if (watched[0].revents != 0)
             return;
         if (!inputOpen || watched[1].revents == 0)

@@ -1,7 +1,7 @@
 #include "modbus/DeviceClient.h"
 
 #include <algorithm>
-#include <map>
+#include <span>
 #include <utility>
 
 #include "modbus/RegisterBlocks.h"
@@ -17,17 +17,8 @@ struct Readable {
     const std::vector<Choice>* choices = nullptr;
 };
 
-using RegisterImage = std::map<std::pair<RegisterTable, int>, std::uint16_t>;
-
 RegisterSpan SpanOf(const RegisterValue& value) {
     return {value.table, value.address, value.registerCount()};
-}
-
-std::vector<std::uint16_t> RegistersOf(const RegisterImage& image, const RegisterValue& value) {
-    std::vector<std::uint16_t> registers;
-    for (int i = 0; i < value.registerCount(); ++i)
-        registers.push_back(image.at({value.table, value.address + i}));
-    return registers;
 }
 
 std::vector<std::string> IdsOf(const RegisterBlock& block, const std::vector<std::string>& ids) {
@@ -45,17 +36,33 @@ DeviceFailure TransferFailure(ModbusFailure failure, std::vector<std::string> va
     return result;
 }
 
-// Reads the registers of `spans` in planned blocks into `image`.
+DeviceFailure UnreadableFailure(CodecError error, std::string id) {
+    DeviceFailure failure;
+    failure.kind = DeviceFailure::Kind::Unreadable;
+    failure.codec = std::move(error);
+    failure.values = {std::move(id)};
+    return failure;
+}
+
+// Reads the registers of `spans` in planned blocks and hands each value's registers to
+// `take(index, registers)`, which may refuse them with a failure.
+template <typename Take>
 std::optional<DeviceFailure> ReadBlocks(ModbusClient& client,
                                         const std::vector<RegisterSpan>& spans,
-                                        const std::vector<std::string>& ids, RegisterImage* image) {
+                                        const std::vector<std::string>& ids, const Take& take) {
     std::vector<std::uint16_t> registers;
     for (const RegisterBlock& block : PlanReads(spans)) {
         if (auto failure =
                 client.readRegisters(block.table, block.address, block.count, &registers))
             return TransferFailure(std::move(*failure), IdsOf(block, ids));
-        for (int i = 0; i < block.count; ++i)
-            (*image)[{block.table, block.address + i}] = registers[static_cast<std::size_t>(i)];
+        for (const std::size_t index : block.values) {
+            const RegisterSpan& span = spans[index];
+            const std::span<const std::uint16_t> own(registers.data() +
+                                                         (span.address - block.address),
+                                                     static_cast<std::size_t>(span.count));
+            if (auto failure = take(index, own))
+                return failure;
+        }
     }
     return std::nullopt;
 }
@@ -68,24 +75,22 @@ std::optional<DeviceFailure> ReadValues(ModbusClient& client, const std::vector<
         spans.push_back(SpanOf(value.value));
         ids.push_back(value.id);
     }
-    RegisterImage image;
-    if (auto failure = ReadBlocks(client, spans, ids, &image))
-        return failure;
     static const std::vector<Choice> kNoChoices;
-    std::vector<ParameterValue> decoded;
-    for (const Readable& value : values) {
+    std::vector<ParameterValue> decoded(values.size());
+    const auto decode =
+        [&](std::size_t index,
+            std::span<const std::uint16_t> registers) -> std::optional<DeviceFailure> {
+        const Readable& value = values[index];
         CodecError error;
-        const auto text = DecodeValue(value.value, value.choices ? *value.choices : kNoChoices,
-                                      RegistersOf(image, value.value), &error);
-        if (!text) {
-            DeviceFailure failure;
-            failure.kind = DeviceFailure::Kind::Unreadable;
-            failure.codec = std::move(error);
-            failure.values = {value.id};
-            return failure;
-        }
-        decoded.push_back({value.id, *text});
-    }
+        auto text = DecodeValue(value.value, value.choices ? *value.choices : kNoChoices, registers,
+                                &error);
+        if (!text)
+            return UnreadableFailure(std::move(error), value.id);
+        decoded[index] = {value.id, std::move(*text)};
+        return std::nullopt;
+    };
+    if (auto failure = ReadBlocks(client, spans, ids, decode))
+        return failure;
     *texts = std::move(decoded);
     return std::nullopt;
 }
@@ -95,6 +100,52 @@ struct Writable {
     const ParameterDescription* parameter;
     Registers registers;
 };
+
+// The writable parameters of the set, encoded; a value without registers' form fails them all.
+std::optional<DeviceFailure> EncodeWritables(const DeviceDescription& description,
+                                             const std::vector<ParameterValue>& set,
+                                             std::vector<Writable>* writables) {
+    for (const ParameterValue& entry : set) {
+        const ParameterDescription* parameter = description.findParameter(entry.id);
+        if (!parameter || parameter->readOnly)
+            continue;
+        CodecError error;
+        auto registers = EncodeValue(parameter->value, parameter->choices, entry.text, &error);
+        if (!registers) {
+            DeviceFailure failure;
+            failure.kind = DeviceFailure::Kind::Unwritable;
+            failure.codec = std::move(error);
+            failure.values = {entry.id};
+            return failure;
+        }
+        writables->push_back({parameter, std::move(*registers)});
+    }
+    return std::nullopt;
+}
+
+Registers BlockRegisters(const RegisterBlock& block, const std::vector<Writable>& writables) {
+    Registers registers(static_cast<std::size_t>(block.count), 0);
+    for (const std::size_t index : block.values) {
+        const Writable& writable = writables[index];
+        std::copy(writable.registers.begin(), writable.registers.end(),
+                  registers.begin() + (writable.parameter->value.address - block.address));
+    }
+    return registers;
+}
+
+// The parameters of a block whose registers read back differ from those written.
+std::vector<std::string> NotKept(const RegisterBlock& block, const std::vector<Writable>& writables,
+                                 const Registers& readBack) {
+    std::vector<std::string> ids;
+    for (const std::size_t index : block.values) {
+        const Writable& writable = writables[index];
+        const auto offset = writable.parameter->value.address - block.address;
+        if (!std::equal(writable.registers.begin(), writable.registers.end(),
+                        readBack.begin() + offset))
+            ids.push_back(writable.parameter->id);
+    }
+    return ids;
+}
 
 } // namespace
 
@@ -109,21 +160,8 @@ std::optional<DeviceFailure> DeviceClient::readParameters(const DeviceDescriptio
 std::optional<DeviceFailure> DeviceClient::writeParameters(const DeviceDescription& description,
                                                            const std::vector<ParameterValue>& set) {
     std::vector<Writable> writables;
-    for (const ParameterValue& entry : set) {
-        const ParameterDescription* parameter = description.findParameter(entry.id);
-        if (!parameter || parameter->readOnly)
-            continue;
-        CodecError error;
-        auto registers = EncodeValue(parameter->value, parameter->choices, entry.text, &error);
-        if (!registers) {
-            DeviceFailure failure;
-            failure.kind = DeviceFailure::Kind::Unwritable;
-            failure.codec = std::move(error);
-            failure.values = {entry.id};
-            return failure;
-        }
-        writables.push_back({parameter, std::move(*registers)});
-    }
+    if (auto failure = EncodeWritables(description, set, &writables))
+        return failure;
     std::vector<RegisterSpan> spans;
     std::vector<std::string> ids;
     for (const Writable& writable : writables) {
@@ -136,43 +174,28 @@ std::optional<DeviceFailure> DeviceClient::writeParameters(const DeviceDescripti
         failure.written = written;
         return failure;
     };
-    std::vector<std::uint16_t> readBack;
+    Registers readBack;
     for (const RegisterBlock& block : PlanWrites(spans)) {
-        std::vector<std::uint16_t> registers(static_cast<std::size_t>(block.count), 0);
-        for (const std::size_t index : block.values) {
-            const Writable& writable = writables[index];
-            std::copy(writable.registers.begin(), writable.registers.end(),
-                      registers.begin() + (writable.parameter->value.address - block.address));
-        }
-        if (auto failure = client_.writeRegisters(block.address, registers))
-            return failed(TransferFailure(std::move(*failure), IdsOf(block, ids)));
-        if (auto failure = client_.readRegisters(RegisterTable::Holding, block.address, block.count,
-                                                 &readBack)) {
-            // Written, but not seen kept.
-            const std::vector<std::string> blockIds = IdsOf(block, ids);
-            written.insert(written.end(), blockIds.begin(), blockIds.end());
+        const std::vector<std::string> blockIds = IdsOf(block, ids);
+        if (auto failure = client_.writeRegisters(block.address, BlockRegisters(block, writables)))
             return failed(TransferFailure(std::move(*failure), blockIds));
-        }
+        auto notSeen =
+            client_.readRegisters(RegisterTable::Holding, block.address, block.count, &readBack);
         std::vector<std::string> notKept;
-        for (const std::size_t index : block.values) {
-            const Writable& writable = writables[index];
-            const auto offset = writable.parameter->value.address - block.address;
-            if (!std::equal(writable.registers.begin(), writable.registers.end(),
-                            readBack.begin() + offset))
-                notKept.push_back(writable.parameter->id);
-        }
+        if (!notSeen)
+            notKept = NotKept(block, writables, readBack);
+        // Written: all of the block but what was read back different.
+        for (const std::string& id : blockIds)
+            if (std::find(notKept.begin(), notKept.end(), id) == notKept.end())
+                written.push_back(id);
+        if (notSeen)
+            return failed(TransferFailure(std::move(*notSeen), blockIds));
         if (!notKept.empty()) {
             DeviceFailure failure;
             failure.kind = DeviceFailure::Kind::NotKept;
             failure.values = std::move(notKept);
-            for (const std::string& id : IdsOf(block, ids))
-                if (std::find(failure.values.begin(), failure.values.end(), id) ==
-                    failure.values.end())
-                    written.push_back(id);
             return failed(std::move(failure));
         }
-        const std::vector<std::string> blockIds = IdsOf(block, ids);
-        written.insert(written.end(), blockIds.begin(), blockIds.end());
     }
     return std::nullopt;
 }
@@ -196,9 +219,10 @@ std::optional<DeviceFailure> DeviceClient::readIdentity(const DeviceDescription&
 
 std::optional<DeviceFailure> DeviceClient::readMeasuredValues(const DeviceDescription& description,
                                                               MeasuredValues* measured) {
+    const auto& values = description.measuredValues;
     std::vector<RegisterSpan> spans;
     std::vector<std::string> ids;
-    for (const MeasuredValueDescription& value : description.measuredValues) {
+    for (const MeasuredValueDescription& value : values) {
         spans.push_back(SpanOf(value.value));
         ids.push_back(value.id);
     }
@@ -206,25 +230,30 @@ std::optional<DeviceFailure> DeviceClient::readMeasuredValues(const DeviceDescri
         spans.push_back({RegisterTable::Input, bit.address, 1});
         ids.push_back(bit.condition);
     }
-    RegisterImage image;
-    if (auto failure = ReadBlocks(client_, spans, ids, &image))
-        return failure;
     MeasuredValues result;
-    for (const MeasuredValueDescription& value : description.measuredValues) {
-        CodecError error;
-        const auto text = DecodeValue(value.value, {}, RegistersOf(image, value.value), &error);
-        if (!text) {
-            DeviceFailure failure;
-            failure.kind = DeviceFailure::Kind::Unreadable;
-            failure.codec = std::move(error);
-            failure.values = {value.id};
-            return failure;
+    result.values.resize(values.size());
+    std::vector<bool> on(description.diagnostics.size(), false);
+    const auto take =
+        [&](std::size_t index,
+            std::span<const std::uint16_t> registers) -> std::optional<DeviceFailure> {
+        if (index >= values.size()) {
+            const DiagnosticBit& bit = description.diagnostics[index - values.size()];
+            on[index - values.size()] =
+                bit.bit >= 0 && bit.bit < 16 && ((registers[0] >> bit.bit) & 1u) != 0;
+            return std::nullopt;
         }
-        result.values.push_back({value.id, *text});
-    }
-    for (const DiagnosticBit& bit : description.diagnostics)
-        if ((image.at({RegisterTable::Input, bit.address}) >> bit.bit) & 1u)
-            result.conditions.push_back(bit.condition);
+        CodecError error;
+        auto text = DecodeValue(values[index].value, {}, registers, &error);
+        if (!text)
+            return UnreadableFailure(std::move(error), values[index].id);
+        result.values[index] = {values[index].id, std::move(*text)};
+        return std::nullopt;
+    };
+    if (auto failure = ReadBlocks(client_, spans, ids, take))
+        return failure;
+    for (std::size_t i = 0; i < on.size(); ++i)
+        if (on[i])
+            result.conditions.push_back(description.diagnostics[i].condition);
     *measured = std::move(result);
     return std::nullopt;
 }

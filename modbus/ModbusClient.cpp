@@ -107,42 +107,46 @@ bool ModbusClient::isConnected() const {
     return context_ != nullptr;
 }
 
+bool ModbusClient::sendAgain(const ModbusFailure& failure, int* retriesLeft, bool* reconnected) {
+    if (failure.kind == ModbusFailure::Kind::Timeout || IsBusy(failure)) {
+        if ((*retriesLeft)-- > 0) {
+            modbus_flush(context_.get());
+            if (settings_.retryPause.count() > 0)
+                std::this_thread::sleep_for(settings_.retryPause);
+            return true;
+        }
+        // A late answer must not be taken for the next request's.
+        if (failure.kind == ModbusFailure::Kind::Timeout)
+            disconnect();
+        return false;
+    }
+    if (failure.kind == ModbusFailure::Kind::Exception)
+        return false;
+    disconnect();
+    if (failure.kind == ModbusFailure::Kind::ConnectionLost && !*reconnected) {
+        *reconnected = true;
+        return true;
+    }
+    return false;
+}
+
 template <typename Request>
 std::optional<ModbusFailure> ModbusClient::send(const Request& request) {
     int retriesLeft = settings_.retries;
     bool reconnected = false;
     for (;;) {
-        if (!context_) {
-            if (auto failure = connect()) {
-                if (reconnected)
-                    failure->kind = ModbusFailure::Kind::ConnectionLost;
-                return failure;
-            }
+        if (auto failure = connect()) {
+            // The device went away while the request was under way.
+            if (reconnected)
+                failure->kind = ModbusFailure::Kind::ConnectionLost;
+            return failure;
         }
         ++requestsSent_;
         if (request(context_.get()) != -1)
             return std::nullopt;
         ModbusFailure failure = FailureOf(errno);
-        if (failure.kind == ModbusFailure::Kind::Timeout || IsBusy(failure)) {
-            if (retriesLeft-- > 0) {
-                modbus_flush(context_.get());
-                if (settings_.retryPause.count() > 0)
-                    std::this_thread::sleep_for(settings_.retryPause);
-                continue;
-            }
-            // A late answer must not be taken for the next request's.
-            if (failure.kind == ModbusFailure::Kind::Timeout)
-                disconnect();
+        if (!sendAgain(failure, &retriesLeft, &reconnected))
             return failure;
-        }
-        if (failure.kind == ModbusFailure::Kind::ConnectionLost && !reconnected) {
-            reconnected = true;
-            disconnect();
-            continue;
-        }
-        if (failure.kind != ModbusFailure::Kind::Exception)
-            disconnect();
-        return failure;
     }
 }
 

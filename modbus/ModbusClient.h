@@ -75,6 +75,8 @@ private:
     };
     template <typename Request>
     std::optional<ModbusFailure> send(const Request& request);
+    // After a failed request: whether to send it again (retries, one reconnection).
+    bool sendAgain(const ModbusFailure& failure, int* retriesLeft, bool* reconnected);
 
     ClientSettings settings_;
     std::unique_ptr<_modbus, ContextDeleter> context_;
