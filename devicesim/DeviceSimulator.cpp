@@ -61,6 +61,11 @@ std::string TextOf(double number) {
     return {buffer.data(), result.ptr};
 }
 
+// Whether a value's registers lie inside the table (a description may claim more).
+bool Fits(const RegisterValue& value) {
+    return value.registerCount() > 0 && value.address + value.registerCount() <= 65536;
+}
+
 bool IsNumber(const modbus::ParameterDescription& parameter) {
     return parameter.choices.empty() && parameter.value.type != modbus::DataType::String;
 }
@@ -177,6 +182,8 @@ int DeviceSimulator::checkWrite(const Registers& changed, std::uint16_t address,
 std::string DeviceSimulator::textOf(const Registers& image,
                                     const modbus::ParameterDescription& parameter) const {
     const RegisterValue& value = parameter.value;
+    if (!Fits(value))
+        return "";
     const std::span<const std::uint16_t> registers(image.data() + value.address,
                                                    static_cast<std::size_t>(value.registerCount()));
     return modbus::DecodeValue(value, parameter.choices, registers, nullptr).value_or("");
@@ -185,6 +192,8 @@ std::string DeviceSimulator::textOf(const Registers& image,
 bool DeviceSimulator::inRange(const Registers& image,
                               const modbus::ParameterDescription& parameter) const {
     const RegisterValue& value = parameter.value;
+    if (!Fits(value))
+        return false;
     const std::span<const std::uint16_t> registers(image.data() + value.address,
                                                    static_cast<std::size_t>(value.registerCount()));
     const auto text = modbus::DecodeValue(value, parameter.choices, registers, nullptr);

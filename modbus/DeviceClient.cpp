@@ -18,7 +18,7 @@ struct Readable {
 };
 
 RegisterSpan SpanOf(const RegisterValue& value) {
-    return {value.table, value.address, value.registerCount()};
+    return {value.table, value.address, std::max(0, value.registerCount())};
 }
 
 std::vector<std::string> IdsOf(const RegisterBlock& block, const std::vector<std::string>& ids) {

@@ -122,20 +122,25 @@ TEST_F(DeviceClientTest, ABusyDeviceIsAskedAgainUpToTheRetries) {
     EXPECT_EQ(client.requestsSent(), 6);
 }
 
-TEST(DeviceClientTimeTest, ASilentDeviceTimesOutAfterItsRetries) {
-    LoopbackDevice device;
-    device.server.setFault(devicesim::Fault::Silent);
-    ClientSettings settings = device.clientSettings();
-    settings.responseTimeout = std::chrono::milliseconds(30);
-    settings.retries = 2;
-    ModbusClient client(settings);
-    std::vector<ParameterValue> set;
-    const auto failure = DeviceClient(client).readParameters(device.simulator.description(), &set);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->transfer.kind, Kind::Timeout);
-    EXPECT_EQ(failure->values.front(), "Mode");
-    EXPECT_EQ(client.requestsSent(), 3);
-    EXPECT_TRUE(set.empty());
+TEST(DeviceClientTimeTest, ASilentOrSlowDeviceTimesOutAfterItsRetries) {
+    for (const auto fault : {devicesim::Fault::Silent, devicesim::Fault::Slow}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        LoopbackDevice device;
+        device.server.setFault(fault);
+        device.server.setSlowAnswer(std::chrono::milliseconds(300));
+        ClientSettings settings = device.clientSettings();
+        settings.responseTimeout = std::chrono::milliseconds(30);
+        settings.retries = 2;
+        ModbusClient client(settings);
+        std::vector<ParameterValue> set;
+        const auto failure =
+            DeviceClient(client).readParameters(device.simulator.description(), &set);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->transfer.kind, Kind::Timeout);
+        EXPECT_EQ(failure->values.front(), "Mode");
+        EXPECT_EQ(client.requestsSent(), 3);
+        EXPECT_TRUE(set.empty());
+    }
 }
 
 TEST_F(DeviceClientTest, AConnectionDroppedDuringAWriteTellsWhatWasWritten) {
