@@ -66,8 +66,8 @@ bool SimulatorServer::listen(std::string* error) {
     mapping_.reset(modbus_mapping_new(0, 0, kAllRegisters, kAllRegisters));
     if (!mapping_)
         return failed();
-    listener_ = FileDescriptor(modbus_tcp_listen(context_.get(), 16));
-    if (!listener_.valid())
+    listener_ = atomicfile::FileDescriptor(modbus_tcp_listen(context_.get(), 16));
+    if (!static_cast<bool>(listener_))
         return failed();
     sockaddr_in address{};
     socklen_t length = sizeof address;
@@ -77,8 +77,8 @@ bool SimulatorServer::listen(std::string* error) {
     std::array<int, 2> wake{};
     if (pipe2(wake.data(), O_CLOEXEC | O_NONBLOCK) == -1)
         return failed();
-    wakeRead_ = FileDescriptor(wake[0]);
-    wakeWrite_ = FileDescriptor(wake[1]);
+    wakeRead_ = atomicfile::FileDescriptor(wake[0]);
+    wakeWrite_ = atomicfile::FileDescriptor(wake[1]);
     return true;
 }
 
@@ -92,16 +92,16 @@ void SimulatorServer::stop() {
         stopping_ = true;
     }
     stopped_.notify_all();
-    if (wakeWrite_.valid()) {
+    if (wakeWrite_) {
         const char byte = 0;
         [[maybe_unused]] const auto written = ::write(wakeWrite_.get(), &byte, 1);
     }
 }
 
 void SimulatorServer::run() {
-    while (listener_.valid() && !stopping_) {
+    while (static_cast<bool>(listener_) && !stopping_) {
         std::vector<pollfd> watched = {{wakeRead_.get(), POLLIN, 0}, {listener_.get(), POLLIN, 0}};
-        for (const FileDescriptor& client : clients_)
+        for (const atomicfile::FileDescriptor& client : clients_)
             watched.push_back({client.get(), POLLIN, 0});
         if (::poll(watched.data(), watched.size(), -1) == -1) {
             if (errno == EINTR)
@@ -114,7 +114,7 @@ void SimulatorServer::run() {
         for (std::size_t i = 2; i < watched.size(); ++i)
             if (watched[i].revents != 0 && !serve(watched[i].fd))
                 closed.push_back(watched[i].fd);
-        std::erase_if(clients_, [&](const FileDescriptor& client) {
+        std::erase_if(clients_, [&](const atomicfile::FileDescriptor& client) {
             return std::find(closed.begin(), closed.end(), client.get()) != closed.end();
         });
         if (watched[1].revents & POLLIN) {

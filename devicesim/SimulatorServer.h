@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "devicesim/DeviceSimulator.h"
-#include "devicesim/FileDescriptor.h"
+#include "platform/AtomicFile.h"
 
 struct _modbus;
 struct _modbus_mapping_t;
@@ -76,11 +76,11 @@ private:
     const ServerSettings settings_;
     std::unique_ptr<_modbus, ContextDeleter> context_;
     std::unique_ptr<_modbus_mapping_t, MappingDeleter> mapping_;
-    FileDescriptor listener_;
-    FileDescriptor wakeRead_; // a byte here ends the wait for sockets
-    FileDescriptor wakeWrite_;
+    atomicfile::FileDescriptor listener_;
+    atomicfile::FileDescriptor wakeRead_; // a byte here ends the wait for sockets
+    atomicfile::FileDescriptor wakeWrite_;
     int port_ = 0;
-    std::vector<FileDescriptor> clients_;
+    std::vector<atomicfile::FileDescriptor> clients_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> requestsReceived_{0};
     std::mutex faultMutex_;

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "devicesim/DeviceSimulator.h"
-#include "devicesim/FileDescriptor.h"
 #include "devicesim/GenericDevice.h"
 #include "devicesim/SimulatorCommands.h"
 #include "devicesim/SimulatorServer.h"
+#include "platform/AtomicFile.h"
 
 using namespace calden;
 using namespace calden::devicesim;
@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
     sigaddset(&ending, SIGTERM);
     sigaddset(&ending, SIGINT);
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-    const FileDescriptor signals(signalfd(-1, &ending, SFD_CLOEXEC));
-    if (!signals.valid()) {
+    const atomicfile::FileDescriptor signals(signalfd(-1, &ending, SFD_CLOEXEC));
+    if (!signals) {
         std::perror(kProgram);
         return 1;
     }

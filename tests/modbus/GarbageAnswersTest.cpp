@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "LoopbackDevice.h"
-#include "devicesim/FileDescriptor.h"
+#include "platform/AtomicFile.h"
 
 namespace calden::modbus {
 namespace {
 
-using devicesim::FileDescriptor;
+using atomicfile::FileDescriptor;
 using Bytes = std::vector<std::uint8_t>;
 using Kind = ModbusFailure::Kind;
 
