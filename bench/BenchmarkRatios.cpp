@@ -21,7 +21,7 @@ void printRatio(const RatioReporter& reporter, const char* measured, const char*
     if (a == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0)
         return;
     const double ratio = a->second / b->second;
-    std::printf("%s / %s = %.2f (goal at most %.0f: %s)\n", measured, baseline, ratio, goal,
+    std::printf("%s / %s = %.2f (goal at most %g: %s)\n", measured, baseline, ratio, goal,
                 ratio <= goal ? "met" : "NOT met");
 }
 

@@ -121,6 +121,7 @@ TEST_F(InstalledProgramTest, InstallsTheProgramItsDataAndTheDesktopFilesInTheGnu
     install(prefix);
     EXPECT_THAT(filesUnder(prefix), IsSupersetOf<std::vector<std::string>>({
                                         "bin/calden",
+                                        "bin/calden-device-sim",
                                         "etc/xdg/calden/machine.reg",
                                         "share/calden/Translation/TranslationFile_en.xml",
                                         "share/calden/Translation/TranslationFile_de.xml",
@@ -136,6 +137,7 @@ TEST_F(InstalledProgramTest, InstallsTheProgramItsDataAndTheDesktopFilesInTheGnu
                                         "share/metainfo/com.tolvik.Calden.metainfo.xml",
                                         "share/icons/hicolor/scalable/apps/calden.svg",
                                         "share/man/man1/calden.1",
+                                        "share/man/man1/calden-device-sim.1",
                                         "share/dbus-1/services/Calden.TranlateObj.service",
                                         "share/dbus-1/services/Calden.Callback.service",
                                         "share/dbus-1/services/Calden.Application.service",
