@@ -300,6 +300,33 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"DownloadBrokenOff",
               "%1: the parameters were not all stored: %2. The device already holds the new values "
               "of: %3. Store again once the device answers."},
+    NamedText{"DescriptionRefused", "%1: the device description %2 was refused (line %3): %4"},
+    NamedText{"DescriptionNotRead", "%1: the device description %2 could not be read: %4"},
+    NamedText{"DescriptionUnusable", "its device description could not be used (the message shown "
+                                     "when the project was opened says why)"},
+    NamedText{"ModbusRefused", "the connection was refused: no Modbus TCP server listens at %1"},
+    NamedText{"ModbusUnreachable", "%1 cannot be reached on the network"},
+    NamedText{"ModbusTimeout", "the device did not answer in time"},
+    NamedText{"ModbusIllegalFunction",
+              "the device does not offer this function (Modbus exception 1)"},
+    NamedText{"ModbusIllegalAddress",
+              "the device does not know a register of its description (Modbus exception 2)"},
+    NamedText{"ModbusIllegalAddressOf",
+              "the device does not know the register of %1 (Modbus exception 2)"},
+    NamedText{"ModbusIllegalValue", "the device refused a value (Modbus exception 3)"},
+    NamedText{"ModbusIllegalValueOf", "the device refused the value of %1 (Modbus exception 3)"},
+    NamedText{"ModbusDeviceFailure",
+              "the device reports a failure of its own (Modbus exception 4)"},
+    NamedText{"ModbusBusy", "the device is busy and did not take the request (Modbus exception 6)"},
+    NamedText{"ModbusException", "the device answered with Modbus exception %1"},
+    NamedText{"ModbusMalformed", "the device's answer could not be understood"},
+    NamedText{"ModbusConnectionLost", "the connection to the device was lost"},
+    NamedText{"ModbusUnknownValue",
+              "the device holds %2 for %1, a value its description does not know"},
+    NamedText{"ModbusValueNotWritable",
+              "%1 cannot be written to %2: it does not fit the device's register"},
+    NamedText{"ModbusNotKept", "the device did not keep the value written to %1"},
+    NamedText{"ServiceNotOffered", "the device's description offers no such function"},
 };
 
 template <typename Table>
@@ -348,10 +375,36 @@ bool DtmTexts::selectLanguage(std::uint32_t lcid) {
     return true;
 }
 
+void DtmTexts::addDescribedName(const std::string& id, const LanguageTexts& texts) {
+    described_.try_emplace(id, texts);
+}
+
+void DtmTexts::addDescribedChoice(const std::string& parameterId, const std::string& choiceId,
+                                  const LanguageTexts& texts) {
+    described_.try_emplace(parameterId + "\n" + choiceId, texts);
+}
+
+std::optional<std::string> DtmTexts::described(const std::string& key) const {
+    const auto found = described_.find(key);
+    if (found == described_.end())
+        return std::nullopt;
+    // The primary language is the low ten bits of a locale identifier.
+    const std::uint32_t primary = language_ & 0x3FFU;
+    const char* code = primary == 0x07U ? "de" : primary == 0x0CU ? "fr" : "en";
+    for (const char* wanted : {code, "en"}) {
+        const auto text = found->second.find(std::string_view(wanted));
+        if (text != found->second.end() && !text->second.empty())
+            return text->second;
+    }
+    return std::nullopt;
+}
+
 std::string DtmTexts::name(std::string_view id) const {
-    const std::string_view builtIn = builtInText(kBuiltInNames, id);
+    std::string builtIn(builtInText(kBuiltInNames, id));
+    if (builtIn == id)
+        builtIn = described(builtIn).value_or(builtIn);
     if (!quotable(id))
-        return std::string(builtIn);
+        return builtIn;
     return lookUp("localization/DTM/ParameterList/Parameter[@id='" + std::string(id) + "']",
                   builtIn);
 }
@@ -361,9 +414,12 @@ std::string DtmTexts::choice(std::string_view parameterId, std::string_view choi
         std::find_if(kBuiltInChoices.begin(), kBuiltInChoices.end(), [&](const ChoiceText& entry) {
             return entry.parameter == parameterId && entry.choice == choiceId;
         });
-    const std::string_view builtIn = found == kBuiltInChoices.end() ? choiceId : found->text;
+    std::string builtIn(found == kBuiltInChoices.end() ? choiceId : found->text);
+    if (found == kBuiltInChoices.end())
+        builtIn =
+            described(std::string(parameterId) + "\n" + std::string(choiceId)).value_or(builtIn);
     if (!quotable(parameterId) || !quotable(choiceId))
-        return std::string(builtIn);
+        return builtIn;
     return lookUp("localization/DTM/EnumerationList/Enumeration[@parId='" +
                       std::string(parameterId) + "' and @id='" + std::string(choiceId) + "']",
                   builtIn);

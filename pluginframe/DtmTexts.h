@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,14 @@ public:
     // detail follows the text in the "Detail" message.
     std::string message(const DtmMessage& message) const;
 
+    // Texts a device description brings for the names and choices of its own: used where the
+    // translation files and the built-in English know no text for the id. By language code
+    // ("en", "de", "fr"); a language without a text of its own shows the English one.
+    using LanguageTexts = std::map<std::string, std::string, std::less<>>;
+    void addDescribedName(const std::string& id, const LanguageTexts& texts);
+    void addDescribedChoice(const std::string& parameterId, const std::string& choiceId,
+                            const LanguageTexts& texts);
+
     // The id of the form of message `id` that fits `count`: "<id>One" where the language puts
     // the count's noun in the singular (1 in English and German, 0 and 1 in French), else `id`.
     std::string countedId(std::string_view id, std::uint64_t count) const;
@@ -53,8 +63,13 @@ private:
     // is missing or its text is empty.
     std::string lookUp(const std::string& path, std::string_view builtIn) const;
 
+    // A described text in the current language, or nothing.
+    std::optional<std::string> described(const std::string& key) const;
+
     std::shared_ptr<IZetFdtTranslation> translator_;
     std::uint32_t language_ = 0;
+    // Described texts by name id, or by "<parameter id>\n<choice id>".
+    std::map<std::string, LanguageTexts, std::less<>> described_;
 };
 
 } // namespace calden::pluginframe

@@ -10,15 +10,18 @@
 #include <QTreeWidget>
 
 #include "device/PlugInFrame.h"
+#include "pluginframe/DescribedDeviceType.h"
 #include "pluginframe/DeviceBackupFile.h"
 #include "pluginframe/DialogParts.h"
 #include "pluginframe/DtmEvents.h"
 #include "pluginframe/IsoTimes.h"
+#include "pluginframe/ModbusFailures.h"
 #include "pluginframe/OfflineParameterDialog.h"
 #include "pluginframe/OnlineValuesDialog.h"
 #include "pluginframe/PlugInFrameWidget.h"
 #include "pluginframe/ProjectWindowIcons.h"
 #include "pluginframe/ReportPrinter.h"
+#include "pluginframe/UnavailableLink.h"
 #include "pluginframe/UnsavedChanges.h"
 
 namespace calden::pluginframe {
@@ -149,10 +152,9 @@ HRESULT PlugInFrameControl::OpenProject(std::string_view path, VARIANT_BOOL* ok)
     closeProjectContents();
     projectPath_ = file;
     projectDescription_ = std::move(data.description);
-    DeviceDtm::Observer& observer = *this;
+    Descriptions descriptions;
     for (ProjectDevice& device : data.devices)
-        dtms_.push_back(std::make_unique<DeviceDtm>(std::move(device), services_.plant,
-                                                    services_.scheduler, texts_, observer));
+        dtms_.push_back(makeDtm(std::move(device), file, descriptions));
     fillProjectWindow();
     showMessage(texts_.message(texts_.countedId("ProjectOpened", dtms_.size()),
                                {file, std::to_string(dtms_.size())}));
@@ -169,6 +171,45 @@ HRESULT PlugInFrameControl::OpenProject(std::string_view path, VARIANT_BOOL* ok)
             opened->configure();
     }
     return finish(ok, true);
+}
+
+std::unique_ptr<DeviceDtm> PlugInFrameControl::makeDtm(ProjectDevice device,
+                                                       const std::string& projectFile,
+                                                       Descriptions& descriptions) {
+    DeviceDtm::Observer& observer = *this;
+    if (!device.modbus)
+        return std::make_unique<DeviceDtm>(std::move(device), services_.plant, services_.scheduler,
+                                           texts_, observer);
+    const ModbusTcpConnection& connection = *device.modbus;
+    // A description named relative to the project file is found beside it.
+    std::filesystem::path path(connection.description);
+    if (path.is_relative())
+        path = std::filesystem::path(projectFile).parent_path() / path;
+    const std::string where = connection.host + ":" + std::to_string(connection.port);
+    auto found = descriptions.find(path.string());
+    if (found == descriptions.end()) {
+        auto description = std::make_shared<modbus::DeviceDescription>();
+        modbus::DescriptionError error;
+        if (!modbus::LoadDeviceDescription(path.string(), description.get(), &error)) {
+            const DtmMessage reason = DescriptionReason(error);
+            showMessage(texts_.message(
+                error.line > 0 ? "DescriptionRefused" : "DescriptionNotRead",
+                {device.tag, path.string(), std::to_string(error.line), texts_.message(reason)}));
+            DeviceType unknown = BuiltInDeviceType(device.type);
+            unknown.parameters.clear();
+            return std::make_unique<DeviceDtm>(
+                std::move(device), std::move(unknown),
+                std::make_unique<UnavailableLink>(where, DtmMessage("DescriptionUnusable"),
+                                                  services_.scheduler),
+                services_.scheduler, texts_, observer);
+        }
+        AddDescribedTexts(*description, texts_);
+        found = descriptions.emplace(path.string(), std::move(description)).first;
+    }
+    DeviceType type = DescribedDeviceType(*found->second);
+    auto link = std::make_unique<ModbusTcpLink>(connection, found->second, services_.modbusTiming);
+    return std::make_unique<DeviceDtm>(std::move(device), std::move(type), std::move(link),
+                                       services_.scheduler, texts_, observer);
 }
 
 HRESULT PlugInFrameControl::SaveProjectAs(std::string_view path, VARIANT_BOOL* ok) {

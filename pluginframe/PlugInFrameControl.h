@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "pluginframe/CommissioningReport.h"
 #include "pluginframe/DeviceDtm.h"
 #include "pluginframe/DtmTexts.h"
+#include "pluginframe/ModbusTcpLink.h"
 #include "pluginframe/PlugInFrameWidget.h"
 #include "pluginframe/ProjectDataFile.h"
 #include "pluginframe/Scheduler.h"
@@ -45,6 +47,8 @@ struct PlugInFrameServices {
     PrintTarget& printTarget;
     TransferReviewer& reviewer;
     UserServices& user;
+    // How long a Modbus TCP device is waited for, and how often it is read while online.
+    ModbusTcpLink::Timing modbusTiming{};
 };
 
 // The plug-in frame control: it opens project data files, runs one DTM per device, shows the
@@ -158,6 +162,13 @@ private:
     void sendEvent(const std::string& eventXml);
     void showMessage(const std::string& text);
     void closeProjectContents();
+    // The DTM of a device of the project file `projectFile`: in the simulated plant, or over
+    // Modbus TCP with the device description the device names (loaded once per project in
+    // `descriptions`); a description that is refused is told, and the device cannot connect.
+    using Descriptions =
+        std::map<std::string, std::shared_ptr<const modbus::DeviceDescription>, std::less<>>;
+    std::unique_ptr<DeviceDtm> makeDtm(ProjectDevice device, const std::string& projectFile,
+                                       Descriptions& descriptions);
     // A sentence for the user, in a message box.
     struct Note {
         std::string text;

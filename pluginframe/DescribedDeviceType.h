@@ -1,0 +1,19 @@
+#pragma once
+
+#include "modbus/DeviceDescription.h"
+#include "pluginframe/DeviceType.h"
+#include "pluginframe/DtmTexts.h"
+
+namespace calden::pluginframe {
+
+// The device type a device description gives: its parameters as the form and the checks know
+// them (groups, ranges, choices, defaults, units, read-only ones; text parameters are left to be
+// shown as they are), the unit parameter that the measuring range follows and the measured
+// variable.
+DeviceType DescribedDeviceType(const modbus::DeviceDescription& description);
+
+// Makes the description's texts (the type's name, its parameters', choices' and measured
+// values' names) known to `texts`, for the ids the translation files do not know.
+void AddDescribedTexts(const modbus::DeviceDescription& description, DtmTexts& texts);
+
+} // namespace calden::pluginframe

@@ -1,0 +1,200 @@
+// The DTM of a real device over Modbus TCP, against the device simulator served on a free
+// loopback port: the same states and notices as a simulated device's, exact round trips, and
+// every fault told without touching the project's set.
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "../modbus/LoopbackDevice.h"
+#include "pluginframe/DescribedDeviceType.h"
+#include "pluginframe/DeviceDtm.h"
+#include "pluginframe/ModbusTcpLink.h"
+#include "support/ManualScheduler.h"
+
+namespace calden::pluginframe {
+namespace {
+
+using std::chrono::milliseconds;
+
+class Observer : public DeviceDtm::Observer {
+public:
+    void dtmStateChanged(DeviceDtm& dtm) override { states.emplace_back(dtm.state()); }
+    void dtmNotice(DeviceDtm&, const std::string& text) override { notices.push_back(text); }
+    void dtmProgress(DeviceDtm&, int percent) override { progress.push_back(percent); }
+    void dtmParametersChanged(DeviceDtm&) override {}
+    bool dtmReviewLoad(DeviceDtm&, const std::vector<DeviceParameter>&) override {
+        ++reviews;
+        return true;
+    }
+    std::string lastNotice() const { return notices.empty() ? std::string() : notices.back(); }
+
+    std::vector<std::string> states;
+    std::vector<std::string> notices;
+    std::vector<int> progress;
+    int reviews = 0;
+};
+
+// Waits (on sockets, through the event loop) until `done` holds, at most ten seconds.
+template <typename Condition>
+bool eventually(Condition done) {
+    return QTest::qWaitFor(done, 10000);
+}
+
+class ModbusDtmTest : public testing::Test {
+protected:
+    explicit ModbusDtmTest(ModbusTcpLink::Timing timing = quick()) : timing_(timing) {}
+
+    static ModbusTcpLink::Timing quick() {
+        ModbusTcpLink::Timing timing;
+        timing.responseTimeout = milliseconds(5000); // answers come at once unless a fault says
+        timing.pollInterval = milliseconds(20);
+        return timing;
+    }
+
+    DeviceDtm& open(std::vector<DeviceParameter> set = {}, int port = 0) {
+        ProjectDevice device{"GD-1", description->type, 0, std::move(set)};
+        device.modbus = ModbusTcpConnection{
+            "127.0.0.1", static_cast<std::uint16_t>(port ? port : loopback.server.port()), 1,
+            "generic.xml"};
+        dtm = std::make_unique<DeviceDtm>(
+            device, DescribedDeviceType(*description),
+            std::make_unique<ModbusTcpLink>(*device.modbus, description, timing_), scheduler, texts,
+            observer);
+        dtm->configure();
+        return *dtm;
+    }
+    DeviceDtm& openOnline(std::vector<DeviceParameter> set = {}) {
+        DeviceDtm& opened = open(std::move(set));
+        opened.connect();
+        EXPECT_TRUE(eventually([&] { return opened.online(); })) << observer.lastNotice();
+        return opened;
+    }
+    bool transferEnded() {
+        return eventually([&] { return !dtm->transferRunning(); });
+    }
+    // The device's holding registers of parameter `id`.
+    std::vector<std::uint16_t> held(const std::string& id) {
+        const modbus::RegisterValue& value = description->findParameter(id)->value;
+        return loopback.simulator.holding(value.address, value.registerCount());
+    }
+
+    std::shared_ptr<const modbus::DeviceDescription> description =
+        std::make_shared<modbus::DeviceDescription>(devicesim::GenericDevice());
+    modbus::LoopbackDevice loopback{*description};
+    ModbusTcpLink::Timing timing_;
+    test::ManualScheduler scheduler;
+    DtmTexts texts;
+    Observer observer;
+    std::unique_ptr<DeviceDtm> dtm;
+};
+
+TEST_F(ModbusDtmTest, ConnectsLoadsEditsStoresAndMeasuresLikeASimulatedDevice) {
+    DeviceDtm& device = openOnline();
+    EXPECT_EQ(observer.states, (std::vector<std::string>{"configured", "goingonline", "online"}));
+    ASSERT_TRUE(device.identity());
+    EXPECT_EQ(device.identity()->manufacturer, "Calden");
+
+    ASSERT_TRUE(device.upload());
+    ASSERT_TRUE(transferEnded());
+    EXPECT_EQ(observer.reviews, 1);
+    const std::vector<DeviceParameter> defaults = device.device().parameters;
+    EXPECT_EQ(observer.lastNotice(), "GD-1: parameters loaded from the device.");
+
+    // Every data type and word order, written and read back exactly as typed.
+    const std::vector<DeviceParameter> edits = {
+        {"Mode", "Off"}, {"Offset", "-12.3"},  {"Counter", "3999999999"}, {"Limit", "-9876.54"},
+        {"Gain", "0.1"}, {"Damping", "12.75"}, {"RangeUpper", "250"},     {"Unit", "mbar"},
+    };
+    for (const DeviceParameter& edit : edits)
+        device.setParameter(edit.name, edit.value);
+    const std::vector<DeviceParameter> stored = device.device().parameters;
+    ASSERT_TRUE(device.download());
+    ASSERT_TRUE(transferEnded());
+    EXPECT_EQ(observer.lastNotice(), "GD-1: parameters stored in the device.");
+    EXPECT_EQ(device.asLeft(), stored);
+
+    ASSERT_TRUE(device.upload());
+    ASSERT_TRUE(transferEnded());
+    EXPECT_EQ(observer.reviews, 1) << "the device holds exactly what was stored";
+    EXPECT_EQ(device.device().parameters, stored);
+
+    // Measured values arrive while online, in the unit the device holds.
+    ASSERT_TRUE(eventually([&] { return device.reading().has_value(); }));
+    EXPECT_EQ(device.reading()->unit, "mbar");
+
+    device.disconnect();
+    scheduler.advance(DeviceDtm::kDisconnectTime);
+    EXPECT_EQ(device.state(), "configured");
+    EXPECT_FALSE(device.reading());
+}
+
+TEST_F(ModbusDtmTest, AValueTheDeviceRefusesIsToldAndNothingOfItsBlockIsWritten) {
+    DeviceDtm& device = openOnline();
+    const std::vector<std::uint16_t> before = held("Gain");
+    // The device checks its own range (the form would have refused this too).
+    device.setParameter("Gain", "5000");
+    const std::vector<DeviceParameter> project = device.device().parameters;
+    ASSERT_TRUE(device.download());
+    ASSERT_TRUE(transferEnded());
+    EXPECT_EQ(observer.lastNotice(), "GD-1: the device refused the parameters: the device "
+                                     "refused the value of Gain (Modbus exception 3)");
+    EXPECT_EQ(held("Gain"), before);
+    EXPECT_EQ(device.device().parameters, project);
+}
+
+TEST_F(ModbusDtmTest, APortNobodyListensOnIsRefusedAndTheDeviceStaysConfigured) {
+    int freePort = 0;
+    {
+        modbus::LoopbackDevice gone;
+        freePort = gone.server.port();
+    }
+    DeviceDtm& device = open({}, freePort);
+    device.connect();
+    ASSERT_TRUE(eventually([&] { return device.notAnswering(); }));
+    EXPECT_EQ(device.state(), "configured");
+    EXPECT_EQ(observer.lastNotice().rfind("GD-1: no connection to the device at 127.0.0.1:", 0), 0U)
+        << observer.lastNotice();
+    EXPECT_NE(observer.lastNotice().find("the connection was refused"), std::string::npos);
+}
+
+class ModbusDtmFaultTest : public ModbusDtmTest {
+protected:
+    static ModbusTcpLink::Timing impatient() {
+        ModbusTcpLink::Timing timing = quick();
+        timing.responseTimeout = milliseconds(50);
+        timing.retries = 1;
+        timing.pollInterval = milliseconds(60000); // no poll mixes into the fault's count
+        return timing;
+    }
+    ModbusDtmFaultTest() : ModbusDtmTest(impatient()) {}
+};
+
+TEST_F(ModbusDtmFaultTest, ASilentDeviceTimesOutAndTheProjectKeepsItsSet) {
+    DeviceDtm& device = openOnline({{"Gain", "7"}});
+    const std::vector<DeviceParameter> project = device.device().parameters;
+    loopback.server.setFault(devicesim::Fault::Silent);
+    ASSERT_TRUE(device.upload());
+    ASSERT_TRUE(transferEnded());
+    EXPECT_EQ(observer.lastNotice(), "GD-1: nothing was loaded, the project keeps its parameters: "
+                                     "the device did not answer in time");
+    EXPECT_EQ(device.device().parameters, project);
+    EXPECT_EQ(observer.reviews, 0);
+}
+
+TEST_F(ModbusDtmFaultTest, AConnectionDroppedDuringAStoreNamesWhatTheDeviceAlreadyHolds) {
+    DeviceDtm& device = openOnline();
+    device.setParameter("Mode", "On");       // block at 0..9
+    device.setParameter("RangeUpper", "80"); // block at 20..25
+    // The device's set is read (two blocks), the first block written and read back, then the
+    // connection drops.
+    loopback.server.setFault(devicesim::Fault::Drop, 4);
+    ASSERT_TRUE(device.download());
+    ASSERT_TRUE(transferEnded());
+    const std::string notice = observer.lastNotice();
+    EXPECT_EQ(notice.rfind("GD-1: the parameters were not all stored: ", 0), 0U) << notice;
+    EXPECT_NE(notice.find("already holds the new values of: Mode"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("Upper range value"), std::string::npos) << notice;
+}
+
+} // namespace
+} // namespace calden::pluginframe
