@@ -118,7 +118,13 @@ int main(int argc, char* argv[]) {
     calden::pluginframe::DialogTransferReviewer reviewer;
 
     calden::CCaldenApp app(settings, services, calden::FindServerPaths());
-    return app.InitInstance(
-        arguments, calden::pluginframe::MakeSimulatedPlugInFrameFactory(
-                       {app.classes(), scheduler, plant, printTarget, reviewer, services}));
+    return app.InitInstance(arguments, calden::pluginframe::MakeSimulatedPlugInFrameFactory(
+                                           {app.classes(),
+                                            scheduler,
+                                            plant,
+                                            printTarget,
+                                            reviewer,
+                                            services,
+                                            {},
+                                            calden::ShippedDeviceDescriptions().string()}));
 }

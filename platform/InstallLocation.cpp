@@ -53,4 +53,10 @@ InstallLocation RunningInstallation() {
     return InstallLocation::ofExecutable(RunningExecutable());
 }
 
+std::filesystem::path ShippedDeviceDescriptions() {
+    if (RunsFromBuildTree())
+        return CALDEN_SOURCE_DIR "/demo/descriptions";
+    return RunningInstallation().dataDirectory / "demo" / "descriptions";
+}
+
 } // namespace calden

@@ -28,4 +28,8 @@ bool RunsFromBuildTree();
 // The installation of the running program.
 InstallLocation RunningInstallation();
 
+// The device descriptions the program ships (the checkout's for a program run from its build
+// tree).
+std::filesystem::path ShippedDeviceDescriptions();
+
 } // namespace calden

@@ -327,6 +327,7 @@ constexpr std::array kBuiltInMessages = {
               "%1 cannot be written to %2: it does not fit the device's register"},
     NamedText{"ModbusNotKept", "the device did not keep the value written to %1"},
     NamedText{"ServiceNotOffered", "the device's description offers no such function"},
+    NamedText{"ModbusAddress", "%1, unit %2 (Modbus TCP)"},
 };
 
 template <typename Table>

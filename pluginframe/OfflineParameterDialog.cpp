@@ -52,9 +52,10 @@ QFormLayout* captionedForm(QWidget* owner) {
 OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, DeviceType type,
                                                const DtmTexts& texts, QWidget* parent)
     : QWidget(parent), tag_(device.tag), type_(std::move(type)), address_(device.address),
-      texts_(texts), numbers_(texts.language()), caption_(PlainLabel(this)),
-      tagCaption_(PlainLabel(this)), typeCaption_(PlainLabel(this)), typeName_(PlainLabel(this)),
-      addressCaption_(PlainLabel(this)), unknownTypeNote_(PlainLabel(this)),
+      connection_(device.modbus), texts_(texts), numbers_(texts.language()),
+      caption_(PlainLabel(this)), tagCaption_(PlainLabel(this)), typeCaption_(PlainLabel(this)),
+      typeName_(PlainLabel(this)), addressCaption_(PlainLabel(this)),
+      addressValue_(PlainLabel(this)), unknownTypeNote_(PlainLabel(this)),
       formArea_(new QWidget(this)), conversionNote_(PlainLabel(this)),
       identity_(new DeviceIdentityBox(texts, this)) {
     caption_->setObjectName(QStringLiteral("caption"));
@@ -67,7 +68,7 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, Devi
     auto* tag = PlainLabel(this, ToQString(tag_));
     tag->setObjectName(QStringLiteral("deviceTag"));
     typeName_->setObjectName(QStringLiteral("deviceType"));
-    auto* address = PlainLabel(this, QString::number(address_));
+    QLabel* address = addressValue_;
     address->setObjectName(QStringLiteral("address"));
     header->addRow(tagCaption_, tag);
     header->addRow(typeCaption_, typeName_);
@@ -465,6 +466,12 @@ void OfflineParameterDialog::applyTexts() {
     typeCaption_->setText(ToQString(texts_.name("DeviceType")));
     typeName_->setText(ToQString(texts_.name(type_.id)));
     addressCaption_->setText(ToQString(texts_.name("Address")));
+    addressValue_->setText(
+        connection_
+            ? ToQString(texts_.message("ModbusAddress",
+                                       {connection_->host + ":" + std::to_string(connection_->port),
+                                        std::to_string(connection_->unitId)}))
+            : QString::number(address_));
     unknownTypeNote_->setText(ToQString(texts_.message("UnknownDeviceType", {type_.id})));
 
     range_.box->setTitle(ToQString(texts_.name(range_.box->objectName().toStdString())));

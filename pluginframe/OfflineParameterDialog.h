@@ -159,6 +159,7 @@ private:
     const std::string tag_;
     const DeviceType type_;
     const std::uint32_t address_;
+    const std::optional<ModbusTcpConnection> connection_; // a device on the plant network
     DtmTexts texts_;
     FormNumbers numbers_;
     bool editable_ = true;
@@ -168,6 +169,7 @@ private:
     QLabel* typeCaption_;
     QLabel* typeName_;
     QLabel* addressCaption_;
+    QLabel* addressValue_;
     QLabel* unknownTypeNote_;
     QWidget* formArea_;
     Section range_;

@@ -181,10 +181,17 @@ std::unique_ptr<DeviceDtm> PlugInFrameControl::makeDtm(ProjectDevice device,
         return std::make_unique<DeviceDtm>(std::move(device), services_.plant, services_.scheduler,
                                            texts_, observer);
     const ModbusTcpConnection& connection = *device.modbus;
-    // A description named relative to the project file is found beside it.
+    // A description named relative to the project file is found beside it, else among the
+    // descriptions the program ships.
     std::filesystem::path path(connection.description);
-    if (path.is_relative())
-        path = std::filesystem::path(projectFile).parent_path() / path;
+    if (path.is_relative()) {
+        const std::filesystem::path beside =
+            std::filesystem::path(projectFile).parent_path() / path;
+        std::error_code error;
+        path = std::filesystem::exists(beside, error) || services_.descriptionFolder.empty()
+                   ? beside
+                   : std::filesystem::path(services_.descriptionFolder) / path;
+    }
     const std::string where = connection.host + ":" + std::to_string(connection.port);
     auto found = descriptions.find(path.string());
     if (found == descriptions.end()) {

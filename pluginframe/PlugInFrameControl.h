@@ -49,6 +49,9 @@ struct PlugInFrameServices {
     UserServices& user;
     // How long a Modbus TCP device is waited for, and how often it is read while online.
     ModbusTcpLink::Timing modbusTiming{};
+    // Where a device description named without a folder is found when it is not beside the
+    // project file: the descriptions the program ships.
+    std::string descriptionFolder{};
 };
 
 // The plug-in frame control: it opens project data files, runs one DTM per device, shows the

@@ -95,7 +95,7 @@ TEST_F(DeviceCommandStateTest, ConfiguredMakesMeasuringReadyAndRequestsTheOfflin
 }
 
 TEST_F(DeviceCommandStateTest, ProjectWithoutOnlineDialogHasNoMeasuring) {
-    test::selectItem(*window, kProjectItemBase + 6);
+    test::selectItem(*window, kProjectItemBase + 7);
     send(test::dtmState("PT-001", "configured"));
     EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringUnavailable);
     EXPECT_FALSE(enabled(ID_DEVICE_MEASURING));

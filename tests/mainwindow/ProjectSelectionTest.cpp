@@ -70,7 +70,7 @@ TEST_F(ProjectSelectionTest, PrintingAsksForTheOfflineDialogOrTheSelection) {
     frame->calls.clear();
     window->menuAction(ID_FILE_PRINT)->trigger();
     EXPECT_THAT(frame->calls, ElementsAre("ExecuteCommand(PrintSel,<empty>)"));
-    test::selectItem(*window, kProjectItemBase + 6); // a project without online dialog
+    test::selectItem(*window, kProjectItemBase + 7); // a project without online dialog
     frame->calls.clear();
     QTest::mouseClick(window->toolBar()->widgetForAction(window->toolBarButton(ID_FILE_PRINT)),
                       Qt::LeftButton);

@@ -59,7 +59,8 @@ struct ControlHost {
             std::filesystem::copy_file(entry.path(), projects / entry.path().filename());
     }
     PlugInFrameServices services() {
-        return {classes, scheduler, plant, printTarget, reviewer, user};
+        return {classes,  scheduler, plant,        printTarget,
+                reviewer, user,      modbusTiming, CALDEN_SOURCE_DIR "/demo/descriptions"};
     }
     std::string project(const std::string& file) const { return (projects / file).string(); }
 
@@ -71,6 +72,7 @@ struct ControlHost {
     PdfPrintTarget printTarget{directory.path()};
     ScriptedReviewer reviewer;
     calden::test::RecordingUserServices user;
+    ModbusTcpLink::Timing modbusTiming;
 };
 
 } // namespace calden::pluginframe::test
