@@ -21,7 +21,7 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-std::string_view unsigned_(std::string_view text) {
+std::string_view withoutSign(std::string_view text) {
     text = trimmed(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
@@ -29,14 +29,14 @@ std::string_view unsigned_(std::string_view text) {
 }
 
 std::int64_t integer(const std::string& text) {
-    const std::string_view digits = unsigned_(text);
+    const std::string_view digits = withoutSign(text);
     std::int64_t value = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), value);
     return value;
 }
 
 double number(const std::string& text) {
-    const std::string_view digits = unsigned_(text);
+    const std::string_view digits = withoutSign(text);
     double value = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), value);
     return std::isfinite(value) ? value : 0;
@@ -188,9 +188,8 @@ void readDiagnostics(const XmlNode& diagnostics, DeviceDescription* description,
         DiagnosticBit bit;
         bit.condition = attributeOr(element, "condition", "");
         bit.address = static_cast<std::uint16_t>(integer(attributeOr(element, "address", "0")));
-        // Out of int's range the number stays out of 0..15, which the checks refuse.
-        const std::int64_t number = integer(attributeOr(element, "bit", "0"));
-        bit.bit = number < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(number, 16));
+        // The schema holds the number within int's range; the checks refuse it outside 0..15.
+        bit.bit = static_cast<int>(integer(attributeOr(element, "bit", "0")));
         description->diagnostics.push_back(std::move(bit));
         lines->diagnostics.push_back(element.line());
     }
