@@ -204,6 +204,15 @@ std::string measured(const std::string& id, const std::string& attributes) {
            id + "</Text></MeasuredValue>";
 }
 
+// Why `text`, written to a file, is refused as a description.
+DescriptionError refusalOf(const test::TemporaryDirectory& directory, const std::string& text) {
+    const std::string file = directory.write("broken.xml", text);
+    DescriptionError error;
+    EXPECT_FALSE(LoadDeviceDescription(file, nullptr, &error));
+    EXPECT_EQ(error.file, file);
+    return error;
+}
+
 TEST(DeviceDescriptionTest, ContradictionsAreRefusedWithTheirReasonAndLine) {
     struct Case {
         std::string name;
@@ -379,15 +388,11 @@ TEST(DeviceDescriptionTest, ContradictionsAreRefusedWithTheirReasonAndLine) {
     };
     const test::TemporaryDirectory directory;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string file = directory.write("broken.xml", c.text);
-        DeviceDescription description;
-        DescriptionError error;
-        ASSERT_FALSE(LoadDeviceDescription(file, &description, &error)) << c.text;
-        EXPECT_EQ(error.reasonId, c.reasonId) << error.detail << "\n" << c.text;
+        SCOPED_TRACE(c.name + "\n" + c.text);
+        const DescriptionError error = refusalOf(directory, c.text);
+        EXPECT_EQ(error.reasonId, c.reasonId) << error.detail;
         EXPECT_EQ(error.arguments, c.arguments);
-        EXPECT_EQ(error.line, c.line < 0 ? markedLine(c.text) : c.line) << c.text;
-        EXPECT_EQ(error.file, file);
+        EXPECT_EQ(error.line, c.line < 0 ? markedLine(c.text) : c.line);
     }
 }
 
@@ -441,15 +446,11 @@ TEST(DeviceDescriptionTest, FilesThatAreNoDescriptionAreRefusedWithTheirReasonAn
     };
     const test::TemporaryDirectory directory;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string file = directory.write("broken.xml", c.text);
-        DeviceDescription description;
-        DescriptionError error;
-        ASSERT_FALSE(LoadDeviceDescription(file, &description, &error)) << c.text;
-        EXPECT_EQ(error.reasonId, c.reasonId) << error.detail << "\n" << c.text;
-        EXPECT_EQ(error.line, c.line) << error.detail << "\n" << c.text;
+        SCOPED_TRACE(c.name + "\n" + c.text);
+        const DescriptionError error = refusalOf(directory, c.text);
+        EXPECT_EQ(error.reasonId, c.reasonId) << error.detail;
+        EXPECT_EQ(error.line, c.line) << error.detail;
         EXPECT_EQ(!error.detail.empty(), c.detail) << error.detail;
-        EXPECT_EQ(error.file, file);
     }
 }
 
