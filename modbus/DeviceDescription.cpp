@@ -34,10 +34,16 @@ std::optional<Refusal> readFile(const std::string& path, std::string* content) {
         return Refusal{0, reason::kUnreadable, {}, failure.message()};
     if (!std::filesystem::is_regular_file(status))
         return Refusal{0, reason::kUnreadable, {}, "Not a regular file"};
+    const std::uintmax_t size = std::filesystem::file_size(path, failure);
+    if (failure)
+        return Refusal{0, reason::kUnreadable, {}, failure.message()};
+    if (size > kMaximumFileSize)
+        return Refusal{0, reason::kTooLarge, {std::to_string(kMaximumFileMegabytes)}, {}};
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return Refusal{0, reason::kUnreadable, {}, "The file cannot be opened"};
-    content->resize(kMaximumFileSize + 1);
+    // One byte more than the size tells whether the file grew meanwhile.
+    content->resize(static_cast<std::size_t>(size) + 1);
     file.read(content->data(), static_cast<std::streamsize>(content->size()));
     if (file.bad())
         return Refusal{0, reason::kUnreadable, {}, "The file cannot be read to its end"};
