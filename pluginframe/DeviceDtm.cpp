@@ -50,6 +50,23 @@ std::vector<std::string> DeviceDtm::unsavedParameters() const {
 
 DeviceDtm::~DeviceDtm() = default;
 
+std::vector<DeviceParameter> DeviceDtm::inProjectSpelling(std::vector<DeviceParameter> held) const {
+    for (DeviceParameter& parameter : held) {
+        const DeviceParameter* own = nullptr;
+        for (const DeviceParameter& candidate : device_.parameters) {
+            if (candidate.name == parameter.name)
+                own = &candidate;
+        }
+        double theirs = 0;
+        double ours = 0;
+        if (own != nullptr && own->value != parameter.value &&
+            ParseParameterNumber(parameter.value, &theirs) &&
+            ParseParameterNumber(own->value, &ours) && theirs == ours)
+            parameter.value = own->value;
+    }
+    return held;
+}
+
 bool DeviceDtm::online() const {
     return state_ == dtm_state::kOnline;
 }
@@ -171,7 +188,14 @@ std::optional<std::vector<DeviceParameter>> DeviceDtm::readDeviceParameters() {
     if (!online() || transferRunning_)
         return std::nullopt;
     DtmMessage reason;
+    // A device on the network is read while the event loop runs: the project may close
+    // meanwhile and take this DTM with it.
+    const std::weak_ptr<DeviceDtm*> alive = self_;
     std::optional<std::vector<DeviceParameter>> held = link_->readParametersNow(&reason);
+    if (alive.expired())
+        return std::nullopt;
+    if (held)
+        held = inProjectSpelling(std::move(*held));
     if (!held) {
         observer_.dtmNotice(*this, texts_.message("ReadFailed", {tag(), texts_.message(reason)}));
         return std::nullopt;
@@ -233,7 +257,7 @@ void DeviceDtm::uploaded(DeviceLink::ReadOutcome read) {
         completed.refusal = texts_.message(read.outcome.reason);
         observer_.dtmNotice(*this, texts_.message("UploadFailed", {tag(), completed.refusal}));
     } else {
-        const std::vector<DeviceParameter>& held = read.parameters;
+        const std::vector<DeviceParameter> held = inProjectSpelling(std::move(read.parameters));
         noteRead(held);
         if (held == device_.parameters) {
             observer_.dtmNotice(*this, texts_.message("NothingToLoad", {tag()}));

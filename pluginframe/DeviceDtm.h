@@ -142,6 +142,9 @@ public:
 private:
     enum class Transfer { Upload, Download };
     bool startTransfer(Transfer transfer);
+    // A set read from the device with each number that equals the project's written as the
+    // project writes it ("10" read, "10.0" in the project): spelling alone is no difference.
+    std::vector<DeviceParameter> inProjectSpelling(std::vector<DeviceParameter> held) const;
     // Notes what was read from the device: the first read after opening is the set as found.
     void noteRead(const std::vector<DeviceParameter>& held);
     void transferProgress(int percent);

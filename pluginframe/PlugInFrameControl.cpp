@@ -198,10 +198,17 @@ std::unique_ptr<DeviceDtm> PlugInFrameControl::makeDtm(ProjectDevice device,
         auto description = std::make_shared<modbus::DeviceDescription>();
         modbus::DescriptionError error;
         if (!modbus::LoadDeviceDescription(path.string(), description.get(), &error)) {
-            const DtmMessage reason = DescriptionReason(error);
-            showMessage(texts_.message(
-                error.line > 0 ? "DescriptionRefused" : "DescriptionNotRead",
-                {device.tag, path.string(), std::to_string(error.line), texts_.message(reason)}));
+            // Told in a box: the status bar's next message (the project opened) would hide it.
+            MessageRequest request;
+            request.owner = widget_;
+            request.caption = texts_.message("DescriptionCaption");
+            request.text =
+                texts_.message(error.line > 0 ? "DescriptionRefused" : "DescriptionNotRead",
+                               {device.tag, path.string(), std::to_string(error.line),
+                                texts_.message(DescriptionReason(error))});
+            request.buttons = MessageButtons::Ok;
+            request.icon = MessageIcon::Warning;
+            services_.user.showMessage(request);
             DeviceType unknown = BuiltInDeviceType(device.type);
             unknown.parameters.clear();
             return std::make_unique<DeviceDtm>(
@@ -666,8 +673,13 @@ bool PlugInFrameControl::reviewWrite(DeviceDtm& dtm, TransferReview::Direction d
         return false;
     }
     const std::optional<std::vector<DeviceParameter>> held = dtm.readDeviceParameters();
+    // A device on the network is read while the event loop runs: the project may have closed.
+    if (this->dtm(tag) != &dtm)
+        return false;
     if (!held) {
-        showMessage(texts_.message("TransferBusy", {tag}));
+        // A device that could not be read has said why (the DTM's notice).
+        if (dtm.transferRunning())
+            showMessage(texts_.message("TransferBusy", {tag}));
         return false;
     }
     TransferReview review;
@@ -699,6 +711,8 @@ bool PlugInFrameControl::reviewWrite(DeviceDtm& dtm, TransferReview::Direction d
 bool PlugInFrameControl::backUp(DeviceDtm& dtm) {
     const std::string tag = dtm.tag();
     const std::optional<std::vector<DeviceParameter>> held = dtm.readDeviceParameters();
+    if (this->dtm(tag) != &dtm) // the project closed while a network device was read
+        return false;
     if (!held || !dtm.identity()) {
         showMessage(texts_.message(dtm.online() ? "TransferBusy" : "NotConnected", {tag}));
         return false;

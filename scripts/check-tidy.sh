@@ -5,7 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-# Configuring is enough: no source includes a generated file.
+# Configuring is enough: the one generated header a source includes (the schema of device
+# descriptions, modbus/CMakeLists.txt) is written at configure time.
 cmake --preset dev >/dev/null
 
 # run-clang-tidy takes regular expressions over the compile commands' file names.

@@ -76,6 +76,7 @@ max_len() {
 dictionary() {
     case "$1" in
     fuzz_settings_*) echo "-dict=$root/tests/fuzz/dict/settings.dict" ;;
+    fuzz_device_description) echo "-dict=$root/tests/fuzz/dict/device-description.dict" ;;
     *) echo "-dict=$root/tests/fuzz/dict/xml.dict" ;;
     esac
 }

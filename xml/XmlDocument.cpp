@@ -513,6 +513,33 @@ std::string XmlNode::nodeName() const {
     return name;
 }
 
+std::string XmlNode::localName() const {
+    if (node_ == nullptr || node_->type != XML_ELEMENT_NODE)
+        return {};
+    return fromXml(node_->name);
+}
+
+std::string XmlNode::namespaceUri() const {
+    if (node_ == nullptr || node_->type != XML_ELEMENT_NODE || node_->ns == nullptr)
+        return {};
+    return fromXml(node_->ns->href);
+}
+
+std::vector<XmlNode> XmlNode::childElements() const {
+    std::vector<XmlNode> children;
+    if (node_ == nullptr || (node_->type != XML_ELEMENT_NODE && node_->type != XML_DOCUMENT_NODE))
+        return children;
+    for (xmlNode* child = node_->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            children.push_back(XmlNode(document_, child));
+    }
+    return children;
+}
+
+long XmlNode::line() const {
+    return node_ == nullptr ? 0 : std::max(0L, xmlGetLineNo(node_));
+}
+
 XmlNode XmlNode::parentNode() const {
     if (node_ == nullptr || node_->type == XML_DOCUMENT_NODE)
         return {};
@@ -717,6 +744,10 @@ XmlNode XmlDocument::createDocumentElement(std::string_view name) {
     if (xmlNode* previous = xmlDocSetRootElement(document_.get(), element))
         deleter->detached.push_back(previous);
     return XmlNode(document_, element);
+}
+
+bool XmlDocument::hasDocumentType() const {
+    return document_ && (document_->intSubset != nullptr || document_->extSubset != nullptr);
 }
 
 HRESULT XmlDocument::save(const std::string& path) const {

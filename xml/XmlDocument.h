@@ -73,6 +73,14 @@ public:
 
     // The qualified name; "#document", "#text", "#comment", "#cdata-section" for those nodes.
     std::string nodeName() const;
+    // An element's name without prefix and the name of its namespace (empty outside any), so
+    // that documents of a namespace are read whatever prefix they chose.
+    std::string localName() const;
+    std::string namespaceUri() const;
+    // The element children in document order, of any namespace.
+    std::vector<XmlNode> childElements() const;
+    // The line the node starts on in the text it was parsed from (1-based); 0 when unknown.
+    long line() const;
     // The parent; an attribute's element; none for the document node.
     XmlNode parentNode() const;
     // The element's markup as text, without XML declaration (for the document node, the
@@ -159,6 +167,9 @@ public:
         return node().selectNodes(xpath, out);
     }
 
+    // Whether the document has a document type declaration (an internal or external subset).
+    bool hasDocumentType() const;
+
     // The whole document as text, with declaration.
     std::string xml() const { return node().xml(); }
     // Writes the document to the file atomically (atomicfile::replaceFile): a failed save leaves
@@ -168,6 +179,7 @@ public:
 
 private:
     friend class FirstMatchReader;
+    friend class XmlSchema;
 
     std::shared_ptr<_xmlDoc> document_;
     XmlParseError parseError_;

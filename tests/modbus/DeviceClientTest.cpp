@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "LoopbackDevice.h"
+#include "support/LoopbackDevice.h"
 
 namespace calden::modbus {
 namespace {

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "LoopbackDevice.h"
 #include "platform/AtomicFile.h"
+#include "support/LoopbackDevice.h"
 
 namespace calden::modbus {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../modbus/LoopbackDevice.h"
 #include "pluginframe/DescribedDeviceType.h"
 #include "pluginframe/DeviceDtm.h"
 #include "pluginframe/ModbusTcpLink.h"
+#include "support/LoopbackDevice.h"
 #include "support/ManualScheduler.h"
 
 namespace calden::pluginframe {

@@ -1,0 +1,187 @@
+// Projects whose devices are on the plant network: the demo's PT-103 and a generic device,
+// served by the device simulator on a free loopback port, driven through the control as the
+// main window drives it.
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "ControlFixture.h"
+#include "modbus/DeviceDescription.h"
+#include "pluginframe/OfflineParameterDialog.h"
+#include "pluginframe/PlugInFrameControl.h"
+#include "support/LoopbackDevice.h"
+#include "support/TranslationSetup.h"
+
+namespace calden::pluginframe {
+namespace {
+
+using std::chrono::milliseconds;
+
+modbus::DeviceDescription shipped(const std::string& file) {
+    modbus::DeviceDescription description;
+    modbus::DescriptionError error;
+    if (!modbus::LoadDeviceDescription(CALDEN_SOURCE_DIR "/demo/descriptions/" + file, &description,
+                                       &error))
+        ADD_FAILURE() << file << ":" << error.line << ": " << error.reasonId;
+    return description;
+}
+
+class ModbusProjectTest : public testing::Test {
+protected:
+    ModbusProjectTest() {
+        translations.setTranslationPath(CALDEN_SOURCE_DIR "/Translation/");
+        RegisterTranslateObjClass(host.classes, translations.context());
+        host.modbusTiming.pollInterval = milliseconds(20);
+        control = PlugInFrameControl::Create(host.services(), &parent);
+    }
+
+    // A project file with one device at the loopback device's port.
+    std::string project(const std::string& file, const std::string& type,
+                        const std::string& description) {
+        return host.directory.write(
+            file, R"(<PlugInFrameProject version="1"><Device tag="X-1" type=")" + type +
+                      R"(" address="0"><Connection kind="ModbusTcp" host="127.0.0.1" port=")" +
+                      std::to_string(device->server.port()) + R"(" unitId="1" description=")" +
+                      description + R"("/></Device></PlugInFrameProject>)");
+    }
+    bool call(const std::string& tag, const std::string& function) {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        EXPECT_EQ(control->ExecuteFunction(tag, function, &ok), S_OK);
+        return ok == VARIANT_TRUE;
+    }
+    bool open(const std::string& path) {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        EXPECT_EQ(control->OpenProject(path, &ok), S_OK);
+        return ok == VARIANT_TRUE;
+    }
+    bool command(const char* name) {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        EXPECT_EQ(control->ExecuteCommand(name, Variant(std::string("X-1\n")), 0, &ok), S_OK);
+        return ok == VARIANT_TRUE;
+    }
+    void connect() {
+        ASSERT_TRUE(call("", "Connect"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dtm().online(); }, 10000)) << status();
+    }
+    bool transferEnded() {
+        return QTest::qWaitFor([&] { return !dtm().transferRunning(); }, 10000);
+    }
+    DeviceDtm& dtm() { return *control->dtm("X-1"); }
+    std::string status() const {
+        return control->widget()->statusBar()->currentMessage().toStdString();
+    }
+    OfflineParameterDialog& offlineDialog(const std::string& tag = "X-1") {
+        EXPECT_TRUE(call(tag, "OfflineParameters"));
+        auto* page =
+            qobject_cast<OfflineParameterDialog*>(control->widget()->dialogs()->currentWidget());
+        EXPECT_NE(page, nullptr);
+        return *page;
+    }
+
+    std::unique_ptr<modbus::LoopbackDevice> device;
+    test::ControlHost host;
+    calden::test::TranslationSetup translations;
+    QWidget parent;
+    std::shared_ptr<PlugInFrameControl> control;
+};
+
+TEST_F(ModbusProjectTest, TheDemosNetworkTransmitterIsLoadedEditedStoredAndMeasured) {
+    device = std::make_unique<modbus::LoopbackDevice>(shipped("pressure-transmitter.xml"));
+    // The demo's own project, at the port of this test's device.
+    std::string text = calden::test::ReadFileContent(host.project("PT-103.pfr"));
+    const std::string demoPort = "port=\"15020\"";
+    text.replace(text.find(demoPort), demoPort.size(),
+                 "port=\"" + std::to_string(device->server.port()) + "\"");
+    const std::string path = host.directory.write("PT-103.pfr", text);
+    std::filesystem::copy_file(CALDEN_SOURCE_DIR "/demo/descriptions/pressure-transmitter.xml",
+                               host.directory.file("pressure-transmitter.xml"));
+    ASSERT_TRUE(open(path));
+
+    OfflineParameterDialog& form = offlineDialog("PT-103");
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("address"))->text().toStdString(),
+              "127.0.0.1:" + std::to_string(device->server.port()) + ", unit 1 (Modbus TCP)");
+
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(control->ExecuteFunction("", "Connect", &ok), S_OK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->dtm("PT-103")->online(); }, 10000));
+    DeviceDtm& pt103 = *control->dtm("PT-103");
+    ASSERT_TRUE(pt103.identity());
+    EXPECT_FALSE(pt103.identity()->manufacturer.empty());
+
+    // Store: the project's range (0 to 10 bar) goes to the device after the review.
+    EXPECT_EQ(control->ExecuteCommand("Download", Variant(std::string("PT-103\n")), 0, &ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE) << status();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pt103.transferRunning(); }, 10000));
+    EXPECT_EQ(host.reviewer.reviews.size(), 1U);
+    EXPECT_EQ(status(), "PT-103: parameters stored in the device.");
+
+    // Load finds what was stored, spelling and all ("1.0" stays "1.0").
+    EXPECT_EQ(control->ExecuteCommand("Upload", Variant(std::string("PT-103\n")), 0, &ok), S_OK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pt103.transferRunning(); }, 10000));
+    EXPECT_EQ(host.reviewer.reviews.size(), 1U) << status();
+    EXPECT_EQ(status(), "PT-103: the device holds the project's parameters: nothing to load.");
+
+    // Measuring: the reading comes in the unit the device holds.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pt103.reading().has_value(); }, 10000));
+    EXPECT_EQ(pt103.reading()->unit, "bar");
+    EXPECT_GE(pt103.reading()->outputCurrent, 3.8);
+}
+
+TEST_F(ModbusProjectTest, AGenericDeviceShowsTheDescriptionsOwnTextsInTheUsersLanguage) {
+    device = std::make_unique<modbus::LoopbackDevice>(shipped("generic-device.xml"));
+    // Named without a folder and not beside the project: the shipped description is taken.
+    ASSERT_TRUE(open(project("Generic.pfr", "GenericModbusDevice", "generic-device.xml")));
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(control->ExecuteCommand("SetLanguage", Variant(std::uint32_t{1031}), 0, &ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    OfflineParameterDialog& form = offlineDialog();
+    const modbus::DeviceDescription generic = shipped("generic-device.xml");
+    for (const modbus::ParameterDescription& parameter : generic.parameters) {
+        if (parameter.value.type == modbus::DataType::String)
+            continue;
+        SCOPED_TRACE(parameter.id);
+        auto* caption = form.findChild<QLabel*>(QString::fromStdString(parameter.id + ".caption"));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_TRUE(caption->text().startsWith(QString::fromStdString(parameter.text.at("de"))))
+            << caption->text().toStdString();
+    }
+}
+
+TEST_F(ModbusProjectTest, ARefusedDescriptionIsToldWithFileAndLineAndTheDeviceCannotConnect) {
+    device = std::make_unique<modbus::LoopbackDevice>(shipped("generic-device.xml"));
+    std::string broken =
+        calden::test::ReadFileContent(CALDEN_SOURCE_DIR "/demo/descriptions/generic-device.xml");
+    // The first scale of the file becomes 0.
+    const std::string scale = "scale=\"";
+    const std::size_t value = broken.find(scale) + scale.size();
+    broken.replace(value, broken.find('"', value) - value, "0");
+    host.directory.write("broken.xml", broken);
+    const std::string path = project("Broken.pfr", "GenericModbusDevice", "broken.xml");
+    ASSERT_TRUE(open(path));
+    ASSERT_EQ(host.user.messages.size(), 1U);
+    const std::string told = host.user.messages.front().text;
+    EXPECT_EQ(told.rfind("X-1: the device description " + host.directory.file("broken.xml") +
+                             " was refused (line ",
+                         0),
+              0U)
+        << told;
+    EXPECT_NE(told.find("the scale of"), std::string::npos) << told;
+
+    const std::vector<DeviceParameter> before = dtm().device().parameters;
+    ASSERT_TRUE(call("", "Connect"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            host.scheduler.advance(milliseconds(10));
+            return dtm().notAnswering();
+        },
+        10000));
+    EXPECT_NE(status().find("its device description could not be used"), std::string::npos)
+        << status();
+    EXPECT_EQ(dtm().device().parameters, before);
+}
+
+} // namespace
+} // namespace calden::pluginframe
