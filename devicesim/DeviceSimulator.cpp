@@ -238,11 +238,24 @@ void DeviceSimulator::updateMeasuredValues(double seconds) {
     measuringRange(&lower, &upper);
     constexpr double kPeriodSeconds = 60;
     double phase = 0;
+    // The share of the range the primary value stands at: the loop current (a value in mA)
+    // follows it, 4 to 20 mA over the range, as a transmitter's output does.
+    double primaryShare = 0.5;
     for (const modbus::MeasuredValueDescription& measured : description_.measuredValues) {
         const double wave = std::sin(2 * std::numbers::pi * seconds / kPeriodSeconds + phase);
-        const double number = lower + (upper - lower) * (0.5 + 0.4 * wave);
-        store(tableOf(measured.value.table), measured.value, kNoChoices, TextOf(number));
+        const double share = 0.5 + 0.4 * wave;
+        if (measured.id == description_.measuredVariable)
+            primaryShare = share;
         phase += 1;
+        if (measured.unit == "mA")
+            continue;
+        store(tableOf(measured.value.table), measured.value, kNoChoices,
+              TextOf(lower + (upper - lower) * share));
+    }
+    for (const modbus::MeasuredValueDescription& measured : description_.measuredValues) {
+        if (measured.unit == "mA")
+            store(tableOf(measured.value.table), measured.value, kNoChoices,
+                  TextOf(4 + 16 * primaryShare));
     }
 }
 

@@ -289,8 +289,11 @@ void ModbusTcpLink::poll() {
         },
         [this](Polled polled) {
             polling_ = false;
-            // A poll that failed keeps the values last read: the next transfer tells the fault.
-            if (!polled.first)
+            // A device that stopped answering has no reading: a value shown must be a live one.
+            // Its conditions stay as last read; the next transfer tells the fault.
+            if (polled.first)
+                measured_.clear();
+            else
                 takeMeasured(polled.second);
         });
 }

@@ -45,4 +45,12 @@ sed -e "s|@PROJECT_DIR@|$(reg_escape "$demo/projects")|g" \
     "$root/demo/machine.reg.in" >"$config/calden/machine.reg"
 export XDG_CONFIG_DIRS="$config${XDG_CONFIG_DIRS:+:$XDG_CONFIG_DIRS}"
 
-exec "$build/calden" "$@"
+# PT-103 is a transmitter on the plant network: a device simulator serves it over Modbus TCP
+# on 127.0.0.1:15020 while the demo runs.
+"$build/devicesim/calden-device-sim" --port 15020 --tag PT-103 \
+    --description "$root/demo/descriptions/pressure-transmitter.xml" \
+    </dev/null >"$build/device-sim.log" 2>&1 &
+simulator_pid=$!
+trap 'kill "$simulator_pid" 2>/dev/null || true' EXIT
+
+"$build/calden" "$@"
