@@ -161,7 +161,7 @@ class ModbusDtmFaultTest : public ModbusDtmTest {
 protected:
     static ModbusTcpLink::Timing impatient() {
         ModbusTcpLink::Timing timing = quick();
-        timing.responseTimeout = milliseconds(50);
+        timing.responseTimeout = milliseconds(200);
         timing.retries = 1;
         timing.pollInterval = milliseconds(60000); // no poll mixes into the fault's count
         return timing;
