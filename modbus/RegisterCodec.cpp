@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "modbus/RawLimits.h"
+
 namespace calden::modbus {
 
 namespace {
@@ -38,28 +40,6 @@ std::optional<double> ParseDecimal(std::string_view text) {
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
-}
-
-struct RawRange {
-    double minimum;
-    double maximum;
-};
-
-RawRange RangeOf(DataType type) {
-    switch (type) {
-    case DataType::Int16:
-        return {-32768.0, 32767.0};
-    case DataType::UInt16:
-        return {0.0, 65535.0};
-    case DataType::Int32:
-        return {-2147483648.0, 2147483647.0};
-    case DataType::UInt32:
-        return {0.0, 4294967295.0};
-    case DataType::Float32:
-    case DataType::String:
-        break;
-    }
-    return {0.0, 0.0};
 }
 
 bool Is32Bit(DataType type) {
@@ -98,7 +78,7 @@ std::int64_t RawInteger(DataType type, std::uint32_t bits) {
 std::optional<Registers> EncodeRaw(const RegisterValue& value, std::int64_t raw) {
     if (value.type == DataType::Float32)
         return FromBits(value, std::bit_cast<std::uint32_t>(static_cast<float>(raw)));
-    const RawRange range = RangeOf(value.type);
+    const RawLimits range = RawLimitsOf(value.type);
     const auto asDouble = static_cast<double>(raw);
     if (asDouble < range.minimum || asDouble > range.maximum)
         return std::nullopt;
@@ -183,7 +163,7 @@ std::optional<Registers> EncodeNumber(const RegisterValue& value, double number,
         }
         return FromBits(value, std::bit_cast<std::uint32_t>(static_cast<float>(raw)));
     }
-    const RawRange range = RangeOf(value.type);
+    const RawLimits range = RawLimitsOf(value.type);
     const double rounded = std::round(raw);
     if (!std::isfinite(rounded) || rounded < range.minimum || rounded > range.maximum) {
         Fail(error, CodecError::Kind::DoesNotFit, std::string(text));

@@ -4,6 +4,7 @@
 
 #include "pluginframe/DtmEvents.h"
 #include "pluginframe/IsoTimes.h"
+#include "pluginframe/ParameterTexts.h"
 
 namespace calden::pluginframe {
 
@@ -52,11 +53,7 @@ DeviceDtm::~DeviceDtm() = default;
 
 std::vector<DeviceParameter> DeviceDtm::inProjectSpelling(std::vector<DeviceParameter> held) const {
     for (DeviceParameter& parameter : held) {
-        const DeviceParameter* own = nullptr;
-        for (const DeviceParameter& candidate : device_.parameters) {
-            if (candidate.name == parameter.name)
-                own = &candidate;
-        }
+        const DeviceParameter* own = FindParameter(device_.parameters, parameter.name);
         double theirs = 0;
         double ours = 0;
         if (own != nullptr && own->value != parameter.value &&

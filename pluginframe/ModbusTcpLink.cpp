@@ -1,11 +1,11 @@
 #include "pluginframe/ModbusTcpLink.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include <QEventLoop>
 
 #include "pluginframe/ModbusFailures.h"
+#include "pluginframe/ParameterTexts.h"
 
 namespace calden::pluginframe {
 
@@ -75,18 +75,24 @@ const std::string* valueOf(const std::vector<modbus::ParameterValue>& values, st
 }
 
 double numberOf(const std::vector<DeviceParameter>& set, std::string_view name, double fallback) {
-    const auto found = std::find_if(set.begin(), set.end(),
-                                    [&](const DeviceParameter& p) { return p.name == name; });
+    const DeviceParameter* found = FindParameter(set, name);
     double value = fallback;
-    if (found == set.end() || !ParseParameterNumber(found->value, &value))
+    if (found == nullptr || !ParseParameterNumber(found->value, &value))
         return fallback;
     return value;
+}
+
+// What a described device answers when asked for a service function.
+DeviceLink::Outcome notOffered() {
+    DeviceLink::Outcome outcome;
+    outcome.reason = DtmMessage("ServiceNotOffered");
+    return outcome;
 }
 
 } // namespace
 
 // What runs on the link's thread: the client and the device's transfers. Only that thread
-// touches it, except requestsSent, which is read under the lock.
+// touches it.
 struct ModbusTcpLink::Worker {
     Worker(const ModbusTcpConnection& connection, const Timing& timing)
         : client(settingsOf(connection, timing)), device(client) {}
@@ -103,15 +109,8 @@ struct ModbusTcpLink::Worker {
         return settings;
     }
 
-    void countRequests() {
-        const std::lock_guard lock(mutex);
-        sent = client.requestsSent();
-    }
-
     modbus::ModbusClient client;
     modbus::DeviceClient device;
-    mutable std::mutex mutex;
-    int sent = 0;
 };
 
 // What a connection found: the device's identity, its conditions and its set, or the failure.
@@ -166,11 +165,6 @@ std::string ModbusTcpLink::address() const {
     return connection_.host + ":" + std::to_string(connection_.port);
 }
 
-int ModbusTcpLink::requestsSent() const {
-    const std::lock_guard lock(worker_->mutex);
-    return worker_->sent;
-}
-
 template <typename Result>
 void ModbusTcpLink::run(std::function<Result(Worker&)> job, std::function<void(Result)> deliver) {
     Worker* worker = worker_.get();
@@ -181,7 +175,6 @@ void ModbusTcpLink::run(std::function<Result(Worker&)> job, std::function<void(R
         jobs_.push_back([worker, context, job = std::move(job), deliver = std::move(deliver),
                          generation, this]() mutable {
             Result result = job(*worker);
-            worker->countRequests();
             // Posted to the link's own thread; dropped with `context` if the link is gone.
             QMetaObject::invokeMethod(
                 context,
@@ -253,7 +246,7 @@ void ModbusTcpLink::connected(ConnectResult result, const std::function<void(Out
     online_ = true;
     identity_ = identityOf(result.identity);
     takeMeasured(result.measured);
-    takeSet(parametersOf(result.set));
+    held_ = parametersOf(result.set);
     pollTimer_.start();
     outcome.done = true;
     done(std::move(outcome));
@@ -318,36 +311,31 @@ void ModbusTcpLink::takeMeasured(const modbus::MeasuredValues& measured) {
     writeProtected_ = writeProtected;
 }
 
-void ModbusTcpLink::takeSet(const std::vector<DeviceParameter>& set) {
-    held_ = set;
+std::function<ModbusTcpLink::Read(ModbusTcpLink::Worker&)> ModbusTcpLink::readJob() const {
+    return [description = description_](Worker& worker) {
+        Read read;
+        read.first = worker.device.readParameters(*description, &read.second);
+        return read;
+    };
 }
 
 void ModbusTcpLink::readParameters(Progress progress, std::function<void(ReadOutcome)> done) {
     transferRunning_ = true;
-    const std::shared_ptr<const modbus::DeviceDescription> description = description_;
     const std::string where = address();
-    using Read =
-        std::pair<std::optional<modbus::DeviceFailure>, std::vector<modbus::ParameterValue>>;
-    run<Read>(
-        [description](Worker& worker) {
-            Read read;
-            read.first = worker.device.readParameters(*description, &read.second);
-            return read;
-        },
-        [this, where, done = std::move(done)](Read read) {
-            transferRunning_ = false;
-            ReadOutcome outcome;
-            if (read.first) {
-                outcome.outcome.reason = FailureMessage(*read.first, where);
-            } else {
-                outcome.outcome.done = true;
-                outcome.parameters = parametersOf(read.second);
-                takeSet(outcome.parameters);
-            }
-            if (waiting_ != nullptr)
-                waiting_->quit();
-            done(std::move(outcome));
-        });
+    run<Read>(readJob(), [this, where, done = std::move(done)](Read read) {
+        transferRunning_ = false;
+        ReadOutcome outcome;
+        if (read.first) {
+            outcome.outcome.reason = FailureMessage(*read.first, where);
+        } else {
+            outcome.outcome.done = true;
+            outcome.parameters = parametersOf(read.second);
+            held_ = outcome.parameters;
+        }
+        if (waiting_ != nullptr)
+            waiting_->quit();
+        done(std::move(outcome));
+    });
     (void)progress; // a read is a few requests: its progress is its start and its end
 }
 
@@ -384,7 +372,7 @@ void ModbusTcpLink::writeParameters(std::vector<DeviceParameter> set, Progress p
             } else {
                 outcome.done = true;
                 outcome.held = parametersOf(written.held);
-                takeSet(*outcome.held);
+                held_ = *outcome.held;
             }
             if (waiting_ != nullptr)
                 waiting_->quit();
@@ -408,15 +396,8 @@ void ModbusTcpLink::finishNow() {
 }
 
 std::optional<std::vector<DeviceParameter>> ModbusTcpLink::readParametersNow(DtmMessage* reason) {
-    const std::shared_ptr<const modbus::DeviceDescription> description = description_;
-    using Read =
-        std::pair<std::optional<modbus::DeviceFailure>, std::vector<modbus::ParameterValue>>;
     const std::string where = address();
-    const std::optional<Read> read = runAndWait<Read>([description](Worker& worker) {
-        Read result;
-        result.first = worker.device.readParameters(*description, &result.second);
-        return result;
-    });
+    const std::optional<Read> read = runAndWait<Read>(readJob());
     if (!read) {
         *reason = DtmMessage("ModbusConnectionLost");
         return std::nullopt;
@@ -426,7 +407,7 @@ std::optional<std::vector<DeviceParameter>> ModbusTcpLink::readParametersNow(Dtm
         return std::nullopt;
     }
     std::vector<DeviceParameter> set = parametersOf(read->second);
-    takeSet(set);
+    held_ = set;
     return set;
 }
 
@@ -443,10 +424,8 @@ std::optional<DeviceLink::Reading> ModbusTcpLink::reading() const {
         return std::nullopt;
     reading.unit = primary->unit;
     if (!primary->unitParameter.empty()) {
-        const auto unit = std::find_if(held_.begin(), held_.end(), [&](const DeviceParameter& p) {
-            return p.name == primary->unitParameter;
-        });
-        reading.unit = unit == held_.end() ? std::string() : unit->value;
+        const DeviceParameter* unit = FindParameter(held_, primary->unitParameter);
+        reading.unit = unit == nullptr ? std::string() : unit->value;
     }
     reading.rangeLower = numberOf(held_, "RangeLower", 0);
     reading.rangeUpper = numberOf(held_, "RangeUpper", 1);
@@ -456,26 +435,23 @@ std::optional<DeviceLink::Reading> ModbusTcpLink::reading() const {
         span > 0 ? 4 + 16 * std::clamp((reading.value - reading.rangeLower) / span, -0.0125, 1.0125)
                  : 4;
     for (const modbus::MeasuredValueDescription& other : description_->measuredValues) {
-        double current = 0;
-        if (&other != primary && other.unit == "mA" && valueOf(measured_, other.id) != nullptr &&
-            ParseParameterNumber(*valueOf(measured_, other.id), &current))
-            reading.outputCurrent = current;
+        const std::string* current = valueOf(measured_, other.id);
+        if (&other != primary && other.unit == "mA" && current != nullptr)
+            ParseParameterNumber(*current, &reading.outputCurrent);
     }
     return reading;
 }
 
 DeviceLink::Outcome ModbusTcpLink::startLoopTest(double) {
-    Outcome outcome;
-    outcome.reason = DtmMessage("ServiceNotOffered");
-    return outcome;
+    return notOffered();
 }
 
 DeviceLink::Outcome ModbusTcpLink::zeroTrim(std::string_view) {
-    return startLoopTest(0);
+    return notOffered();
 }
 
 DeviceLink::Outcome ModbusTcpLink::resetToFactorySettings(std::string_view) {
-    return startLoopTest(0);
+    return notOffered();
 }
 
 } // namespace calden::pluginframe

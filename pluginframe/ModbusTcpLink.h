@@ -61,12 +61,13 @@ public:
     Outcome zeroTrim(std::string_view today) override;
     Outcome resetToFactorySettings(std::string_view today) override;
 
-    // Requests sent to the device so far (retries included).
-    int requestsSent() const;
-
 private:
     struct Worker;
     struct ConnectResult;
+    // The device's parameter set as a job reads it: the failure, or the values.
+    using Read =
+        std::pair<std::optional<modbus::DeviceFailure>, std::vector<modbus::ParameterValue>>;
+    std::function<Read(Worker&)> readJob() const;
     // Runs `job` on the link's thread, then `deliver` with its result on this one, unless the
     // link went or the connection changed meanwhile.
     template <typename Result>
@@ -78,7 +79,6 @@ private:
     void connected(ConnectResult result, const std::function<void(Outcome)>& done);
     void poll();
     void takeMeasured(const modbus::MeasuredValues& measured);
-    void takeSet(const std::vector<DeviceParameter>& set);
 
     // The link's thread: takes the jobs in turn until the link goes.
     void work();
