@@ -641,7 +641,7 @@ TEST_F(OfflineParameterDialogTest, GroupsTheParametersInAFormThatLinesUp) {
     dialog->retranslate(texts);
     EXPECT_EQ(title("OutputGroup"), QStringLiteral("Sortie"));
     EXPECT_EQ(title("DampingGroup"), QStringLiteral("Amortissement"));
-    EXPECT_EQ(title("RangeGroup"), QStringLiteral("Plage de mesure"));
+    EXPECT_EQ(title("RangeGroup"), QStringLiteral("Étendue de mesure"));
 }
 
 // Who the device is: unknown until it was online; then its values as plain text, the date as

@@ -671,7 +671,7 @@ TEST_F(OnlineDialogInControl, StatusAndIdentityFollowTheDevice) {
     device.diagnostics = {};
     ASSERT_TRUE(command("SetLanguage", std::uint32_t{1031}));
     host.scheduler.advance(kRead);
-    EXPECT_EQ(labelText(dialog, "diagnostics"), QStringLiteral("Alles in Ordnung"));
+    EXPECT_EQ(labelText(dialog, "diagnostics"), QStringLiteral("Keine Störung"));
     EXPECT_EQ(labelText(dialog, "writeProtection"), QStringLiteral("Aus"));
 
     // Offline, what the device says about itself now is not known; who it is stays.

@@ -617,7 +617,7 @@ TEST_F(PlugInFrameControlTest, CommissioningReportShowsWhatWasFoundAndWhatWasLef
     EXPECT_THAT(test::Words(test::LineStartingWith(german, "Datum und Uhrzeit")),
                 HasSubstr(FormNumbers(1031).dateTime(host.scheduler.wallClock()).toStdString()));
     for (const char* text : {"Inbetriebnahmeprotokoll", "Projektbeschreibung", "Seriennummer",
-                             "Vorgefunden", "Hinterlassen", "Unterschrift",
+                             "Vor dem Eingriff", "Nach dem Eingriff", "Unterschrift",
                              "Geändert: Der hinterlassene Wert weicht vom vorgefundenen ab."})
         EXPECT_THAT(german, HasSubstr(text));
     EXPECT_THAT(test::LineStartingWith(german, "Messbereichsende"), HasSubstr("32,5"));
