@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,12 +98,23 @@ void removeAbandonedTemporaries(const Place& place) {
         removeIfAbandoned(path);
 }
 
+// A temporary's number, always ten digits: every number takes the same steps, so that a random
+// one changes no path the program takes (a fuzzing run from a fixed seed stays the same run).
+std::string temporaryNumber(std::uint32_t value) {
+    std::string digits(10, '0');
+    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit) {
+        *digit = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return digits;
+}
+
 // A new temporary file beside the target, locked for as long as it is open.
 FileDescriptor createTemporary(const Place& place, std::string* path, std::error_code* error) {
     std::random_device random;
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         *path = place.prefix + "." + place.name + std::string(kTemporaryMark) +
-                std::to_string(random());
+                temporaryNumber(random());
         FileDescriptor fd(retryOnInterrupt(
             [&] { return ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }));
         if (!fd) {

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses of tests/fuzz (fuzz preset, build/fuzz), replays every corpus,
-# then fuzzes each harness for a bounded time.
-#   --seconds N         fuzz each harness for N seconds (default: $CALDEN_FUZZ_SECONDS or 45;
-#                       0 replays only)
+# then fuzzes each harness in one of two ways:
+#   --ci                what CI runs: each harness for its own fixed number of runs (ci_runs
+#                       below) from seed 1, so that the same tree always gets the same verdict
+#   --runs N            each harness for N runs from a fixed seed, in the same way
+#   --seed S            the seed of --ci and --runs (default 1)
+#   --seconds N         explores: each harness for N seconds from a seed of libFuzzer's choosing
+#                       (default: $CALDEN_FUZZ_SECONDS or 45; 0 replays only)
 #   --minimise HARNESS [DIR...]
 #                       merges the harness's corpus and the inputs in DIR... into a minimal
 #                       corpus and puts it in place of tests/fuzz/corpus/HARNESS; inputs named
 #                       regression-* are kept as they are
 #   HARNESS...          only these harnesses (fuzz_settings_file, ...); default all
 # Fuzzing works on a temporary copy of each corpus: the tree's corpus changes only through
-# --minimise. Inputs that break a harness are kept in build/fuzz/artifacts/. Everything runs
-# with temporary XDG directories and TMPDIR, so no run touches a real user's settings.
+# --minimise. Inputs that break a harness are kept in build/fuzz/artifacts/; once the fault is
+# mended, such an input goes into tests/fuzz/corpus/HARNESS/ as regression-<what it broke>, and
+# every replay checks it from then on. Everything runs with temporary XDG directories and
+# TMPDIR, so no run touches a real user's settings.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,16 +26,36 @@ bin="$build/tests/fuzz"
 artifacts="$build/artifacts"
 
 seconds=${CALDEN_FUZZ_SECONDS:-45}
+runs=""  # a number, "ci" for each harness's own count, or empty to fuzz for $seconds
+seed=1
 minimise=false
 harnesses=()
 while [ $# -gt 0 ]; do
     case "$1" in
-    --seconds) seconds=${2:?--seconds needs a number}; shift 2 ;;
+    --seconds) seconds=${2:?--seconds needs a number}; runs=""; shift 2 ;;
+    --runs) runs=${2:?--runs needs a number}; shift 2 ;;
+    --ci) runs=ci; shift ;;
+    --seed) seed=${2:?--seed needs a number}; shift 2 ;;
     --minimise) minimise=true; shift ;;
-    -*) echo "usage: $0 [--seconds N] [HARNESS...] | --minimise HARNESS [DIR...]" >&2; exit 2 ;;
+    -*)
+        echo "usage: $0 [--ci | --runs N [--seed S] | --seconds N] [HARNESS...]" \
+            "| --minimise HARNESS [DIR...]" >&2
+        exit 2
+        ;;
     *) harnesses+=("$1"); shift ;;
     esac
 done
+for number in "$seconds" "${runs/#ci/0}"; do
+    if ! [[ "$number" =~ ^[0-9]*$ ]]; then
+        echo "$0: not a number: $number" >&2
+        exit 2
+    fi
+done
+# libFuzzer takes the seed 0 as "choose one".
+if ! [[ "$seed" =~ ^[1-9][0-9]*$ ]]; then
+    echo "$0: the seed is a number from 1: $seed" >&2
+    exit 2
+fi
 if [ ${#harnesses[@]} -eq 0 ]; then
     if $minimise; then
         echo "$0: --minimise needs a harness" >&2
@@ -72,6 +98,13 @@ max_len() {
     *) echo "-max_len=16384" ;;
     esac
 }
+# CI's number of runs for each harness: about 30 s of fuzzing each on two loaded cores, measured
+# with --runs from the tree's corpus. A slower harness gets fewer runs, not more time.
+ci_runs() {
+    case "$1" in
+    *) echo 10000 ;;
+    esac
+}
 # The words of each harness's format, for the mutations.
 dictionary() {
     case "$1" in
@@ -106,14 +139,40 @@ for harness in "${harnesses[@]}"; do
         { cat "$scratch/replay.log" >&2; exit 1; }
 done
 
-if [ "$seconds" -gt 0 ]; then
+fuzz_for_time() {
+    local harness=$1 work=$2
+    echo "fuzz: fuzzing $harness for $seconds s"
+    cp -r "$corpora/$harness/." "$work"
+    "$bin/$harness" "${common[@]}" "$(dictionary "$harness")" "$(max_len "$harness")" \
+        -max_total_time="$seconds" -artifact_prefix="$artifacts/$harness-" "$work"
+}
+
+# A fixed number of runs from a fixed seed, in one process, nothing depending on the clock: the
+# same tree and seed try the same inputs. The seeds are named in the order of their names
+# (libFuzzer would take a directory in the order the file system lists it) into an empty
+# directory that only collects what the run finds.
+fuzz_for_runs() {
+    local harness=$1 work=$2 count=$runs
+    if [ "$count" = ci ]; then
+        count=$(ci_runs "$harness")
+    fi
+    echo "fuzz: fuzzing $harness for $count runs from seed $seed"
+    local seeds="$scratch/seeds-$harness"
+    find "$corpora/$harness" -type f | LC_ALL=C sort | paste -sd, - >"$seeds"
+    "$bin/$harness" "${common[@]}" "$(dictionary "$harness")" "$(max_len "$harness")" \
+        -seed="$seed" -runs="$count" -reload=0 -seed_inputs=@"$seeds" \
+        -artifact_prefix="$artifacts/$harness-" "$work"
+}
+
+if [ -n "$runs" ] || [ "$seconds" -gt 0 ]; then
     for harness in "${harnesses[@]}"; do
-        echo "fuzz: fuzzing $harness for $seconds s"
         work="$scratch/corpus-$harness"
-        cp -r "$corpora/$harness" "$work"
-        "$bin/$harness" "${common[@]}" "$(dictionary "$harness")" "$(max_len "$harness")" \
-            -max_total_time="$seconds" \
-            -artifact_prefix="$artifacts/$harness-" "$work"
+        mkdir -p "$work"
+        if [ -n "$runs" ]; then
+            fuzz_for_runs "$harness" "$work"
+        else
+            fuzz_for_time "$harness" "$work"
+        fi
     done
 fi
 echo "fuzz: nothing found"

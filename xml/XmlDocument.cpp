@@ -16,6 +16,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
+#include <libxml/xmlstring.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
@@ -61,7 +62,17 @@ struct DocumentDeleter {
     }
 };
 
+// The tree holds UTF-8 whatever the text was. A document that records no encoding (parsed from
+// text without one in its declaration, or built here) has libxml2 write an attribute's
+// characters beyond ASCII as character references but a text's as they are, so an element's
+// markup would depend on where its document came from; recorded as UTF-8, both are written as
+// UTF-8, as the whole document always is.
 std::shared_ptr<xmlDoc> adoptDocument(DocPtr doc) {
+    if (doc->encoding == nullptr) {
+        doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
+        if (doc->encoding == nullptr)
+            throw std::bad_alloc();
+    }
     return std::shared_ptr<xmlDoc>(doc.release(), DocumentDeleter{});
 }
 

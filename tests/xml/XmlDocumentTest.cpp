@@ -210,6 +210,38 @@ TEST(XmlDocumentBuild, ElementXmlHasNoDeclarationTheDocumentHasOne) {
     EXPECT_EQ(select(parsed(document.xml()).node(), "root/item/@name").text(), value);
 }
 
+// An element's markup is the same UTF-8 text whatever its document was read from or built
+// as, and it stays so when the document is saved and loaded again.
+TEST(XmlDocumentBuild, ElementXmlIsUtf8WhereverTheDocumentCameFrom) {
+    const std::string expected = "<r a=\"\xc3\xa9\">\xc3\xa9</r>";
+    struct Case {
+        const char* name;
+        std::string text; // empty: built in memory
+    };
+    const Case cases[] = {
+        {"text without declaration", "<r a='\xc3\xa9'>\xc3\xa9</r>"},
+        {"text declared UTF-8",
+         "<?xml version='1.0' encoding='UTF-8'?><r a='\xc3\xa9'>\xc3\xa9</r>"},
+        {"text declared ISO-8859-1",
+         "<?xml version='1.0' encoding='ISO-8859-1'?><r a='\xe9'>\xe9</r>"},
+        {"character references", "<r a='&#xe9;'>&#233;</r>"},
+        {"built in memory", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDocument document;
+        if (c.text.empty()) {
+            XmlNode root = document.createDocumentElement("r");
+            ASSERT_EQ(root.setAttribute("a", "\xc3\xa9"), S_OK);
+            ASSERT_EQ(root.appendText("\xc3\xa9"), S_OK);
+        } else {
+            ASSERT_TRUE(document.loadXml(c.text));
+        }
+        EXPECT_EQ(document.documentElement().xml(), expected);
+        EXPECT_EQ(parsed(document.xml()).documentElement().xml(), expected);
+    }
+}
+
 TEST(XmlDocumentBuild, AppendChildCopiesANodeOfAnotherDocument) {
     const XmlDocument source = parsed("<s><part kind='x'>text<sub/></part></s>");
     const std::string sourceXml = source.xml();
