@@ -231,10 +231,9 @@ ServerPaths FindServerPaths() {
 }
 
 void RegisterServer(SettingsStore& settings, const ServerPaths& paths) {
-    const std::vector<RegKeyNode> scripts =
-        loadScripts({kApplicationScript, kAppIdScript, kCallbackScript, kTranslateObjScript,
-                     kTypeLibScript},
-                    placeholdersFor(paths));
+    const std::vector<RegKeyNode> scripts = loadScripts(
+        {kApplicationScript, kAppIdScript, kCallbackScript, kTranslateObjScript, kTypeLibScript},
+        placeholdersFor(paths));
     settings.editTree(HKEY_CLASSES_ROOT, [&scripts](RegKeyNode& root) {
         bool changed = false;
         for (const RegKeyNode& script : scripts) {
@@ -247,10 +246,9 @@ void RegisterServer(SettingsStore& settings, const ServerPaths& paths) {
 }
 
 void UnregisterServer(SettingsStore& settings, const ServerPaths& paths) {
-    const std::vector<RegKeyNode> scripts =
-        loadScripts({kAppIdScript, kCallbackScript, kTranslateObjScript, kTypeLibScript,
-                     kApplicationScript},
-                    placeholdersFor(paths));
+    const std::vector<RegKeyNode> scripts = loadScripts(
+        {kAppIdScript, kCallbackScript, kTranslateObjScript, kTypeLibScript, kApplicationScript},
+        placeholdersFor(paths));
     settings.editTree(HKEY_CLASSES_ROOT, [&scripts](RegKeyNode& root) {
         bool changed = false;
         for (const RegKeyNode& script : scripts)

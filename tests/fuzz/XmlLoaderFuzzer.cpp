@@ -51,8 +51,7 @@ void checkSaved(const fuzz::Scratch& scratch, const XmlDocument& document, std::
     FUZZ_REQUIRE(document.hasDocumentType() ||
                      reindented.xml(XmlDocument::Layout::Indented) == indented,
                  "indenting the indented text changed it:\n" + fuzz::Printable(indented) +
-                     "\nbecame\n" +
-                     fuzz::Printable(reindented.xml(XmlDocument::Layout::Indented)));
+                     "\nbecame\n" + fuzz::Printable(reindented.xml(XmlDocument::Layout::Indented)));
 }
 
 void checkXPath(const XmlDocument& document, const std::string& xpath) {

@@ -39,8 +39,7 @@ TEST(ProjectDataFile, WrittenValuesComeBackExactly) {
     // Indented, so that project files compare line by line.
     const std::string text = calden::test::ReadFileContent(path);
     EXPECT_NE(text.find("\n  <Device tag=\"TT-201\""), std::string::npos) << text;
-    EXPECT_NE(text.find("\n    <Parameter name=\"RangeLower\" value=\"0\"/>\n"),
-              std::string::npos)
+    EXPECT_NE(text.find("\n    <Parameter name=\"RangeLower\" value=\"0\"/>\n"), std::string::npos)
         << text;
 
     // Writing again replaces the file as a whole; no description, no element for it.
