@@ -12,10 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "app/BusNames.h"
 #include "app/CCaldenModule.h"
+#include "platform/AtomicFile.h"
 #include "platform/HiveTree.h"
 #include "platform/InstallLocation.h"
 #include "platform/RegFile.h"
@@ -86,10 +86,6 @@ std::optional<RegKeyNode> loadScript(const char* resource, const Placeholders& p
     return std::move(parsed.root);
 }
 
-std::string childPath(const std::string& parent, const std::string& name) {
-    return parent.empty() ? name : parent + "\\" + name;
-}
-
 bool isShared(std::string_view name) {
     for (const std::string_view shared : kSharedKeys) {
         if (sameName(name, shared))
@@ -98,49 +94,67 @@ bool isShared(std::string_view name) {
     return false;
 }
 
-void writeKeys(SettingsStore& settings, const std::string& path, const RegKeyNode& node) {
-    if (!path.empty()) {
-        RegistryKey key;
-        if (settings.createKey(HKEY_CLASSES_ROOT, path, &key) != RegStatus::Ok)
-            return; // its sub-keys cannot be written either
-        for (const RegValue& value : node.values)
-            key.setValue(value.name, value.type, value.data);
+// Adds the keys and values of `wanted` to `stored`, keeping what else `stored` holds. True when
+// anything was missing or different.
+bool mergeKeys(RegKeyNode& stored, const RegKeyNode& wanted) {
+    bool changed = false;
+    for (const RegValue& value : wanted.values)
+        changed = stored.setValue(value.name, value.type, value.data) || changed;
+    for (const RegKeyNode& subKey : wanted.subKeys) {
+        bool created = false;
+        RegKeyNode& child = createKey(stored, {subKey.name}, &created);
+        changed = mergeKeys(child, subKey) || created || changed;
     }
-    for (const RegKeyNode& subKey : node.subKeys)
-        writeKeys(settings, childPath(path, subKey.name), subKey);
+    return changed;
 }
 
-void writeScript(SettingsStore& settings, const char* resource, const Placeholders& placeholders) {
-    const auto script = loadScript(resource, placeholders);
-    if (!script)
-        return;
-    // Class keys are written afresh, so that nothing of an older registration stays in them.
-    if (const RegKeyNode* classes = script->findSubKey("CLSID")) {
-        for (const RegKeyNode& classKey : classes->subKeys)
-            settings.deleteKeyTree(HKEY_CLASSES_ROOT, childPath("CLSID", classKey.name));
+// Class keys are written afresh, so that nothing of an older registration stays in them; a
+// class key that is exactly the script's already stays as it is.
+bool replaceClassKeys(RegKeyNode& root, const RegKeyNode& script) {
+    const RegKeyNode* classes = script.findSubKey("CLSID");
+    if (classes == nullptr)
+        return false;
+    bool changed = false;
+    RegKeyNode& storedClasses = createKey(root, {classes->name}, &changed);
+    for (const RegKeyNode& classKey : classes->subKeys) {
+        RegKeyNode* stored = storedClasses.findSubKey(classKey.name);
+        if (stored != nullptr && *stored == classKey)
+            continue;
+        if (stored != nullptr)
+            *stored = classKey;
+        else
+            storedClasses.subKeys.push_back(classKey);
+        changed = true;
     }
-    writeKeys(settings, "", *script);
+    return changed;
 }
 
-void removeScript(SettingsStore& settings, const char* resource, const Placeholders& placeholders) {
-    const auto script = loadScript(resource, placeholders);
-    if (!script)
-        return;
-    for (const RegKeyNode& top : script->subKeys) {
+bool removeKeys(RegKeyNode& root, const RegKeyNode& script) {
+    bool changed = false;
+    for (const RegKeyNode& top : script.subKeys) {
         if (!isShared(top.name)) {
-            settings.deleteKeyTree(HKEY_CLASSES_ROOT, top.name);
+            changed = root.removeSubKey(top.name) || changed;
             continue;
         }
-        for (const RegKeyNode& own : top.subKeys)
-            settings.deleteKeyTree(HKEY_CLASSES_ROOT, childPath(top.name, own.name));
-        if (!sameName(top.name, "TypeLib"))
+        RegKeyNode* shared = root.findSubKey(top.name);
+        if (shared == nullptr)
             continue;
-        RegistryKey shared;
-        if (settings.openKey(HKEY_CLASSES_ROOT, top.name, KeyAccess::Read, &shared) ==
-                RegStatus::Ok &&
-            shared.subKeyNames().empty() && shared.valueNames().empty())
-            settings.deleteKeyTree(HKEY_CLASSES_ROOT, top.name);
+        for (const RegKeyNode& own : top.subKeys)
+            changed = shared->removeSubKey(own.name) || changed;
+        if (sameName(top.name, "TypeLib") && shared->subKeys.empty() && shared->values.empty())
+            changed = root.removeSubKey(top.name) || changed;
     }
+    return changed;
+}
+
+std::vector<RegKeyNode> loadScripts(const std::vector<const char*>& resources,
+                                    const Placeholders& placeholders) {
+    std::vector<RegKeyNode> scripts;
+    for (const char* resource : resources) {
+        if (auto script = loadScript(resource, placeholders))
+            scripts.push_back(std::move(*script));
+    }
+    return scripts;
 }
 
 // The bus splits Exec like a shell command line: a path with a space or another reserved
@@ -164,20 +178,22 @@ QString activationFile(const ServerPaths& paths, const ActivatedName& name) {
         .filePath(QString::fromLatin1(name.busName) + QStringLiteral(".service"));
 }
 
+// A file whose content is already the one wanted is left alone: the bus reloads its
+// configuration whenever a file in its service directories changes.
 void writeActivationFiles(const ServerPaths& paths) {
     // A line break would end the Exec line early.
     if (paths.executable.find_first_of("\r\n") != std::string::npos)
         return;
-    QDir().mkpath(QString::fromStdString(paths.activationDirectory));
     for (const ActivatedName& name : kActivatedNames) {
         const std::string text = std::string("[D-BUS Service]\nName=") + name.busName +
                                  "\nExec=" + execArgument(paths.executable) + " " + name.argument +
                                  "\n";
-        QSaveFile file(activationFile(paths, name));
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(text.data(), static_cast<qint64>(text.size()));
-            file.commit();
-        }
+        const std::string file = activationFile(paths, name).toStdString();
+        const atomicfile::ReadResult stored = atomicfile::readFile(file);
+        if (stored.status == atomicfile::ReadStatus::Ok && stored.content == text)
+            continue;
+        QDir().mkpath(QString::fromStdString(paths.activationDirectory));
+        atomicfile::replaceFile(file, text);
     }
 }
 
@@ -215,22 +231,30 @@ ServerPaths FindServerPaths() {
 }
 
 void RegisterServer(SettingsStore& settings, const ServerPaths& paths) {
-    const Placeholders placeholders = placeholdersFor(paths);
-    writeScript(settings, kApplicationScript, placeholders);
-    writeScript(settings, kAppIdScript, placeholders);
-    writeScript(settings, kCallbackScript, placeholders);
-    writeScript(settings, kTranslateObjScript, placeholders);
-    writeScript(settings, kTypeLibScript, placeholders);
+    const std::vector<RegKeyNode> scripts = loadScripts(
+        {kApplicationScript, kAppIdScript, kCallbackScript, kTranslateObjScript, kTypeLibScript},
+        placeholdersFor(paths));
+    settings.editTree(HKEY_CLASSES_ROOT, [&scripts](RegKeyNode& root) {
+        bool changed = false;
+        for (const RegKeyNode& script : scripts) {
+            changed = replaceClassKeys(root, script) || changed;
+            changed = mergeKeys(root, script) || changed;
+        }
+        return changed;
+    });
     writeActivationFiles(paths);
 }
 
 void UnregisterServer(SettingsStore& settings, const ServerPaths& paths) {
-    const Placeholders placeholders = placeholdersFor(paths);
-    removeScript(settings, kAppIdScript, placeholders);
-    removeScript(settings, kCallbackScript, placeholders);
-    removeScript(settings, kTranslateObjScript, placeholders);
-    removeScript(settings, kTypeLibScript, placeholders);
-    removeScript(settings, kApplicationScript, placeholders);
+    const std::vector<RegKeyNode> scripts = loadScripts(
+        {kAppIdScript, kCallbackScript, kTranslateObjScript, kTypeLibScript, kApplicationScript},
+        placeholdersFor(paths));
+    settings.editTree(HKEY_CLASSES_ROOT, [&scripts](RegKeyNode& root) {
+        bool changed = false;
+        for (const RegKeyNode& script : scripts)
+            changed = removeKeys(root, script) || changed;
+        return changed;
+    });
     removeActivationFiles(paths);
 }
 

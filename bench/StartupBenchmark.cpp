@@ -1,7 +1,12 @@
-// Start-up to the window shown, German chosen, on a catalogue of 10,000 projects: the real
-// program against a bare Qt program that parses the same file and shows a plain tree of it.
-// Both run offscreen and end right after their window is first painted
-// (CALDEN_EXIT_WHEN_SHOWN=1). Prints the ratio the start-up is held to.
+// Start-up to the window shown for a returning user, German chosen, on a catalogue of 10,000
+// projects, with the project of the last session opened again: the real program against a bare
+// Qt program that parses the same file and shows a plain tree of it. The user has started the
+// program before, so its registration and settings are in place. Both run offscreen and end
+// right after their window is first painted (CALDEN_EXIT_WHEN_SHOWN=1). Prints the ratio the
+// start-up is held to.
+
+#include <cstdio>
+#include <fstream>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -16,6 +21,23 @@
 namespace {
 
 using namespace calden::bench;
+
+// The plant's first project (PT-100000) as the user left it: its project file, and the
+// project chosen in the user's settings.
+void leaveFirstProjectOpen(const PlantInstallation& plant) {
+    std::ofstream(plant.catalogueFile().substr(0, plant.catalogueFile().rfind('/')) +
+                  "/PT-100000.pfr")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<PlugInFrameProject version=\"1\">\n"
+           "  <Device tag=\"PT-100000\" type=\"PressureTransmitter\" address=\"11\">\n"
+           "    <Parameter name=\"RangeUpper\" value=\"40\"/>\n"
+           "  </Device>\n"
+           "</PlugInFrameProject>\n";
+    calden::SettingsStore settings(plant.hives());
+    calden::RegistryKey user;
+    settings.createKey(calden::HKEY_CURRENT_USER, calden::kProductKey, &user);
+    user.setDWord("CurrentProject", 0);
+}
 
 PlantInstallation& installation() {
     static PlantInstallation plant;
@@ -60,11 +82,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    // The generated installation is ready before the first measurement.
-    installation();
+    // The generated installation is ready, and the user has worked with it once, before the
+    // first measurement.
+    leaveFirstProjectOpen(installation());
+    if (!run(QStringLiteral(CALDEN_EXECUTABLE), {})) {
+        std::fputs("calden failed on its first start\n", stderr);
+        return 1;
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    printRatio(reporter, "CaldenStartup", "BareTreeStartup", 2);
+    printRatio(reporter, "CaldenStartup", "BareTreeStartup", 1.2);
     return 0;
 }

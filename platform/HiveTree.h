@@ -27,6 +27,8 @@ struct RegValue {
     std::string name;
     ValueType type = ValueType::None;
     std::vector<std::uint8_t> data;
+
+    bool operator==(const RegValue&) const = default;
 };
 
 struct RegKeyNode {
@@ -43,6 +45,9 @@ struct RegKeyNode {
     bool setValue(std::string_view valueName, ValueType type, std::vector<std::uint8_t> data);
     bool removeValue(std::string_view valueName);
     bool removeSubKey(std::string_view keyName);
+
+    // The same names (in the same case), values and sub-keys, in the same order.
+    bool operator==(const RegKeyNode&) const = default;
 };
 
 using KeyPath = std::vector<std::string_view>;

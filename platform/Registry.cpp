@@ -307,6 +307,13 @@ RegStatus SettingsStore::deleteKeyTree(Hive hive, std::string_view path) {
     });
 }
 
+RegStatus SettingsStore::editTree(Hive hive, const TreeEdit& edit) {
+    return impl_->change(hive, [&](RegKeyNode& root, bool& changed) {
+        changed = edit(root);
+        return RegStatus::Ok;
+    });
+}
+
 void RegistryKey::close() {
     store_ = nullptr;
     path_.clear();

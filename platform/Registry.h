@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,7 @@ struct HiveLocations {
 };
 
 class RegistryKey;
+struct RegKeyNode;
 
 // The store. Reads see the current content of the hive file; each write locks the hive
 // against other processes, re-reads it, changes it and replaces it atomically.
@@ -77,6 +79,12 @@ public:
     RegStatus createKey(Hive hive, std::string_view path, RegistryKey* key);
     // Deletes a key together with all its sub-keys. The root ("") cannot be deleted.
     RegStatus deleteKeyTree(Hive hive, std::string_view path);
+    // Runs `edit` on the whole tree of the hive (platform/HiveTree.h) under one write lock;
+    // `edit` says whether it changed anything. The file is read once and replaced once, only
+    // when something changed, so that many keys written together cost one write, and none
+    // when the hive holds them already. Names the edit adds must be storable (isStorableName).
+    using TreeEdit = std::function<bool(RegKeyNode& root)>;
+    RegStatus editTree(Hive hive, const TreeEdit& edit);
 
     const HiveLocations& locations() const;
 

@@ -48,7 +48,7 @@ bool LoadXmlFile(const std::string& path, XmlDocument* document, DtmMessage* rea
 }
 
 bool WriteXmlFile(const std::string& path, const XmlDocument& document, DtmMessage* reason) {
-    const std::string text = document.xml();
+    const std::string text = document.xml(XmlDocument::Layout::Indented);
     if (text.empty() || path.empty()) {
         *reason = DtmMessage("UnknownError");
         return false;

@@ -20,8 +20,9 @@ DtmMessage WriteFailure(std::error_code failure);
 // not load.
 bool LoadXmlFile(const std::string& path, XmlDocument* document, DtmMessage* reason);
 
-// Writes `document` to `path` atomically (atomicfile::replaceFile): a failed write leaves the
-// previous file in place and says why in `reason`.
+// Writes `document` to `path`, indented (XmlDocument::Layout::Indented) so that the file reads
+// and compares well, atomically (atomicfile::replaceFile): a failed write leaves the previous
+// file in place and says why in `reason`.
 bool WriteXmlFile(const std::string& path, const XmlDocument& document, DtmMessage* reason);
 
 } // namespace calden::pluginframe

@@ -70,14 +70,22 @@ std::string writeConditions(const DeviceDiagnostics& diagnostics) {
     return words;
 }
 
-// Reads the store file into `devices`; a missing file is an empty plant. False, with the
-// reason, for a file that does not load.
-bool readStore(const std::string& path, SimulatedPlant::StoredDevices* devices,
-               DtmMessage* reason) {
+// The store file as read: its document, so that a save changes only what it must and keeps the
+// rest (comments, elements it does not read), and the devices it holds with the element each
+// was read from.
+struct Store {
+    XmlDocument document;
+    SimulatedPlant::StoredDevices devices;
+    std::map<std::string, XmlNode, std::less<>> elements;
+};
+
+// Reads the store file; a missing file is an empty plant. False, with the reason, for a file
+// that does not load.
+bool readStore(const std::string& path, Store* store, DtmMessage* reason) {
     std::error_code missing;
     if (!std::filesystem::exists(path, missing))
         return true;
-    XmlDocument document;
+    XmlDocument& document = store->document;
     const bool loaded = document.load(path);
     if (!loaded || document.documentElement().nodeName() != kRootName) {
         XmlParseError parseError;
@@ -90,7 +98,8 @@ bool readStore(const std::string& path, SimulatedPlant::StoredDevices* devices,
     for (std::size_t i = 0; i < elements.length(); ++i) {
         const XmlNode element = elements.item(i);
         SimulatedPlant::StoredDevice stored;
-        if (!ReadDeviceElement(element, &stored.device) || devices->contains(stored.device.tag))
+        if (!ReadDeviceElement(element, &stored.device) ||
+            store->devices.contains(stored.device.tag))
             continue;
         stored.reachable = element.attribute("reachable").value_or("true") != "false";
         const std::string connectTime = element.attribute("connectTimeMs").value_or("");
@@ -109,9 +118,42 @@ bool readStore(const std::string& path, SimulatedPlant::StoredDevices* devices,
         stored.zeroTrimmed = element.attribute("zeroTrimmed").value_or("false") == "true";
         stored.diagnostics = readConditions(element.attribute("diagnostics").value_or(""));
         const std::string tag = stored.device.tag;
-        devices->emplace(tag, std::move(stored));
+        store->devices.emplace(tag, std::move(stored));
+        store->elements.emplace(tag, element);
     }
     return true;
+}
+
+// The element of a device in the store, appended to `root`; the null node when a text cannot
+// be kept.
+XmlNode writeStoredDevice(XmlNode& root, const SimulatedPlant::StoredDevice& entry) {
+    XmlNode element = WriteDeviceElement(root, entry.device);
+    if (element.isNull())
+        return element;
+    if (!entry.reachable)
+        element.setAttribute("reachable", "false");
+    element.setAttribute("connectTimeMs", std::to_string(entry.connectTimeMs));
+    const auto setWhenGiven = [&element](const char* name, const std::string& value) {
+        if (!value.empty())
+            element.setAttribute(name, value);
+    };
+    setWhenGiven("descriptor", entry.descriptor);
+    setWhenGiven("message", entry.message);
+    setWhenGiven("lastConfigured", entry.lastConfigured);
+    setWhenGiven("writeProtected", entry.writeProtected ? "true" : "");
+    setWhenGiven("zeroTrimmed", entry.zeroTrimmed ? "true" : "");
+    setWhenGiven("diagnostics", writeConditions(entry.diagnostics));
+    return element;
+}
+
+// Puts `fresh` where `old` stands. Comments inside `old` stay, just before it.
+void replaceElement(XmlNode& root, const XmlNode& old, const XmlNode& fresh) {
+    for (const XmlNode& child : old.childNodes()) {
+        if (child.nodeName() == "#comment")
+            root.insertBefore(child, old);
+    }
+    root.insertBefore(fresh, old);
+    XmlNode(old).remove();
 }
 
 } // namespace
@@ -121,12 +163,12 @@ SimulatedPlant::SimulatedPlant(std::string storePath) : storePath_(std::move(sto
 bool SimulatedPlant::load(DtmMessage* reason) {
     if (storePath_.empty())
         return true;
-    StoredDevices stored;
-    if (!readStore(storePath_, &stored, reason)) {
+    Store store;
+    if (!readStore(storePath_, &store, reason)) {
         storePath_.clear();
         return false;
     }
-    for (const auto& [tag, entry] : stored) {
+    for (const auto& [tag, entry] : store.devices) {
         SimulatedDevice device(entry.device.type, entry.device.address, tag);
         takeValidParameters(device, entry.device.parameters);
         device.reachable = entry.reachable;
@@ -155,7 +197,7 @@ bool SimulatedPlant::save(DtmMessage* error) {
     const DtmMessage failure("PlantNotWritten", {storePath_});
     // The lock makes the store's folder when it is not there yet.
     const auto lock = atomicfile::WriteLock::acquire(storePath_);
-    StoredDevices current;
+    Store current;
     DtmMessage unreadable;
     if (!lock || !readStore(storePath_, &current, &unreadable)) {
         *error = failure;
@@ -168,32 +210,22 @@ bool SimulatedPlant::save(DtmMessage* error) {
         if (before == stored_.end() || !(before->second == own))
             changed.emplace_back(tag, std::move(own));
     }
-    for (const auto& [tag, own] : changed)
-        current[tag] = own;
 
-    XmlDocument document;
-    XmlNode root = document.createDocumentElement(kRootName);
-    for (const auto& [tag, entry] : current) {
-        XmlNode element = WriteDeviceElement(root, entry.device);
+    // The file as it is now, with this plant's changed devices in the places of their elements
+    // and its new ones at the end.
+    XmlNode root = current.document.documentElement();
+    if (root.isNull())
+        root = current.document.createDocumentElement(kRootName);
+    for (const auto& [tag, own] : changed) {
+        const XmlNode element = writeStoredDevice(root, own);
         if (element.isNull()) {
             *error = failure;
             return false;
         }
-        if (!entry.reachable)
-            element.setAttribute("reachable", "false");
-        element.setAttribute("connectTimeMs", std::to_string(entry.connectTimeMs));
-        const auto setWhenGiven = [&element](const char* name, const std::string& value) {
-            if (!value.empty())
-                element.setAttribute(name, value);
-        };
-        setWhenGiven("descriptor", entry.descriptor);
-        setWhenGiven("message", entry.message);
-        setWhenGiven("lastConfigured", entry.lastConfigured);
-        setWhenGiven("writeProtected", entry.writeProtected ? "true" : "");
-        setWhenGiven("zeroTrimmed", entry.zeroTrimmed ? "true" : "");
-        setWhenGiven("diagnostics", writeConditions(entry.diagnostics));
+        if (const auto old = current.elements.find(tag); old != current.elements.end())
+            replaceElement(root, old->second, element);
     }
-    if (Failed(document.save(storePath_))) {
+    if (Failed(current.document.save(storePath_, XmlDocument::Layout::Indented))) {
         *error = failure;
         return false;
     }

@@ -30,7 +30,10 @@ public:
     bool load(DtmMessage* reason);
     // Writes the devices this plant changed since it read or wrote the store into the store
     // file as it is now, under a lock shared by every process: two programs that share the
-    // store keep each other's changes. Atomic; nothing to do without a store file. A store that
+    // store keep each other's changes. A changed device's element is written afresh in its
+    // place (comments inside it move to just before it), a new device's at the end; everything
+    // else in the file, comments included, stays, and the file is written indented
+    // (XmlDocument::Layout::Indented). Atomic; nothing to do without a store file. A store that
     // no longer loads is not overwritten. A failed save gives the whole message to show
     // ("PlantNotWritten").
     bool save(DtmMessage* error);

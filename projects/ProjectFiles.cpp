@@ -42,7 +42,7 @@ HRESULT WriteProjectDescription(const ProjectEntry& entry, const std::string& fi
         if (Failed(project.setAttribute(name, value)))
             return E_FAIL;
     }
-    return document.save(file);
+    return document.save(file, XmlDocument::Layout::Indented);
 }
 
 bool IsStorableProjectName(std::string_view name) {

@@ -20,6 +20,18 @@ inline void LinkLastChild(xmlNode* parent, xmlNode* child) {
     parent->last = child;
 }
 
+// Links an unlinked node before `next`, a child of `parent` (as LinkLastChild, by hand).
+inline void LinkBefore(xmlNode* parent, xmlNode* child, xmlNode* next) {
+    child->parent = parent;
+    child->next = next;
+    child->prev = next->prev;
+    if (next->prev != nullptr)
+        next->prev->next = child;
+    else
+        parent->children = child;
+    next->prev = child;
+}
+
 // An attribute outside any namespace, as "@name" selects it.
 inline const xmlAttr* PlainAttribute(const xmlNode* element, const char* name) {
     for (const xmlAttr* attribute = element->properties; attribute != nullptr;

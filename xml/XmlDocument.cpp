@@ -296,13 +296,13 @@ bool takeParsed(Parsed parsed, std::shared_ptr<xmlDoc>* document, XmlParseError*
 // --- Serialising ---------------------------------------------------------------------------------
 
 // UTF-8 whatever the document declared; the document node with its declaration, any other node
-// as its markup alone.
-bool serialize(xmlDoc* doc, xmlNode* node, std::string* out) {
+// as its markup alone. `options` are libxml2's (XML_SAVE_FORMAT indents).
+bool serialize(xmlDoc* doc, xmlNode* node, std::string* out, int options = 0) {
     QuietGenericErrors quiet;
     BufferPtr buffer(xmlBufferCreate());
     if (!buffer)
         return false;
-    SaveContextPtr save(xmlSaveToBuffer(buffer.get(), "UTF-8", 0));
+    SaveContextPtr save(xmlSaveToBuffer(buffer.get(), "UTF-8", options));
     if (!save)
         return false;
     const long written = node->type == XML_DOCUMENT_NODE ? xmlSaveDoc(save.get(), doc)
@@ -312,6 +312,61 @@ bool serialize(xmlDoc* doc, xmlNode* node, std::string* out) {
     out->assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
                 static_cast<std::size_t>(xmlBufferLength(buffer.get())));
     return true;
+}
+
+bool isBlank(const xmlNode* node) {
+    return node->type == XML_TEXT_NODE && xmlIsBlankNode(node) == 1;
+}
+
+// Whether the white space among an element's children is layout only: it holds markup
+// (elements, comments, processing instructions) and nothing but blank text besides, and does
+// not ask for its space to be kept.
+bool hasLayoutOnly(const xmlNode* element) {
+    bool markup = false;
+    for (const xmlNode* child = element->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE || child->type == XML_COMMENT_NODE ||
+            child->type == XML_PI_NODE)
+            markup = true;
+        else if (!isBlank(child))
+            return false;
+    }
+    return markup && xmlNodeGetSpacePreserve(element) != 1;
+}
+
+// Removes the layout white space of every element that has only layout (see hasLayoutOnly), so
+// that libxml2's indented output lays those out afresh. Elements with text of their own keep
+// their whole content as it is, as libxml2's output does. Iterative: the tree may be deep.
+void dropLayoutSpace(xmlNode* element) {
+    std::vector<xmlNode*> pending{element};
+    while (!pending.empty()) {
+        xmlNode* current = pending.back();
+        pending.pop_back();
+        if (!hasLayoutOnly(current))
+            continue;
+        for (xmlNode* child = current->children; child != nullptr;) {
+            xmlNode* next = child->next;
+            if (isBlank(child)) {
+                xmlUnlinkNode(child);
+                xmlFreeNode(child);
+            } else if (child->type == XML_ELEMENT_NODE) {
+                pending.push_back(child);
+            }
+            child = next;
+        }
+    }
+}
+
+// The document's text in the layout asked for. An indented text comes from a copy, so that the
+// tree and the nodes callers hold stay as they are.
+bool documentText(xmlDoc* doc, XmlDocument::Layout layout, std::string* out) {
+    if (layout == XmlDocument::Layout::AsIs)
+        return serialize(doc, reinterpret_cast<xmlNode*>(doc), out);
+    DocPtr copy(xmlCopyDoc(doc, 1));
+    if (!copy)
+        return false;
+    if (xmlNode* root = xmlDocGetRootElement(copy.get()))
+        dropLayoutSpace(root);
+    return serialize(copy.get(), reinterpret_cast<xmlNode*>(copy.get()), out, XML_SAVE_FORMAT);
 }
 
 // --- Tree editing --------------------------------------------------------------------------------
@@ -536,6 +591,15 @@ std::string XmlNode::namespaceUri() const {
     return fromXml(node_->ns->href);
 }
 
+std::vector<XmlNode> XmlNode::childNodes() const {
+    std::vector<XmlNode> children;
+    if (node_ == nullptr || (node_->type != XML_ELEMENT_NODE && node_->type != XML_DOCUMENT_NODE))
+        return children;
+    for (xmlNode* child = node_->children; child != nullptr; child = child->next)
+        children.push_back(XmlNode(document_, child));
+    return children;
+}
+
 std::vector<XmlNode> XmlNode::childElements() const {
     std::vector<XmlNode> children;
     if (node_ == nullptr || (node_->type != XML_ELEMENT_NODE && node_->type != XML_DOCUMENT_NODE))
@@ -569,17 +633,34 @@ std::string XmlNode::xml() const {
 }
 
 XmlNode XmlNode::appendChild(const XmlNode& child) {
+    return placeChild(child, nullptr);
+}
+
+XmlNode XmlNode::insertBefore(const XmlNode& child, const XmlNode& next) {
+    if (next.node_ == nullptr || next.document_ != document_ || next.node_->parent != node_ ||
+        next.node_ == child.node_ || next.node_->type == XML_ATTRIBUTE_NODE)
+        return {};
+    return placeChild(child, next.node_);
+}
+
+XmlNode XmlNode::placeChild(const XmlNode& child, xmlNode* next) {
     if (node_ == nullptr || child.node_ == nullptr)
         return {};
     xmlNode* source = child.node_;
     if (!acceptsChild(node_, source->type, source))
         return {};
+    const auto link = [this, next](xmlNode* node) {
+        if (next != nullptr)
+            detail::LinkBefore(node_, node, next);
+        else
+            detail::LinkLastChild(node_, node);
+    };
     xmlDoc* doc = document_.get();
     if (child.document_ != document_) {
         xmlNode* copy = xmlDocCopyNode(source, doc, 1);
         if (copy == nullptr)
             return {};
-        detail::LinkLastChild(node_, copy);
+        link(copy);
         if (copy->type == XML_ELEMENT_NODE)
             xmlReconciliateNs(doc, copy);
         return XmlNode(document_, copy);
@@ -589,17 +670,30 @@ XmlNode XmlNode::appendChild(const XmlNode& child) {
         if (ancestor == source)
             return {};
     }
-    // A document element replaced earlier comes back into the tree: no longer freed apart.
+    // A node taken out of the tree earlier comes back into it: no longer freed apart.
     if (source->parent == nullptr) {
         auto* deleter = std::get_deleter<DocumentDeleter>(document_);
         if (deleter != nullptr)
             std::erase(deleter->detached, source);
     }
     xmlUnlinkNode(source);
-    detail::LinkLastChild(node_, source);
+    link(source);
     if (source->type == XML_ELEMENT_NODE)
         xmlReconciliateNs(doc, source);
     return XmlNode(document_, source);
+}
+
+bool XmlNode::remove() {
+    if (node_ == nullptr || node_->parent == nullptr || node_->type == XML_ATTRIBUTE_NODE ||
+        node_->type == XML_DOCUMENT_NODE)
+        return false;
+    auto* deleter = std::get_deleter<DocumentDeleter>(document_);
+    if (deleter == nullptr)
+        return false;
+    deleter->detached.reserve(deleter->detached.size() + 1);
+    xmlUnlinkNode(node_);
+    deleter->detached.push_back(node_);
+    return true;
 }
 
 XmlNode XmlNode::appendElement(std::string_view name) {
@@ -761,10 +855,16 @@ bool XmlDocument::hasDocumentType() const {
     return document_ && (document_->intSubset != nullptr || document_->extSubset != nullptr);
 }
 
-HRESULT XmlDocument::save(const std::string& path) const {
+std::string XmlDocument::xml(Layout layout) const {
     std::string text;
-    if (!document_ || path.empty() ||
-        !serialize(document_.get(), reinterpret_cast<xmlNode*>(document_.get()), &text))
+    if (!document_ || !documentText(document_.get(), layout, &text))
+        text.clear();
+    return text;
+}
+
+HRESULT XmlDocument::save(const std::string& path, Layout layout) const {
+    std::string text;
+    if (!document_ || path.empty() || !documentText(document_.get(), layout, &text))
         return E_FAIL;
     // What cannot be read again is not written: a failed save is reported, never a file that
     // does not load.

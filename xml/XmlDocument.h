@@ -79,6 +79,9 @@ public:
     std::string namespaceUri() const;
     // The element children in document order, of any namespace.
     std::vector<XmlNode> childElements() const;
+    // All children of an element or the document in document order: elements, text, comments,
+    // processing instructions.
+    std::vector<XmlNode> childNodes() const;
     // The line the node starts on in the text it was parsed from (1-based); 0 when unknown.
     long line() const;
     // The parent; an attribute's element; none for the document node.
@@ -90,6 +93,11 @@ public:
     // Element building. `appendChild` takes a node of this or any other document (the other
     // document is left as it was) and returns the node as it now stands in this document.
     XmlNode appendChild(const XmlNode& child);
+    // The same, placed before `next`, a child of this node; the null node when `next` is none.
+    XmlNode insertBefore(const XmlNode& child, const XmlNode& next);
+    // Takes the node out of the tree; it stays usable, and may be placed again, while the
+    // document lives. False for the document node, an attribute or a node outside the tree.
+    bool remove();
     XmlNode appendElement(std::string_view name);
     // E_INVALIDARG for a name that is no XML name or a value that is not IsXmlText.
     HRESULT setAttribute(std::string_view name, std::string_view value);
@@ -114,6 +122,8 @@ private:
                                                             std::string_view value);
     XmlNode(std::shared_ptr<_xmlDoc> document, _xmlNode* node)
         : document_(std::move(document)), node_(node) {}
+    // appendChild before `next` (a child of this node), or at the end when it is null.
+    XmlNode placeChild(const XmlNode& child, _xmlNode* next);
 
     std::shared_ptr<_xmlDoc> document_;
     _xmlNode* node_ = nullptr;
@@ -170,12 +180,19 @@ public:
     // Whether the document has a document type declaration (an internal or external subset).
     bool hasDocumentType() const;
 
-    // The whole document as text, with declaration.
-    std::string xml() const { return node().xml(); }
+    // How the document is written. AsIs: as the tree holds it. Indented: for people who read
+    // and compare the files, each element that holds only elements and comments (and white
+    // space) has them on lines of their own, indented two spaces a level, its former white
+    // space dropped; an element with text of its own keeps all its content as it is. Saving an
+    // indented text that was loaded again gives the same text.
+    enum class Layout { AsIs, Indented };
+
+    // The whole document as text, with declaration; empty when it cannot be written.
+    std::string xml(Layout layout = Layout::AsIs) const;
     // Writes the document to the file atomically (atomicfile::replaceFile): a failed save leaves
     // the previous file in place. E_FAIL when it cannot be written, or when its text would not
     // load again.
-    HRESULT save(const std::string& path) const;
+    HRESULT save(const std::string& path, Layout layout = Layout::AsIs) const;
 
 private:
     friend class FirstMatchReader;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -13,6 +14,7 @@
 #include "app/CCaldenApp.h"
 #include "platform/Registry.h"
 #include "support/DemoInstallation.h"
+#include "support/FileStamps.h"
 #include "support/TemporaryDirectory.h"
 
 namespace calden {
@@ -109,6 +111,51 @@ TEST_F(ProgramSmokeTest, AskedToEndWhenShownTheProgramEndsOnItsOwnOnceItsWindowI
     EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
     // It ended after the window had come up: the language was applied, the project kept.
     expectLanguageAppliedAndProjectKept(root);
+}
+
+TEST_F(ProgramSmokeTest, AReturningUsersStartWritesNoFileButMendsAChangedRegistration) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [variable, value] : test::InstallDemo(root, 0))
+        environment.insert(variable, value);
+    environment.insert(QStringLiteral("CALDEN_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+    const auto startAndEndWhenShown = [&] {
+        QProcess run;
+        run.setProcessEnvironment(environment);
+        run.start(QStringLiteral(CALDEN_EXECUTABLE), {});
+        ASSERT_TRUE(run.waitForFinished(90'000)) << "calden did not end";
+        const QByteArray errors = run.readAllStandardError();
+        ASSERT_EQ(run.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        ASSERT_EQ(run.exitCode(), 0) << errors.toStdString();
+    };
+    startAndEndWhenShown(); // the first start registers the program and keeps the language
+
+    // The stored project is opened again, and nothing is written: no settings, no registration.
+    const test::FileStamps before = test::StampFilesIn(root.path());
+    startAndEndWhenShown();
+    EXPECT_EQ(test::ChangedFiles(before, test::StampFilesIn(root.path())), "");
+    expectLanguageAppliedAndProjectKept(root);
+
+    // Another program's registration took a name, and an activation file went: both come back.
+    const std::string localServer = "CLSID\\{B55018D9-A650-4D61-A0DB-78F1BE0FB279}\\LocalServer32";
+    {
+        SettingsStore settings(test::HivesIn(root));
+        RegistryKey key;
+        ASSERT_EQ(settings.openKey(HKEY_CLASSES_ROOT, localServer, KeyAccess::Write, &key),
+                  RegStatus::Ok);
+        key.setString("", "/opt/other/calden");
+    }
+    const std::string activation = "data/dbus-1/services/Calden.Callback.service";
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(root.file(activation))));
+    const test::FileStamps changed = test::StampFilesIn(root.path());
+    startAndEndWhenShown();
+    EXPECT_EQ(test::ChangedFiles(changed, test::StampFilesIn(root.path())),
+              "written data/calden/classes.reg\nadded " + activation + "\n");
+    SettingsStore after(test::HivesIn(root));
+    RegistryKey server;
+    ASSERT_EQ(after.openKey(HKEY_CLASSES_ROOT, localServer, KeyAccess::Read, &server),
+              RegStatus::Ok);
+    EXPECT_EQ(server.readString("", 4096),
+              QFileInfo(QStringLiteral(CALDEN_EXECUTABLE)).canonicalFilePath().toStdString());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/ServerRegistration.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FileStamps.h"
 #include "support/TemporaryDirectory.h"
 
 namespace calden {
@@ -180,6 +182,58 @@ TEST_F(ServerRegistrationTest, WritesTheValuesOfEveryEntryAndReplacesStaleClassK
               RegStatus::Ok);
     EXPECT_TRUE(programmable.valueNames().empty());
     EXPECT_FALSE(classesKeys().contains(std::string(kTranslateClass) + "\\InprocServer32"));
+}
+
+TEST_F(ServerRegistrationTest, WritesOnlyWhatDiffersFromTheStoredRegistration) {
+    RegisterServer(settings, paths);
+    const std::string classesFile = "data/calden/classes.reg";
+    const std::string localServer = std::string(kTranslateClass) + "\\LocalServer32";
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string written; // what the next registration writes, as ChangedFiles says it
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, ""},
+        {"a class names another local server",
+         [&] {
+             RegistryKey key;
+             settings.openKey(HKEY_CLASSES_ROOT, localServer, KeyAccess::Write, &key);
+             key.setString("", "/old/calden");
+         },
+         "written " + classesFile + "\n"},
+        {"a class key holds more than the registration",
+         [&] { createKeys({std::string(kCallbackClass) + "\\InprocServer32"}); },
+         "written " + classesFile + "\n"},
+        {"a name is missing",
+         [&] { settings.deleteKeyTree(HKEY_CLASSES_ROOT, "Calden.TranlateObj"); },
+         "written " + classesFile + "\n"},
+        {"an activation file names another program",
+         [&] { root.write("data/dbus-1/services/Calden.Callback.service", "[D-BUS Service]\n"); },
+         "written data/dbus-1/services/Calden.Callback.service\n"},
+        {"an activation file is missing",
+         [&] { std::filesystem::remove(serviceFile("Calden.Application")); },
+         "added data/dbus-1/services/Calden.Application.service\n"},
+    };
+    const KeySet registered = classesKeys();
+    const std::string activation = test::ReadFileContent(serviceFile("Calden.Callback"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const test::FileStamps before = test::StampFilesIn(root.path());
+        RegisterServer(settings, paths);
+        EXPECT_EQ(test::ChangedFiles(before, test::StampFilesIn(root.path())), c.written);
+        EXPECT_EQ(classesKeys(), registered);
+        EXPECT_EQ(value(localServer), paths.executable);
+        EXPECT_EQ(test::ReadFileContent(serviceFile("Calden.Callback")), activation);
+        EXPECT_TRUE(std::filesystem::exists(serviceFile("Calden.Application")));
+    }
+
+    // Removing what is not there writes nothing either.
+    UnregisterServer(settings, paths);
+    const test::FileStamps removed = test::StampFilesIn(root.path());
+    UnregisterServer(settings, paths);
+    EXPECT_EQ(test::ChangedFiles(removed, test::StampFilesIn(root.path())), "");
 }
 
 TEST_F(ServerRegistrationTest, ActivationFilesStartTheExecutableQuotedWhenItNeedsIt) {

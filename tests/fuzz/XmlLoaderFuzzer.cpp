@@ -1,7 +1,8 @@
 // The XML loader: "<document>\n%%\n<XPaths, one a line>". A document that loads is saved, and
-// what was saved loads again with the same content; its text stays within the loader's
-// budget for entity expansion. Each XPath gives the same first node through selectSingleNode as
-// through selectNodes, and the value readers agree with it.
+// what was saved loads again with the same content; saved indented, it loads again and indents
+// to the same text; its text stays within the loader's budget for entity expansion. Each XPath
+// gives the same first node through selectSingleNode as through selectNodes, and the value
+// readers agree with it.
 
 #include "tests/fuzz/FuzzSupport.h"
 #include "xml/XmlHelpers.h"
@@ -40,6 +41,17 @@ void checkSaved(const fuzz::Scratch& scratch, const XmlDocument& document, std::
     XmlDocument fromFile;
     FUZZ_REQUIRE(fromFile.load(file) && fromFile.documentElement().xml() == content,
                  "the saved file does not load as the text it was saved from");
+
+    // Laid out for people, it loads again and lays out to the same text (the document type
+    // declaration aside, as above).
+    const std::string indented = document.xml(XmlDocument::Layout::Indented);
+    XmlDocument reindented;
+    FUZZ_REQUIRE(!indented.empty() && reindented.loadXml(indented),
+                 "the indented text does not load:\n" + fuzz::Printable(indented));
+    FUZZ_REQUIRE(document.hasDocumentType() ||
+                     reindented.xml(XmlDocument::Layout::Indented) == indented,
+                 "indenting the indented text changed it:\n" + fuzz::Printable(indented) +
+                     "\nbecame\n" + fuzz::Printable(reindented.xml(XmlDocument::Layout::Indented)));
 }
 
 void checkXPath(const XmlDocument& document, const std::string& xpath) {

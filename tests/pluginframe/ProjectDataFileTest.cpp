@@ -36,6 +36,11 @@ TEST(ProjectDataFile, WrittenValuesComeBackExactly) {
     ProjectData read;
     ASSERT_TRUE(ReadProjectData(path, &read, &error)) << error.id;
     EXPECT_EQ(read, pressureProject());
+    // Indented, so that project files compare line by line.
+    const std::string text = calden::test::ReadFileContent(path);
+    EXPECT_NE(text.find("\n  <Device tag=\"TT-201\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    <Parameter name=\"RangeLower\" value=\"0\"/>\n"), std::string::npos)
+        << text;
 
     // Writing again replaces the file as a whole; no description, no element for it.
     ASSERT_TRUE(WriteProjectData(path, ProjectData{}, &error));

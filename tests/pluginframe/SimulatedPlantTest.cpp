@@ -112,6 +112,46 @@ TEST(SimulatedPlant, TwoPlantsSavingOneStoreKeepEachOthersChanges) {
     EXPECT_EQ(reread.find("TT-201")->parameterValue("RangeUpper"), "300");
 }
 
+// The store is a file people read and compare: a save changes only the elements of the devices
+// that changed, keeps every comment and writes the file indented.
+TEST(SimulatedPlant, ASaveKeepsTheCommentsAndWritesTheStoreIndented) {
+    test::TemporaryDirectory directory;
+    const std::string store = directory.write(
+        "plant.xml",
+        "<?xml version=\"1.0\"?>\n<!-- The plant of the test. -->\n<SimulatedPlant>\n"
+        "<!-- The pump, changed below. -->\n"
+        "<Device tag=\"PT-101\" type=\"PressureTransmitter\" address=\"5\">\n"
+        "    <!-- Its range. --><Parameter name=\"RangeUpper\" value=\"16\"/></Device>\n"
+        "<Device tag=\"TT-201\" type=\"TemperatureTransmitter\" address=\"7\"\n"
+        "        connectTimeMs=\"1500\"><!-- Untouched. --></Device>\n"
+        "</SimulatedPlant>\n");
+    SimulatedPlant plant(store);
+    DtmMessage error;
+    ASSERT_TRUE(plant.load(&error)) << error.id;
+    ASSERT_TRUE(plant.find("PT-101")->write({{"RangeUpper", "25"}}, &error)) << error.id;
+    plant.deviceFor({"FT-301", "FlowMeter", 9, {}});
+    ASSERT_TRUE(plant.save(&error)) << error.id;
+
+    const std::string saved = calden::test::ReadFileContent(store);
+    for (const char* kept : {"\n<!-- The plant of the test. -->\n<SimulatedPlant>\n",
+                             "\n  <!-- The pump, changed below. -->\n  <!-- Its range. -->\n"
+                             "  <Device tag=\"PT-101\"",
+                             "\n    <Parameter name=\"RangeUpper\" value=\"25\"/>\n",
+                             "\n  <Device tag=\"TT-201\" type=\"TemperatureTransmitter\" "
+                             "address=\"7\" connectTimeMs=\"1500\">\n    <!-- Untouched. -->\n"
+                             "  </Device>\n  <Device tag=\"FT-301\""})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\nnot in\n" << saved;
+
+    SimulatedPlant reread(store);
+    ASSERT_TRUE(reread.load(&error)) << error.id;
+    EXPECT_EQ(reread.find("PT-101")->parameterValue("RangeUpper"), "25");
+    EXPECT_EQ(reread.find("TT-201")->connectTime, std::chrono::milliseconds{1500});
+    EXPECT_NE(reread.find("FT-301"), nullptr);
+    // Saved again unchanged, the text stays as it is.
+    ASSERT_TRUE(reread.save(&error)) << error.id;
+    EXPECT_EQ(calden::test::ReadFileContent(store), saved);
+}
+
 TEST(SimulatedPlant, DamagedStoreIsReportedAndNeverOverwritten) {
     test::TemporaryDirectory directory;
     struct Case {

@@ -415,6 +415,43 @@ TEST(XmlDocumentSave, WhatLoadsSavesToTextThatLoadsAgain) {
     }
 }
 
+// What people read and compare: elements that hold only elements and comments are laid out
+// afresh, anything with text of its own stays as it was, and an indented text saves to itself.
+TEST(XmlDocumentSave, IndentedLaysOutElementsAndKeepsText) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* indented; // after the declaration line
+    };
+    const Case cases[] = {
+        {"written on one line", "<r><a x='1'><b/><b/></a><c/></r>",
+         "<r>\n  <a x=\"1\">\n    <b/>\n    <b/>\n  </a>\n  <c/>\n</r>\n"},
+        {"laid out otherwise", "<r>\n\t<a>\n\t\t<b/>   </a>\n\n\n<c/></r>",
+         "<r>\n  <a>\n    <b/>\n  </a>\n  <c/>\n</r>\n"},
+        {"comments, inside and around",
+         "<!-- before --><r><!-- first\n     two lines --><a/></r><!-- after -->",
+         "<!-- before -->\n<r>\n  <!-- first\n     two lines -->\n  <a/>\n</r>\n<!-- after -->\n"},
+        {"text of its own, with its elements", "<r><p>Hello <b> bold </b>\n <i/></p><t>  </t></r>",
+         "<r>\n  <p>Hello <b> bold </b>\n <i/></p>\n  <t>  </t>\n</r>\n"},
+        {"space to keep", "<r><a xml:space='preserve'> <b/> </a></r>",
+         "<r>\n  <a xml:space=\"preserve\"> <b/> </a>\n</r>\n"},
+    };
+    test::TemporaryDirectory directory;
+    const std::string path = directory.file("indented.xml");
+    constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XmlDocument document = parsed(c.text);
+        ASSERT_EQ(document.save(path, XmlDocument::Layout::Indented), S_OK);
+        const std::string saved = test::ReadFileContent(path);
+        EXPECT_EQ(saved, std::string(kDeclaration) + c.indented);
+        // The tree itself is left as it was.
+        EXPECT_EQ(document.xml(), parsed(c.text).xml());
+        const XmlDocument reloaded = parsed(saved);
+        EXPECT_EQ(reloaded.xml(XmlDocument::Layout::Indented), saved);
+    }
+}
+
 // Limits the size of files this process writes, as a full disk would.
 class FileSizeLimit {
 public:
