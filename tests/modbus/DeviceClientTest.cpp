@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FakeModbusServer.h"
 #include "support/LoopbackDevice.h"
 
 namespace calden::modbus {
@@ -60,19 +61,22 @@ TEST_F(DeviceClientTest, WritesEveryDataTypeAndWordOrderAndReadsItBackExactly) {
               (std::vector<std::uint16_t>{0x1234, 0x5678, 0xEDFA, 0xFFF0}));
 }
 
-TEST_F(DeviceClientTest, ARefusedValueWritesNothingOfItsBlock) {
+TEST_F(DeviceClientTest, ARefusedBlockNamesTheValueTheDeviceRefused) {
     const DeviceDescription& description = device.simulator.description();
-    const std::vector<std::uint16_t> before = device.simulator.holding(0, 26);
-    // Gain is fine, Damping beyond its 60 s: the device refuses the whole block.
+    const std::vector<std::uint16_t> damping = device.simulator.holding(8, 2);
+    // Gain is fine, Damping beyond its 60 s: the device refuses the block, then Damping alone.
     const auto failure =
         deviceClient.writeParameters(description, {{"Gain", "3"}, {"Damping", "61"}});
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, DeviceFailure::Kind::Transfer);
     EXPECT_EQ(failure->transfer.kind, Kind::Exception);
     EXPECT_EQ(failure->transfer.exceptionCode, 3);
-    EXPECT_EQ(failure->values, (std::vector<std::string>{"Gain", "Damping"}));
-    EXPECT_TRUE(failure->written.empty());
-    EXPECT_EQ(device.simulator.holding(0, 26), before);
+    EXPECT_FALSE(failure->outcomeUnknown);
+    EXPECT_EQ(failure->values, (std::vector<std::string>{"Damping"}));
+    EXPECT_EQ(failure->written, (std::vector<std::string>{"Gain"}));
+    EXPECT_EQ(failure->notWritten, (std::vector<std::string>{"Damping"}));
+    EXPECT_EQ(device.simulator.holding(6, 2), (std::vector<std::uint16_t>{0x4040, 0})); // 3.0f
+    EXPECT_EQ(device.simulator.holding(8, 2), damping);
 }
 
 TEST_F(DeviceClientTest, ExceptionsOfTheDeviceGiveTheirCodeAndChangeNothing) {
@@ -143,20 +147,70 @@ TEST(DeviceClientTimeTest, ASilentOrSlowDeviceTimesOutAfterItsRetries) {
     }
 }
 
-TEST_F(DeviceClientTest, AConnectionDroppedDuringAWriteTellsWhatWasWritten) {
+const std::vector<std::string> kFirstBlock = {"Mode", "Offset",  "Counter", "Limit",
+                                              "Gain", "Damping", "Tag"};
+const std::vector<std::string> kSecondBlock = {"RangeLower", "RangeUpper", "Unit"};
+
+TEST_F(DeviceClientTest, AConnectionDroppedDuringAWriteLeavesItsBlockUnknown) {
     // The first block is written and read back; the second block's write is dropped, again
-    // after reconnecting.
+    // after reconnecting, and so is the reading back (twice).
     device.server.setFault(devicesim::Fault::Drop, 2);
     const std::vector<std::uint16_t> secondBlock = device.simulator.holding(20, 6);
     const auto failure = deviceClient.writeParameters(device.simulator.description(), kChangedSet);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, DeviceFailure::Kind::Transfer);
     EXPECT_EQ(failure->transfer.kind, Kind::ConnectionLost);
-    EXPECT_EQ(failure->written, (std::vector<std::string>{"Mode", "Offset", "Counter", "Limit",
-                                                          "Gain", "Damping", "Tag"}));
-    EXPECT_EQ(failure->values, (std::vector<std::string>{"RangeLower", "RangeUpper", "Unit"}));
+    EXPECT_TRUE(failure->outcomeUnknown);
+    EXPECT_EQ(failure->written, kFirstBlock);
+    EXPECT_EQ(failure->unknown, kSecondBlock);
+    EXPECT_TRUE(failure->notWritten.empty());
+    EXPECT_EQ(failure->values, kSecondBlock);
     EXPECT_EQ(device.simulator.holding(20, 6), secondBlock);
-    EXPECT_EQ(client.requestsSent(), 4);
+    EXPECT_EQ(client.requestsSent(), 6);
+}
+
+TEST(DeviceClientLostAnswerTest, AWriteWhoseAnswerIsLostIsReadBackValueByValue) {
+    LoopbackDevice device;
+    ClientSettings settings = device.clientSettings();
+    settings.responseTimeout = std::chrono::milliseconds(100);
+    settings.retries = 0;
+    ModbusClient client(settings);
+    // The device takes the first block, but its answer is lost; it answers the reading back.
+    device.server.setFault(devicesim::Fault::Lost, 0, 1);
+    const std::vector<std::uint16_t> secondBlock = device.simulator.holding(20, 6);
+    const auto failure =
+        DeviceClient(client).writeParameters(device.simulator.description(), kChangedSet);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->transfer.kind, Kind::Timeout);
+    EXPECT_TRUE(failure->outcomeUnknown);
+    EXPECT_EQ(failure->written, kFirstBlock);
+    EXPECT_EQ(failure->notWritten, kSecondBlock);
+    EXPECT_TRUE(failure->unknown.empty());
+    EXPECT_EQ(device.simulator.holding(20, 6), secondBlock);
+}
+
+TEST(DeviceClientLostAnswerTest, AnAnswerThatComesAfterTheTimeoutIsLate) {
+    // Each answer carries the transaction id of the request before: the first comes too late
+    // for its request, in time for the next one.
+    std::optional<test::Bytes> previous;
+    test::FakeServer server([&](const test::Bytes& request) {
+        test::Bytes answer;
+        if (previous)
+            answer = test::Answer(*previous, 5, {3, 2, 0, 1});
+        previous = request;
+        return answer;
+    });
+    ClientSettings settings;
+    settings.port = server.port();
+    settings.responseTimeout = std::chrono::milliseconds(100);
+    settings.retries = 1;
+    settings.retryPause = std::chrono::milliseconds(0);
+    ModbusClient client(settings);
+    std::vector<std::uint16_t> registers;
+    const auto failure = client.readRegisters(RegisterTable::Holding, 0, 1, &registers);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, Kind::Late) << failure->detail;
+    EXPECT_EQ(client.requestsSent(), 2);
 }
 
 TEST_F(DeviceClientTest, AfterALostConnectionTheNextRequestConnectsAgain) {
