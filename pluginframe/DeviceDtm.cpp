@@ -316,6 +316,9 @@ std::string DeviceDtm::writeFailed(const DeviceLink::Outcome& outcome,
     // A refusal changed nothing but what the lists name; a lost answer leaves it to them.
     std::string text = texts_.message(outcome.uncertain ? "DownloadUncertain" : "DownloadRefused",
                                       {tag(), reason});
+    // A refusal before anything was written leaves the device as it was: nothing to list.
+    if (!outcome.uncertain && outcome.written.empty())
+        return text;
     std::string held;
     if (!outcome.written.empty())
         held += " " + texts_.message("WriteHoldsNew", {names(outcome.written)});
