@@ -255,6 +255,14 @@ bool SimulatorServer::answer(int socket, const std::uint8_t* request, int length
                        function == MODBUS_FC_WRITE_SINGLE_REGISTER;
     if (broadcast && !write)
         return true;
+    if (const int code = carryOut(request, length); code != 0)
+        return exception(code);
+    return broadcast || modbus_reply(context, request, length, mapping_.get()) != -1;
+}
+
+int SimulatorServer::carryOut(const std::uint8_t* request, int length) {
+    const int header = modbus_get_header_length(context_.get());
+    const int function = request[header];
     const auto address = static_cast<std::uint16_t>(Word(request + header + 1));
     int code = 0;
     switch (function) {
@@ -278,7 +286,7 @@ bool SimulatorServer::answer(int socket, const std::uint8_t* request, int length
         const int count = Word(request + header + 3);
         const int bytes = length > header + 5 ? request[header + 5] : -1;
         if (bytes != count * 2 || length < header + 6 + bytes)
-            return exception(MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
+            return MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
         const std::uint8_t* values = request + header + 6;
         std::vector<std::uint16_t> registers;
         for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
@@ -296,9 +304,7 @@ bool SimulatorServer::answer(int socket, const std::uint8_t* request, int length
         code = MODBUS_EXCEPTION_ILLEGAL_FUNCTION;
         break;
     }
-    if (code != 0)
-        return exception(code);
-    return broadcast || modbus_reply(context, request, length, mapping_.get()) != -1;
+    return code;
 }
 
 std::vector<std::uint8_t> SimulatorServer::ownAnswer(const std::uint8_t* request, int length) {

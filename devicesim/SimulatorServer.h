@@ -73,6 +73,9 @@ private:
     // False when the connection is to be closed.
     bool serve(int socket);
     bool answer(int socket, const std::uint8_t* request, int length);
+    // Carries out a read or write of registers (into the mapping, for the answer): 0 or the
+    // exception code.
+    int carryOut(const std::uint8_t* request, int length);
     // The answers libmodbus does not give as the protocol says: "read exception status" (7) and
     // "report server id" (17).
     std::vector<std::uint8_t> ownAnswer(const std::uint8_t* request, int length);
