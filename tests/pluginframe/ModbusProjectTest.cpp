@@ -14,6 +14,7 @@
 
 #include "ControlFixture.h"
 #include "modbus/DeviceDescription.h"
+#include "modbus/RegisterBlocks.h"
 #include "pluginframe/OfflineParameterDialog.h"
 #include "pluginframe/PlugInFrameControl.h"
 #include "support/LoopbackDevice.h"
@@ -229,6 +230,35 @@ TEST_F(ModbusProjectTest, AStoreAgainstASilentDeviceTakesTheUsersInputWhileTheFo
     EXPECT_FALSE(dtm().transferRunning());
     EXPECT_TRUE(setpoint->isEnabled());
     EXPECT_TRUE(host.reviewer.reviews.empty());
+}
+
+TEST_F(ModbusProjectTest, AStoreWhoseAnswerIsLostIsToldInTheUsersLanguage) {
+    const modbus::DeviceDescription generic = shipped("generic-device.xml");
+    device = std::make_unique<modbus::LoopbackDevice>(generic);
+    host.modbusTiming.responseTimeout = milliseconds(200);
+    host.modbusTiming.retries = 1;
+    host.modbusTiming.pollInterval = milliseconds(60000); // no poll mixes into the fault's count
+    control = PlugInFrameControl::Create(host.services(), &parent);
+    ASSERT_TRUE(open(project("Generic.pfr", "GenericModbusDevice", "generic-device.xml")));
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(control->ExecuteCommand("SetLanguage", Variant(std::uint32_t{1031}), 0, &ok), S_OK);
+    connect();
+    dtm().setParameter("Mode", "Manual"); // a block of its own at 0
+    dtm().setParameter("Setpoint", "60"); // the next one, from 2
+    // The set is read for the review and again before the write; then the device takes the
+    // first block's write and its second attempt without an answer.
+    std::vector<modbus::RegisterSpan> spans;
+    for (const modbus::ParameterDescription& parameter : generic.parameters)
+        spans.push_back(
+            {parameter.value.table, parameter.value.address, parameter.value.registerCount()});
+    const auto reads = static_cast<int>(modbus::PlanReads(spans).size());
+    device->server.setFault(devicesim::Fault::Lost, 2 * reads, 2);
+    ASSERT_TRUE(command("Download")) << status();
+    ASSERT_TRUE(transferEnded());
+    EXPECT_EQ(status(),
+              "X-1: Es ist nicht sicher, ob das Gerät die Parameter übernommen hat: Das Gerät hat "
+              "nicht rechtzeitig geantwortet. Das Gerät wurde zurückgelesen. Es enthält die neuen "
+              "Werte von: Betriebsart. Es enthält noch die bisherigen Werte von: Sollwert.");
 }
 
 // A level gauge of another maker: its range ends have ids of their own, its units declare their
