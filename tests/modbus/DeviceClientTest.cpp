@@ -189,6 +189,53 @@ TEST(DeviceClientLostAnswerTest, AWriteWhoseAnswerIsLostIsReadBackValueByValue) 
     EXPECT_EQ(device.simulator.holding(20, 6), secondBlock);
 }
 
+TEST(DeviceClientLostAnswerTest, AWriteWhoseAnswerIsGarbledIsReadBack) {
+    using test::Bytes;
+    const struct {
+        const char* name;
+        std::size_t byte; // of the answer to a write, changed
+    } cases[] = {{"another transaction id", 1}, {"a wrong count in the echo", 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A device with registers of its own: it reads as it should, takes writes, and garbles
+        // its answer to them.
+        std::vector<std::uint16_t> registers(64, 0);
+        test::FakeServer server([&](const Bytes& request) -> Bytes {
+            const int function = request[7];
+            const auto address = static_cast<std::size_t>(request[8] << 8 | request[9]);
+            const auto count = static_cast<std::size_t>(request[10] << 8 | request[11]);
+            if (address + count > registers.size())
+                return test::Answer(request, 3, {static_cast<std::uint8_t>(function | 0x80), 2});
+            if (function == 3) {
+                Bytes pdu = {3, static_cast<std::uint8_t>(2 * count)};
+                for (std::size_t i = 0; i < count; ++i) {
+                    pdu.push_back(static_cast<std::uint8_t>(registers[address + i] >> 8));
+                    pdu.push_back(static_cast<std::uint8_t>(registers[address + i] & 0xFF));
+                }
+                return test::Answer(request, static_cast<int>(1 + pdu.size()), pdu);
+            }
+            for (std::size_t i = 0; i < count; ++i)
+                registers[address + i] =
+                    static_cast<std::uint16_t>(request[13 + 2 * i] << 8 | request[14 + 2 * i]);
+            Bytes echo =
+                test::Answer(request, 6, {16, request[8], request[9], request[10], request[11]});
+            echo[c.byte] ^= 0xFF;
+            return echo;
+        });
+        ClientSettings settings;
+        settings.port = server.port();
+        settings.responseTimeout = std::chrono::milliseconds(5000);
+        ModbusClient client(settings);
+        const auto failure =
+            DeviceClient(client).writeParameters(devicesim::GenericDevice(), kChangedSet);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->transfer.kind, Kind::Malformed) << failure->transfer.detail;
+        EXPECT_TRUE(failure->outcomeUnknown);
+        EXPECT_EQ(failure->written, kFirstBlock);
+        EXPECT_EQ(failure->notWritten, kSecondBlock);
+    }
+}
+
 TEST(DeviceClientLostAnswerTest, AnAnswerThatComesAfterTheTimeoutIsLate) {
     // Each answer carries the transaction id of the request before: the first comes too late
     // for its request, in time for the next one.
