@@ -228,8 +228,8 @@ bool DeviceSimulator::inRange(const Registers& image,
                     return true;
                 minimum = Convert(minimum, first, *held);
                 maximum = Convert(maximum, first, *held);
-                // A limit converted is exact only to the float's last digits.
-                const double slack = 1e-6 * std::max(std::fabs(minimum), std::fabs(maximum));
+                // A limit converted is told rounded to six digits: that much is taken.
+                const double slack = 1e-5 * std::max(std::fabs(minimum), std::fabs(maximum));
                 minimum -= slack;
                 maximum += slack;
             }
