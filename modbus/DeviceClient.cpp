@@ -180,9 +180,13 @@ public:
         }
         Registers readBack;
         if (auto notSeen = client_.readRegisters(RegisterTable::Holding, block.address, block.count,
-                                                 &readBack))
-            // The answer to the write said that the device took it.
-            return failed(TransferFailure(std::move(*notSeen), blockIds), blockIds, {});
+                                                 &readBack)) {
+            // The answer to the write said that the device took it; whether it kept it is not
+            // known.
+            DeviceFailure unseen = TransferFailure(std::move(*notSeen), blockIds);
+            unseen.outcomeUnknown = true;
+            return failed(std::move(unseen), blockIds, {});
+        }
         const std::vector<std::string> notKept = NotKept(block, writables_, readBack);
         if (notKept.empty()) {
             written_.insert(written_.end(), blockIds.begin(), blockIds.end());

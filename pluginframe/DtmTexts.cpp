@@ -332,9 +332,8 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"ModbusGatewayTarget",
               "no device answered behind the gateway at this unit id (Modbus exception 11)"},
     NamedText{"ModbusLate", "the device's answer came too late"},
-    NamedText{
-        "DownloadUncertain",
-        "%1: it is not certain that the device took the parameters: %2. The device was read back."},
+    NamedText{"DownloadUncertain",
+              "%1: it is not certain that the device took the parameters: %2."},
     NamedText{"WriteHoldsNew", "It holds the new values of: %1."},
     NamedText{"WriteHoldsOld", "It still holds the previous values of: %1."},
     NamedText{

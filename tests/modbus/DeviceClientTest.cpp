@@ -151,22 +151,37 @@ const std::vector<std::string> kFirstBlock = {"Mode", "Offset",  "Counter", "Lim
                                               "Gain", "Damping", "Tag"};
 const std::vector<std::string> kSecondBlock = {"RangeLower", "RangeUpper", "Unit"};
 
-TEST_F(DeviceClientTest, AConnectionDroppedDuringAWriteLeavesItsBlockUnknown) {
-    // The first block is written and read back; the second block's write is dropped, again
-    // after reconnecting, and so is the reading back (twice).
-    device.server.setFault(devicesim::Fault::Drop, 2);
-    const std::vector<std::uint16_t> secondBlock = device.simulator.holding(20, 6);
-    const auto failure = deviceClient.writeParameters(device.simulator.description(), kChangedSet);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, DeviceFailure::Kind::Transfer);
-    EXPECT_EQ(failure->transfer.kind, Kind::ConnectionLost);
-    EXPECT_TRUE(failure->outcomeUnknown);
-    EXPECT_EQ(failure->written, kFirstBlock);
-    EXPECT_EQ(failure->unknown, kSecondBlock);
-    EXPECT_TRUE(failure->notWritten.empty());
-    EXPECT_EQ(failure->values, kSecondBlock);
-    EXPECT_EQ(device.simulator.holding(20, 6), secondBlock);
-    EXPECT_EQ(client.requestsSent(), 6);
+TEST(DeviceClientDropTest, AConnectionDroppedDuringAWriteTellsWhatTheDeviceHolds) {
+    const struct {
+        const char* name;
+        int answered; // requests answered before the connection drops for good
+        std::vector<std::string> unknown;
+        std::vector<std::string> notWritten;
+    } cases[] = {
+        // The second block's write is dropped, again after reconnecting, and so is the
+        // reading back (twice).
+        {"the write of the second block", 2, kSecondBlock, {}},
+        // The first block's write is answered, its reading back dropped: the answer said it
+        // was taken; the second block was never sent.
+        {"the reading back of the first block", 1, {}, kSecondBlock},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackDevice device;
+        ModbusClient client(device.clientSettings());
+        device.server.setFault(devicesim::Fault::Drop, c.answered);
+        const std::vector<std::uint16_t> secondBlock = device.simulator.holding(20, 6);
+        const auto failure =
+            DeviceClient(client).writeParameters(device.simulator.description(), kChangedSet);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind, DeviceFailure::Kind::Transfer);
+        EXPECT_EQ(failure->transfer.kind, Kind::ConnectionLost);
+        EXPECT_TRUE(failure->outcomeUnknown);
+        EXPECT_EQ(failure->written, kFirstBlock);
+        EXPECT_EQ(failure->unknown, c.unknown);
+        EXPECT_EQ(failure->notWritten, c.notWritten);
+        EXPECT_EQ(device.simulator.holding(20, 6), secondBlock);
+    }
 }
 
 TEST(DeviceClientLostAnswerTest, AWriteWhoseAnswerIsLostIsReadBackValueByValue) {

@@ -229,7 +229,7 @@ TEST_F(ModbusDtmFaultTest, AStoreWhoseAnswerIsLostTellsWhatTheDeviceHoldsNow) {
     ASSERT_TRUE(transferEnded());
     EXPECT_EQ(observer.lastNotice(),
               "GD-1: it is not certain that the device took the parameters: the device did not "
-              "answer in time. The device was read back. It holds the new values of: Mode. It "
+              "answer in time. It holds the new values of: Mode. It "
               "still holds the previous values of: Upper range value.");
     EXPECT_EQ(held("Mode"), (std::vector<std::uint16_t>{1}));
 }

@@ -257,7 +257,7 @@ TEST_F(ModbusProjectTest, AStoreWhoseAnswerIsLostIsToldInTheUsersLanguage) {
     ASSERT_TRUE(transferEnded());
     EXPECT_EQ(status(),
               "X-1: Es ist nicht sicher, ob das Gerät die Parameter übernommen hat: Das Gerät hat "
-              "nicht rechtzeitig geantwortet. Das Gerät wurde zurückgelesen. Es enthält die neuen "
+              "nicht rechtzeitig geantwortet. Es enthält die neuen "
               "Werte von: Betriebsart. Es enthält noch die bisherigen Werte von: Sollwert.");
 }
 
