@@ -66,6 +66,18 @@ bool Fits(const RegisterValue& value) {
     return value.registerCount() > 0 && value.address + value.registerCount() <= 65536;
 }
 
+const modbus::Choice* ChoiceOf(const modbus::ParameterDescription& parameter, std::string_view id) {
+    for (const modbus::Choice& choice : parameter.choices)
+        if (choice.id == id)
+            return &choice;
+    return nullptr;
+}
+
+// A value in unit `from` in unit `to`, by their declared factors.
+double Convert(double value, const modbus::Choice& from, const modbus::Choice& to) {
+    return (value * from.factor.value_or(1) + from.offset - to.offset) / to.factor.value_or(1);
+}
+
 bool IsNumber(const modbus::ParameterDescription& parameter) {
     return parameter.choices.empty() && parameter.value.type != modbus::DataType::String;
 }
@@ -201,23 +213,50 @@ bool DeviceSimulator::inRange(const Registers& image,
         return false; // a raw value no choice has, a float that is no number
     if (!IsNumber(parameter) || parameter.minimum >= parameter.maximum)
         return true;
-    // Limits given in the unit parameter's first choice hold only while that unit is chosen.
+    double minimum = parameter.minimum;
+    double maximum = parameter.maximum;
+    // Limits are given in the unit parameter's first choice: they convert by the units'
+    // factors, and hold only in that unit where the description declares none.
     if (!parameter.unitParameter.empty()) {
         const modbus::ParameterDescription* unit =
             description_.findParameter(parameter.unitParameter);
-        if (unit && !unit->choices.empty() && textOf(image, *unit) != unit->choices.front().id)
-            return true;
+        if (unit && !unit->choices.empty()) {
+            const modbus::Choice& first = unit->choices.front();
+            const modbus::Choice* held = ChoiceOf(*unit, textOf(image, *unit));
+            if (held == nullptr || held->id != first.id) {
+                if (held == nullptr || !held->factor || !first.factor)
+                    return true;
+                minimum = Convert(minimum, first, *held);
+                maximum = Convert(maximum, first, *held);
+                // A limit converted is told rounded to six digits: that much is taken.
+                const double slack = 1e-5 * std::max(std::fabs(minimum), std::fabs(maximum));
+                minimum -= slack;
+                maximum += slack;
+            }
+        }
     }
     const auto number = NumberOf(*text);
-    return number && *number >= parameter.minimum && *number <= parameter.maximum;
+    return number && *number >= minimum && *number <= maximum;
 }
 
-void DeviceSimulator::measuringRange(double* lower, double* upper) const {
+void DeviceSimulator::measuringRange(double* lower, double* upper, bool held) const {
     std::vector<double> ends;
-    for (const modbus::ParameterDescription& parameter : description_.parameters)
-        if (parameter.group == modbus::ParameterGroup::Range && IsNumber(parameter))
-            if (const auto number = NumberOf(textOf(holding_.registers, parameter)))
-                ends.push_back(*number);
+    const auto take = [&](const modbus::ParameterDescription& parameter) {
+        if (const auto number =
+                NumberOf(held ? textOf(holding_.registers, parameter) : parameter.defaultValue))
+            ends.push_back(*number);
+    };
+    const modbus::ParameterDescription* named[] = {
+        description_.findParameter(description_.rangeLower),
+        description_.findParameter(description_.rangeUpper)};
+    if (named[0] != nullptr && named[1] != nullptr && IsNumber(*named[0]) && IsNumber(*named[1])) {
+        take(*named[0]);
+        take(*named[1]);
+    } else {
+        for (const modbus::ParameterDescription& parameter : description_.parameters)
+            if (parameter.group == modbus::ParameterGroup::Range && IsNumber(parameter))
+                take(parameter);
+    }
     if (ends.size() < 2) {
         *lower = 0;
         *upper = 100;
@@ -227,36 +266,71 @@ void DeviceSimulator::measuringRange(double* lower, double* upper) const {
     *upper = *std::max_element(ends.begin(), ends.end());
 }
 
+double DeviceSimulator::inHeldUnit(double value) const {
+    const modbus::MeasuredValueDescription* primary =
+        description_.findMeasuredValue(description_.measuredVariable);
+    const modbus::ParameterDescription* unit =
+        primary == nullptr ? nullptr : description_.findParameter(primary->unitParameter);
+    if (unit == nullptr)
+        return value;
+    const modbus::Choice* first = ChoiceOf(*unit, unit->defaultValue);
+    const modbus::Choice* held = ChoiceOf(*unit, textOf(holding_.registers, *unit));
+    if (first == nullptr || held == nullptr || !first->factor || !held->factor)
+        return value;
+    return Convert(value, *first, *held);
+}
+
 void DeviceSimulator::update(double seconds) {
     const std::lock_guard lock(mutex_);
     updateMeasuredValues(seconds);
 }
 
 void DeviceSimulator::updateMeasuredValues(double seconds) {
+    // The process does not care how the device is set up: it swings within the range the
+    // device left the works with, in the unit it holds now.
     double lower = 0;
     double upper = 0;
-    measuringRange(&lower, &upper);
+    measuringRange(&lower, &upper, false);
+    lower = inHeldUnit(lower);
+    upper = inHeldUnit(upper);
+    double heldLower = 0;
+    double heldUpper = 0;
+    measuringRange(&heldLower, &heldUpper, true);
     constexpr double kPeriodSeconds = 60;
     double phase = 0;
     // The share of the range the primary value stands at: the loop current (a value in mA)
     // follows it, 4 to 20 mA over the range, as a transmitter's output does.
-    double primaryShare = 0.5;
+    double primaryValue = (lower + upper) / 2;
     for (const modbus::MeasuredValueDescription& measured : description_.measuredValues) {
         const double wave = std::sin(2 * std::numbers::pi * seconds / kPeriodSeconds + phase);
         const double share = 0.5 + 0.4 * wave;
         if (measured.id == description_.measuredVariable)
-            primaryShare = share;
+            primaryValue = lower + (upper - lower) * share;
         phase += 1;
         if (measured.unit == "mA")
             continue;
         store(tableOf(measured.value.table), measured.value, kNoChoices,
               TextOf(lower + (upper - lower) * share));
     }
+    // The loop current follows the range set, 4 to 20 mA, saturating a little beyond it.
+    const double span = heldUpper - heldLower;
+    const double current =
+        span > 0 ? std::clamp(4 + 16 * (primaryValue - heldLower) / span, 3.8, 20.5) : 4.0;
     for (const modbus::MeasuredValueDescription& measured : description_.measuredValues) {
         if (measured.unit == "mA")
-            store(tableOf(measured.value.table), measured.value, kNoChoices,
-                  TextOf(4 + 16 * primaryShare));
+            store(tableOf(measured.value.table), measured.value, kNoChoices, TextOf(current));
     }
+}
+
+std::uint8_t DeviceSimulator::exceptionStatus() const {
+    const std::lock_guard lock(mutex_);
+    unsigned status = 0;
+    for (std::size_t i = 0; i < description_.diagnostics.size() && i < 8; ++i) {
+        const modbus::DiagnosticBit& bit = description_.diagnostics[i];
+        if (bit.bit >= 0 && bit.bit < 16 && ((input_.registers[bit.address] >> bit.bit) & 1u) != 0)
+            status |= 1u << i;
+    }
+    return static_cast<std::uint8_t>(status);
 }
 
 bool DeviceSimulator::setCondition(std::string_view condition, bool on) {

@@ -12,7 +12,9 @@
 namespace calden::devicesim {
 
 // The register image of a described device, as a real one would keep it: parameters at their
-// defaults, identity filled, measured values moving smoothly inside the measuring range,
+// defaults, identity filled, the measured values of a process that moves smoothly within the
+// range the device left the works with (whatever range is set; the loop current follows the
+// range set),
 // diagnostic bits set on request. Requests are checked as the description says (see read and
 // write). Safe to use from several threads.
 class DeviceSimulator {
@@ -35,6 +37,8 @@ public:
     bool setCondition(std::string_view condition, bool on);
     // The next `requests` requests are answered "busy" (6).
     void answerBusy(int requests);
+    // "Read exception status": bit i is the i-th diagnostic condition of the description.
+    std::uint8_t exceptionStatus() const;
 
     // What the holding registers hold now (registers of no value read as 0).
     std::vector<std::uint16_t> holding(std::uint16_t address, int count) const;
@@ -60,7 +64,11 @@ private:
     int checkWrite(const Registers& changed, std::uint16_t address, int count) const;
     void updateMeasuredValues(double seconds);
     bool inRange(const Registers& image, const modbus::ParameterDescription& parameter) const;
-    void measuringRange(double* lower, double* upper) const;
+    // The measuring range as set (`held`) or as the device left the works.
+    void measuringRange(double* lower, double* upper, bool held) const;
+    // A value in the unit the device left the works with, in the unit it holds now (by the
+    // units' declared factors; unchanged without them).
+    double inHeldUnit(double value) const;
     std::string textOf(const Registers& image, const modbus::ParameterDescription& parameter) const;
 
     mutable std::mutex mutex_;

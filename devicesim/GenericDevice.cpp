@@ -37,6 +37,14 @@ ParameterDescription Number(std::string id, LocalizedText text, RegisterValue va
     return parameter;
 }
 
+Choice Option(std::int64_t raw, std::string id, LocalizedText text) {
+    Choice choice;
+    choice.raw = raw;
+    choice.id = std::move(id);
+    choice.text = std::move(text);
+    return choice;
+}
+
 ParameterDescription Choices(std::string id, LocalizedText text, RegisterValue value,
                              std::vector<Choice> choices, std::string defaultValue) {
     ParameterDescription parameter =
@@ -53,15 +61,15 @@ DeviceDescription GenericDevice() {
     device.text = Texts("Generic device", "Allgemeines Gerät", "Appareil générique");
     device.measuredVariable = "Value";
 
-    const std::vector<Choice> units = {{0, "percent", Texts("%", "%", "%")},
-                                       {1, "bar", Texts("bar", "bar", "bar")},
-                                       {2, "mbar", Texts("mbar", "mbar", "mbar")}};
+    const std::vector<Choice> units = {Option(0, "percent", Texts("%", "%", "%")),
+                                       Option(1, "bar", Texts("bar", "bar", "bar")),
+                                       Option(2, "mbar", Texts("mbar", "mbar", "mbar"))};
     // First block: holding registers 0 to 17.
     device.parameters = {
         Choices("Mode", Texts("Mode", "Betriebsart", "Mode"), Holding(0, DataType::UInt16),
-                {{0, "Off", Texts("Off", "Aus", "Arrêt")},
-                 {1, "On", Texts("On", "Ein", "Marche")},
-                 {2, "Auto", Texts("Automatic", "Automatisch", "Automatique")}},
+                {Option(0, "Off", Texts("Off", "Aus", "Arrêt")),
+                 Option(1, "On", Texts("On", "Ein", "Marche")),
+                 Option(2, "Auto", Texts("Automatic", "Automatisch", "Automatique"))},
                 "Auto"),
         Number("Offset", Texts("Offset", "Verschiebung", "Décalage"),
                Holding(1, DataType::Int16, WordOrder::HighFirst, 0.1), -100, 100, "0.0"),

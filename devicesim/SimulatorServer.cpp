@@ -21,6 +21,29 @@ int Word(const std::uint8_t* bytes) {
     return (bytes[0] << 8) | bytes[1];
 }
 
+// The frame header: transaction id, protocol id, length of what follows, unit id.
+constexpr int kHeader = 7;
+// A request begun but not finished must not hold the others up for long.
+constexpr int kRestOfRequestMilliseconds = 1000;
+
+// Reads exactly `size` bytes; false when the connection closed or the rest did not come.
+bool ReceiveExactly(int socket, std::uint8_t* into, std::size_t size) {
+    std::size_t received = 0;
+    while (received < size) {
+        pollfd watched{socket, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, kRestOfRequestMilliseconds);
+        if (ready == -1 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t result = ::recv(socket, into + received, size - received, 0);
+        if (result <= 0)
+            return false;
+        received += static_cast<std::size_t>(result);
+    }
+    return true;
+}
+
 bool SendAll(int socket, const std::vector<std::uint8_t>& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
@@ -61,8 +84,6 @@ bool SimulatorServer::listen(std::string* error) {
     context_.reset(modbus_new_tcp("127.0.0.1", settings_.port));
     if (!context_)
         return failed();
-    // A request begun but not finished must not hold the others up for long.
-    modbus_set_indication_timeout(context_.get(), 1, 0);
     mapping_.reset(modbus_mapping_new(0, 0, kAllRegisters, kAllRegisters));
     if (!mapping_)
         return failed();
@@ -126,10 +147,11 @@ void SimulatorServer::run() {
     clients_.clear();
 }
 
-void SimulatorServer::setFault(Fault fault, int afterRequests) {
+void SimulatorServer::setFault(Fault fault, int afterRequests, int forRequests) {
     const std::lock_guard lock(faultMutex_);
     fault_ = fault;
     faultAfter_ = std::max(0, afterRequests);
+    faultFor_ = forRequests;
 }
 
 void SimulatorServer::setSlowAnswer(std::chrono::milliseconds delay) {
@@ -139,10 +161,16 @@ void SimulatorServer::setSlowAnswer(std::chrono::milliseconds delay) {
 
 Fault SimulatorServer::faultNow() {
     const std::lock_guard lock(faultMutex_);
-    if (fault_ == Fault::None || faultAfter_ == 0)
+    if (fault_ == Fault::None)
         return fault_;
-    --faultAfter_;
-    return Fault::None;
+    if (faultAfter_ > 0) {
+        --faultAfter_;
+        return Fault::None;
+    }
+    const Fault fault = fault_;
+    if (faultFor_ > 0 && --faultFor_ == 0)
+        fault_ = Fault::None;
+    return fault;
 }
 
 bool SimulatorServer::pause(std::chrono::milliseconds delay) {
@@ -152,16 +180,33 @@ bool SimulatorServer::pause(std::chrono::milliseconds delay) {
 
 bool SimulatorServer::serve(int socket) {
     modbus_set_socket(context_.get(), socket);
+    // Exactly one request, as long as its header says, whatever its function: the next one
+    // then starts where it is expected.
     std::array<std::uint8_t, MODBUS_TCP_MAX_ADU_LENGTH> request{};
-    const int length = modbus_receive(context_.get(), request.data());
-    if (length == -1)
-        return false; // closed by the client, or no request
-    if (length == 0)
-        return true;
+    if (!ReceiveExactly(socket, request.data(), kHeader))
+        return false; // closed by the client, or half a header
+    const int protocol = Word(request.data() + 2);
+    const int following = Word(request.data() + 4); // unit id and function's data
+    if (protocol != 0 || following < 2 || following > MODBUS_TCP_MAX_ADU_LENGTH - kHeader + 1)
+        return false; // no Modbus frame: nothing tells where the next one would start
+    if (!ReceiveExactly(socket, request.data() + kHeader, static_cast<std::size_t>(following - 1)))
+        return false;
+    const int length = kHeader - 1 + following;
     ++requestsReceived_;
     switch (faultNow()) {
     case Fault::Silent:
         return true;
+    case Fault::Lost: {
+        // Carried out as usual, the answer going nowhere.
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere == -1)
+            return true;
+        const atomicfile::FileDescriptor sink(nowhere);
+        modbus_set_socket(context_.get(), -1);
+        answer(nowhere, request.data(), length);
+        modbus_set_socket(context_.get(), socket);
+        return true;
+    }
     case Fault::Drop:
         return false;
     case Fault::Garbage:
@@ -179,23 +224,46 @@ bool SimulatorServer::serve(int socket) {
     case Fault::None:
         break;
     }
-    return answer(request.data(), length);
+    return answer(socket, request.data(), length);
 }
 
-bool SimulatorServer::answer(const std::uint8_t* request, int length) {
+bool SimulatorServer::answer(int socket, const std::uint8_t* request, int length) {
     modbus_t* context = context_.get();
     const int header = modbus_get_header_length(context);
-    const auto exception = [&](int code) {
-        return modbus_reply_exception(context, request, static_cast<unsigned>(code)) != -1;
-    };
-    if (length < header + 5)
-        return exception(MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
     const int unit = request[header - 1];
     const int function = request[header];
-    const auto address = static_cast<std::uint16_t>(Word(request + header + 1));
+    // Unit 0 is a broadcast: every device carries out a write, none answers.
+    const bool broadcast = unit == 0;
+    const auto exception = [&](int code) {
+        return broadcast ||
+               modbus_reply_exception(context, request, static_cast<unsigned>(code)) != -1;
+    };
     // 255 is "no unit" on TCP, which a device with its own address also answers.
-    if (unit != settings_.unitId && unit != 0xFF)
+    if (!broadcast && unit != settings_.unitId && unit != 0xFF)
         return exception(MODBUS_EXCEPTION_GATEWAY_TARGET);
+    const bool served = function == MODBUS_FC_READ_HOLDING_REGISTERS ||
+                        function == MODBUS_FC_READ_INPUT_REGISTERS ||
+                        function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS ||
+                        function == MODBUS_FC_WRITE_SINGLE_REGISTER;
+    if (function == MODBUS_FC_READ_EXCEPTION_STATUS || function == MODBUS_FC_REPORT_SLAVE_ID)
+        return broadcast || SendAll(socket, ownAnswer(request, length));
+    if (!served)
+        return exception(MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
+    if (length < header + 5)
+        return exception(MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
+    const bool write = function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS ||
+                       function == MODBUS_FC_WRITE_SINGLE_REGISTER;
+    if (broadcast && !write)
+        return true;
+    if (const int code = carryOut(request, length); code != 0)
+        return exception(code);
+    return broadcast || modbus_reply(context, request, length, mapping_.get()) != -1;
+}
+
+int SimulatorServer::carryOut(const std::uint8_t* request, int length) {
+    const int header = modbus_get_header_length(context_.get());
+    const int function = request[header];
+    const auto address = static_cast<std::uint16_t>(Word(request + header + 1));
     int code = 0;
     switch (function) {
     case MODBUS_FC_READ_HOLDING_REGISTERS:
@@ -218,7 +286,7 @@ bool SimulatorServer::answer(const std::uint8_t* request, int length) {
         const int count = Word(request + header + 3);
         const int bytes = length > header + 5 ? request[header + 5] : -1;
         if (bytes != count * 2 || length < header + 6 + bytes)
-            return exception(MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
+            return MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
         const std::uint8_t* values = request + header + 6;
         std::vector<std::uint16_t> registers;
         for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
@@ -236,9 +304,37 @@ bool SimulatorServer::answer(const std::uint8_t* request, int length) {
         code = MODBUS_EXCEPTION_ILLEGAL_FUNCTION;
         break;
     }
-    if (code != 0)
-        return exception(code);
-    return modbus_reply(context, request, length, mapping_.get()) != -1;
+    return code;
+}
+
+std::vector<std::uint8_t> SimulatorServer::ownAnswer(const std::uint8_t* request, int length) {
+    const int header = modbus_get_header_length(context_.get());
+    const auto function = static_cast<std::uint8_t>(request[header]);
+    std::vector<std::uint8_t> pdu = {function};
+    if (length != header + 1) {
+        // Both functions carry no data.
+        pdu = {static_cast<std::uint8_t>(function | 0x80), MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE};
+    } else if (function == MODBUS_FC_READ_EXCEPTION_STATUS) {
+        pdu.push_back(simulator_.exceptionStatus());
+    } else {
+        // Report server id: the unit id, "running", and the device type as its text.
+        const std::string& type = simulator_.description().type;
+        const std::string text = type.substr(0, 64);
+        pdu.push_back(static_cast<std::uint8_t>(2 + text.size()));
+        pdu.push_back(static_cast<std::uint8_t>(settings_.unitId));
+        pdu.push_back(0xFF);
+        pdu.insert(pdu.end(), text.begin(), text.end());
+    }
+    const auto following = static_cast<int>(pdu.size() + 1);
+    std::vector<std::uint8_t> bytes = {request[0],
+                                       request[1],
+                                       0,
+                                       0,
+                                       static_cast<std::uint8_t>(following >> 8),
+                                       static_cast<std::uint8_t>(following & 0xFF),
+                                       request[header - 1]};
+    bytes.insert(bytes.end(), pdu.begin(), pdu.end());
+    return bytes;
 }
 
 bool SimulatorServer::sendGarbage(int socket, const std::uint8_t* request, int length) {

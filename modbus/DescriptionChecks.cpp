@@ -94,6 +94,11 @@ std::optional<Refusal> checkChoices(const ParameterDescription& parameter,
         if (!raws.insert(choice.raw).second)
             return Refusal{
                 line, reason::kDuplicateRaw, {parameter.id, std::to_string(choice.raw)}, {}};
+        if (choice.factor && *choice.factor == 0)
+            return Refusal{line, reason::kFactorZero, {parameter.id, choice.id}, {}};
+        // Units convert within one base: a unit without a factor would have none to go to.
+        if (choice.factor.has_value() != parameter.choices.front().factor.has_value())
+            return Refusal{line, reason::kFactorsPartly, {parameter.id}, {}};
     }
     return std::nullopt;
 }
@@ -215,6 +220,16 @@ std::optional<Refusal> checkMeasuredValues(const DeviceDescription& description,
             [](const MeasuredValueDescription& v) -> const std::string& { return v.id; },
             lines.measuredValues))
         return refused;
+    for (const std::string* end : {&description.rangeLower, &description.rangeUpper}) {
+        // The default ids are what older files rely on, whatever they are; named ends must be
+        // number parameters.
+        if (*end == "RangeLower" || *end == "RangeUpper")
+            continue;
+        const ParameterDescription* parameter = description.findParameter(*end);
+        if (parameter == nullptr || !parameter->choices.empty() ||
+            parameter->value.type == DataType::String)
+            return Refusal{lines.description, reason::kRangeEndUnknown, {*end}, {}};
+    }
     if (!description.measuredVariable.empty() &&
         description.findMeasuredValue(description.measuredVariable) == nullptr)
         return Refusal{lines.description,

@@ -156,6 +156,9 @@ std::optional<Refusal> readParameter(const XmlNode& element, DeviceDescription* 
         Choice choice;
         choice.raw = integer(attributeOr(child, "raw", "0"));
         choice.id = attributeOr(child, "id", "");
+        if (const std::optional<std::string> factor = child.attribute("factor"))
+            choice.factor = number(*factor);
+        choice.offset = number(attributeOr(child, "offset", "0"));
         if (auto refused = readTexts(child, parameter.id + "/" + choice.id, &choice.text))
             return refused;
         parameter.choices.push_back(std::move(choice));
@@ -201,6 +204,8 @@ std::optional<Refusal> ReadDescription(const XmlNode& root, DeviceDescription* d
                                        SourceLines* lines) {
     description->type = attributeOr(root, "type", "");
     description->measuredVariable = attributeOr(root, "measuredVariable", "");
+    description->rangeLower = attributeOr(root, "rangeLower", description->rangeLower);
+    description->rangeUpper = attributeOr(root, "rangeUpper", description->rangeUpper);
     lines->description = root.line();
     if (auto refused = readTexts(root, description->type, &description->text))
         return refused;

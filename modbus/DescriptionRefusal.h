@@ -63,6 +63,12 @@ inline constexpr const char* kUnitParameterUnknown = "DescriptionUnitParameterUn
 inline constexpr const char* kUnitTwice = "DescriptionUnitTwice";
 // the scale of "%1" is 0
 inline constexpr const char* kScaleZero = "DescriptionScaleZero";
+// the factor of the unit "%2" of "%1" is 0
+inline constexpr const char* kFactorZero = "DescriptionFactorZero";
+// "%1" has factors for some of its units only
+inline constexpr const char* kFactorsPartly = "DescriptionFactorsPartly";
+// the measuring range's end "%1" is no number parameter
+inline constexpr const char* kRangeEndUnknown = "DescriptionRangeEndUnknown";
 // the primary measured value "%1" is none of the measured values
 inline constexpr const char* kMeasuredVariableUnknown = "DescriptionMeasuredVariableUnknown";
 // the bit %2 of "%1" lies outside 0 to 15

@@ -147,6 +147,109 @@ std::vector<std::string> NotKept(const RegisterBlock& block, const std::vector<W
     return ids;
 }
 
+// Whether a failed write certainly changed nothing: the device said no. An acknowledgement (5)
+// only says that the device is still at work on the request.
+bool IsRefusal(const ModbusFailure& failure) {
+    return failure.kind == ModbusFailure::Kind::Exception && failure.exceptionCode != 5;
+}
+
+bool NamesAValue(const ModbusFailure& failure) {
+    return failure.exceptionCode == 2 || failure.exceptionCode == 3;
+}
+
+// The write of a set, block by block: what holds the new values so far, and how a failed block
+// ends.
+class ParameterWrite {
+public:
+    ParameterWrite(ModbusClient& client, const std::vector<Writable>& writables,
+                   const std::vector<std::string>& ids)
+        : client_(client), writables_(writables), ids_(ids) {}
+
+    std::optional<DeviceFailure> block(const RegisterBlock& block) {
+        const std::vector<std::string> blockIds = IdsOf(block, ids_);
+        auto failure = client_.writeRegisters(block.address, BlockRegisters(block, writables_));
+        if (failure && IsRefusal(*failure)) {
+            if (block.values.size() > 1 && NamesAValue(*failure))
+                return valueByValue(block, std::move(*failure));
+            return failed(TransferFailure(std::move(*failure), blockIds), {}, blockIds);
+        }
+        if (failure) {
+            DeviceFailure unsure = TransferFailure(std::move(*failure), blockIds);
+            unsure.outcomeUnknown = true;
+            return readBack(block, std::move(unsure));
+        }
+        Registers readBack;
+        if (auto notSeen = client_.readRegisters(RegisterTable::Holding, block.address, block.count,
+                                                 &readBack)) {
+            // The answer to the write said that the device took it; whether it kept it is not
+            // known.
+            DeviceFailure unseen = TransferFailure(std::move(*notSeen), blockIds);
+            unseen.outcomeUnknown = true;
+            return failed(std::move(unseen), blockIds, {});
+        }
+        const std::vector<std::string> notKept = NotKept(block, writables_, readBack);
+        if (notKept.empty()) {
+            written_.insert(written_.end(), blockIds.begin(), blockIds.end());
+            return std::nullopt;
+        }
+        DeviceFailure failed;
+        failed.kind = DeviceFailure::Kind::NotKept;
+        failed.values = notKept;
+        return split(block, readBack, std::move(failed));
+    }
+
+private:
+    // The block refused as a whole: each value alone finds the one the device refuses.
+    std::optional<DeviceFailure> valueByValue(const RegisterBlock& block, ModbusFailure refusal) {
+        for (const std::size_t index : block.values) {
+            const Writable& writable = writables_[index];
+            auto failure =
+                client_.writeRegisters(writable.parameter->value.address, writable.registers);
+            if (!failure)
+                continue;
+            DeviceFailure named = TransferFailure(std::move(*failure), {writable.parameter->id});
+            named.outcomeUnknown = !IsRefusal(named.transfer);
+            return readBack(block, std::move(named));
+        }
+        // Each alone was taken: the device refused only their combination, and now holds them.
+        return readBack(block, TransferFailure(std::move(refusal), IdsOf(block, ids_)));
+    }
+
+    // Tells per value of `block` what the device holds now.
+    DeviceFailure readBack(const RegisterBlock& block, DeviceFailure failure) {
+        Registers registers;
+        if (client_.readRegisters(RegisterTable::Holding, block.address, block.count, &registers)) {
+            failure.written = written_;
+            failure.unknown = IdsOf(block, ids_);
+            return failure;
+        }
+        return split(block, registers, std::move(failure));
+    }
+
+    DeviceFailure split(const RegisterBlock& block, const Registers& registers,
+                        DeviceFailure failure) {
+        const std::vector<std::string> notHeld = NotKept(block, writables_, registers);
+        std::vector<std::string> held;
+        for (const std::string& id : IdsOf(block, ids_))
+            if (std::find(notHeld.begin(), notHeld.end(), id) == notHeld.end())
+                held.push_back(id);
+        return failed(std::move(failure), held, notHeld);
+    }
+
+    DeviceFailure failed(DeviceFailure failure, const std::vector<std::string>& held,
+                         const std::vector<std::string>& notHeld) {
+        failure.written = written_;
+        failure.written.insert(failure.written.end(), held.begin(), held.end());
+        failure.notWritten = notHeld;
+        return failure;
+    }
+
+    ModbusClient& client_;
+    const std::vector<Writable>& writables_;
+    const std::vector<std::string>& ids_;
+    std::vector<std::string> written_; // blocks written and read back the same
+};
+
 } // namespace
 
 std::optional<DeviceFailure> DeviceClient::readParameters(const DeviceDescription& description,
@@ -168,33 +271,15 @@ std::optional<DeviceFailure> DeviceClient::writeParameters(const DeviceDescripti
         spans.push_back(SpanOf(writable.parameter->value));
         ids.push_back(writable.parameter->id);
     }
-
-    std::vector<std::string> written;
-    const auto failed = [&](DeviceFailure failure) {
-        failure.written = written;
-        return failure;
-    };
-    Registers readBack;
-    for (const RegisterBlock& block : PlanWrites(spans)) {
-        const std::vector<std::string> blockIds = IdsOf(block, ids);
-        if (auto failure = client_.writeRegisters(block.address, BlockRegisters(block, writables)))
-            return failed(TransferFailure(std::move(*failure), blockIds));
-        auto notSeen =
-            client_.readRegisters(RegisterTable::Holding, block.address, block.count, &readBack);
-        std::vector<std::string> notKept;
-        if (!notSeen)
-            notKept = NotKept(block, writables, readBack);
-        // Written: all of the block but what was read back different.
-        for (const std::string& id : blockIds)
-            if (std::find(notKept.begin(), notKept.end(), id) == notKept.end())
-                written.push_back(id);
-        if (notSeen)
-            return failed(TransferFailure(std::move(*notSeen), blockIds));
-        if (!notKept.empty()) {
-            DeviceFailure failure;
-            failure.kind = DeviceFailure::Kind::NotKept;
-            failure.values = std::move(notKept);
-            return failed(std::move(failure));
+    const std::vector<RegisterBlock> blocks = PlanWrites(spans);
+    ParameterWrite write(client_, writables, ids);
+    for (std::size_t next = 0; next < blocks.size(); ++next) {
+        if (auto failure = write.block(blocks[next])) {
+            // What was never sent keeps what it held.
+            for (std::size_t rest = next + 1; rest < blocks.size(); ++rest)
+                for (const std::string& id : IdsOf(blocks[rest], ids))
+                    failure->notWritten.push_back(id);
+            return failure;
         }
     }
     return std::nullopt;

@@ -29,8 +29,15 @@ struct DeviceFailure {
     Kind kind = Kind::Transfer;
     ModbusFailure transfer;
     CodecError codec;
-    std::vector<std::string> values;  // ids of the values concerned
-    std::vector<std::string> written; // a write: the parameters already written before
+    std::vector<std::string> values; // ids of the values concerned
+    // A write: the parameters that hold the new values, those that still hold what they held,
+    // and those of which it is not known (the device did not answer the reading back).
+    std::vector<std::string> written;
+    std::vector<std::string> notWritten;
+    std::vector<std::string> unknown;
+    // A write whose answer was lost or garbled (or only acknowledged): whether the device took
+    // it is not known, so the lists above come from reading the device back.
+    bool outcomeUnknown = false;
 };
 
 // The measured values and the diagnostic conditions that are on.
@@ -50,7 +57,11 @@ public:
     std::optional<DeviceFailure> readParameters(const DeviceDescription& description,
                                                 std::vector<ParameterValue>* set);
     // The writable parameters of `set` (ids the description does not have and read-only ones
-    // are left out), block by block in address order, each block read back and compared.
+    // are left out), block by block in address order, each block read back and compared. A
+    // block the device refuses (exception 2 or 3) is written again value by value, so that the
+    // refusal names the value refused; the values it took stay written. After a write whose
+    // answer was lost the block is read back, and the failure tells per parameter what the
+    // device holds.
     std::optional<DeviceFailure> writeParameters(const DeviceDescription& description,
                                                  const std::vector<ParameterValue>& set);
     // The identity fields, fixed ones as the description gives them.

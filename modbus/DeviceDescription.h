@@ -43,6 +43,11 @@ struct Choice {
     std::int64_t raw = 0;
     std::string id;
     LocalizedText text;
+    // A unit among the choices of a unit parameter: a value in it is value * factor + offset
+    // in the common base of all its choices. Nothing: the unit converts as the program knows
+    // it ("bar", "degC", ...), if it does.
+    std::optional<double> factor;
+    double offset = 0;
 };
 
 // Groups of the parameter form (as ParameterDefinition::Group of the plug-in frame).
@@ -98,7 +103,10 @@ struct IdentityField {
 struct DeviceDescription {
     std::string type; // the device type the project names ("PressureTransmitter")
     LocalizedText text;
-    std::string measuredVariable; // id of the primary measured value
+    std::string measuredVariable; // id of the primary measured value: trend, loop current
+    // The parameters that hold the ends of the measuring range.
+    std::string rangeLower = "RangeLower";
+    std::string rangeUpper = "RangeUpper";
     std::vector<IdentityField> identity;
     std::vector<ParameterDescription> parameters; // in the form's order
     std::vector<MeasuredValueDescription> measuredValues;

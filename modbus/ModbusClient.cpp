@@ -123,6 +123,9 @@ bool ModbusClient::sendAgain(const ModbusFailure& failure, int* retriesLeft, boo
     if (failure.kind == ModbusFailure::Kind::Exception)
         return false;
     disconnect();
+    // A fresh connection carries no more late answers.
+    if (failure.kind == ModbusFailure::Kind::Late)
+        return (*retriesLeft)-- > 0;
     if (failure.kind == ModbusFailure::Kind::ConnectionLost && !*reconnected) {
         *reconnected = true;
         return true;
@@ -134,6 +137,7 @@ template <typename Request>
 std::optional<ModbusFailure> ModbusClient::send(const Request& request) {
     int retriesLeft = settings_.retries;
     bool reconnected = false;
+    bool timedOut = false;
     for (;;) {
         if (auto failure = connect()) {
             // The device went away while the request was under way.
@@ -145,6 +149,10 @@ std::optional<ModbusFailure> ModbusClient::send(const Request& request) {
         if (request(context_.get()) != -1)
             return std::nullopt;
         ModbusFailure failure = FailureOf(errno);
+        // The answer to the attempt that timed out arrived in place of this attempt's.
+        if (timedOut && failure.kind == ModbusFailure::Kind::Malformed)
+            failure.kind = ModbusFailure::Kind::Late;
+        timedOut = timedOut || failure.kind == ModbusFailure::Kind::Timeout;
         if (!sendAgain(failure, &retriesLeft, &reconnected))
             return failure;
     }

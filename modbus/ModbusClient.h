@@ -23,6 +23,7 @@ struct ModbusFailure {
         Exception,      // the device answered with an exception code
         Malformed,      // an answer that does not parse
         ConnectionLost, // the connection closed during the transfer, also after reconnecting
+        Late,           // an answer that came after the response timeout, out of step
     };
     Kind kind = Kind::Timeout;
     int exceptionCode = 0; // Exception: 1 illegal function, 2 illegal address, 3 illegal value,
@@ -46,7 +47,9 @@ struct ClientSettings {
 // request; a request that times out or finds the device busy (exception 6) is sent again up to
 // `retries` times, with the answers still under way flushed first; a connection found closed
 // is opened again once before the request fails. After an answer that does not parse the
-// connection is closed, so that its rest cannot be taken for the next answer.
+// connection is closed, so that its rest cannot be taken for the next answer; such an answer
+// after a timeout of the same request is a late one (`Late`), and the request is sent once more
+// on a fresh connection while retries are left.
 class ModbusClient {
 public:
     explicit ModbusClient(ClientSettings settings);

@@ -24,6 +24,8 @@ DeviceType DescribedDeviceType(const modbus::DeviceDescription& description) {
     DeviceType type;
     type.id = description.type;
     type.measuredVariable = description.measuredVariable;
+    type.rangeLower = description.rangeLower;
+    type.rangeUpper = description.rangeUpper;
     for (const modbus::ParameterDescription& parameter : description.parameters) {
         // A text the device keeps (a tag, a message) is shown as it is, not edited in the form.
         if (parameter.value.type == modbus::DataType::String)
@@ -45,6 +47,10 @@ DeviceType DescribedDeviceType(const modbus::DeviceDescription& description) {
             type.unitParameter = parameter.unitParameter;
         type.parameters.push_back(std::move(definition));
     }
+    if (const modbus::ParameterDescription* unit = description.findParameter(type.unitParameter))
+        for (const modbus::Choice& choice : unit->choices)
+            if (choice.factor)
+                type.unitScales.push_back({choice.id, *choice.factor, choice.offset});
     return type;
 }
 

@@ -8,8 +8,8 @@ namespace calden::pluginframe {
 
 // The device type a device description gives: its parameters as the form and the checks know
 // them (groups, ranges, choices, defaults, units, read-only ones; text parameters are left to be
-// shown as they are), the unit parameter that the measuring range follows and the measured
-// variable.
+// shown as they are), the unit parameter that the measuring range follows with the factors of
+// its units, the parameters of the range's ends and the measured variable.
 DeviceType DescribedDeviceType(const modbus::DeviceDescription& description);
 
 // Makes the description's texts (the type's name, its parameters', choices' and measured

@@ -188,9 +188,18 @@ std::optional<std::vector<DeviceParameter>> DeviceDtm::readDeviceParameters() {
     // A device on the network is read while the event loop runs: the project may close
     // meanwhile and take this DTM with it.
     const std::weak_ptr<DeviceDtm*> alive = self_;
+    // The user's input goes on meanwhile: the read counts as a transfer, so that the form stays
+    // read-only and no other transfer starts before it ends.
+    transferRunning_ = true;
+    transfer_ = Transfer::Upload;
+    observer_.dtmProgress(*this, 0);
     std::optional<std::vector<DeviceParameter>> held = link_->readParametersNow(&reason);
     if (alive.expired())
         return std::nullopt;
+    if (transferRunning_) { // else a disconnection ended it
+        transferRunning_ = false;
+        observer_.dtmProgress(*this, -1);
+    }
     if (held)
         held = inProjectSpelling(std::move(*held));
     if (!held) {
@@ -282,17 +291,7 @@ void DeviceDtm::downloaded(DeviceLink::Outcome outcome) {
     if (!outcome.done) {
         completed.stored = false;
         completed.refusal = texts_.message(outcome.reason);
-        if (outcome.written.empty()) {
-            observer_.dtmNotice(*this,
-                                texts_.message("DownloadRefused", {tag(), completed.refusal}));
-        } else {
-            // A write that broke off: the device holds part of the set.
-            std::string names;
-            for (const std::string& name : outcome.written)
-                names += (names.empty() ? "" : ", ") + texts_.name(name);
-            observer_.dtmNotice(
-                *this, texts_.message("DownloadBrokenOff", {tag(), completed.refusal, names}));
-        }
+        observer_.dtmNotice(*this, writeFailed(outcome, completed.refusal));
     } else {
         if (outcome.held)
             asLeft_ = std::move(outcome.held);
@@ -304,6 +303,33 @@ void DeviceDtm::downloaded(DeviceLink::Outcome outcome) {
     }
     completed_ = completed;
     observer_.dtmProgress(*this, -1);
+}
+
+std::string DeviceDtm::writeFailed(const DeviceLink::Outcome& outcome,
+                                   const std::string& reason) const {
+    const auto names = [&](const std::vector<std::string>& ids) {
+        std::string joined;
+        for (const std::string& id : ids)
+            joined += (joined.empty() ? "" : ", ") + texts_.name(id);
+        return joined;
+    };
+    // A refusal changed nothing but what the lists name; a lost answer leaves it to them.
+    std::string text = texts_.message(outcome.uncertain ? "DownloadUncertain" : "DownloadRefused",
+                                      {tag(), reason});
+    // A refusal before anything was written leaves the device as it was: nothing to list.
+    if (!outcome.uncertain && outcome.written.empty())
+        return text;
+    std::string held;
+    if (!outcome.written.empty())
+        held += " " + texts_.message("WriteHoldsNew", {names(outcome.written)});
+    if (!outcome.notWritten.empty())
+        held += " " + texts_.message("WriteHoldsOld", {names(outcome.notWritten)});
+    if (!outcome.unknown.empty())
+        held += " " + texts_.message("WriteNotKnown", {names(outcome.unknown)});
+    // The sentences that follow need the first one ended.
+    if (!held.empty() && !text.empty() && text.back() != '.')
+        text += '.';
+    return text + held;
 }
 
 std::optional<DeviceDtm::Reading> DeviceDtm::reading() const {

@@ -150,6 +150,9 @@ private:
     void transferProgress(int percent);
     void uploaded(DeviceLink::ReadOutcome read);
     void downloaded(DeviceLink::Outcome outcome);
+    // The notice of a write that failed: why, and what the device holds of the set where a part
+    // may have been written.
+    std::string writeFailed(const DeviceLink::Outcome& outcome, const std::string& reason) const;
     void enter(std::string_view state);
     // A callback that runs `task` unless this DTM is gone or `attempt` is no longer current.
     template <typename Argument>

@@ -22,13 +22,18 @@ public:
 
     // How a piece of work on the device ended. `reason` says why it was not done; `note` is
     // something to tell after it was (a store that could not be written); `written` are the
-    // parameters a write that broke off had already stored in the device; `held` is the
-    // device's whole set after a change that was done.
+    // parameters a write that broke off had already stored in the device, `notWritten` those
+    // that still hold what they held, `unknown` those of which nobody knows; `uncertain` says
+    // that the write's answer was lost and the lists come from reading the device back; `held`
+    // is the device's whole set after a change that was done.
     struct Outcome {
         bool done = false;
         DtmMessage reason;
         std::optional<DtmMessage> note;
         std::vector<std::string> written;
+        std::vector<std::string> notWritten;
+        std::vector<std::string> unknown;
+        bool uncertain = false;
         std::optional<std::vector<DeviceParameter>> held;
     };
     struct ReadOutcome {

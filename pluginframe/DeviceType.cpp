@@ -17,6 +17,26 @@ const ParameterDefinition* DeviceType::find(std::string_view name) const {
     return found == parameters.end() ? nullptr : &*found;
 }
 
+std::optional<double> DeviceType::convert(double value, std::string_view from,
+                                          std::string_view to) const {
+    const auto scaleOf = [&](std::string_view unit) -> const UnitScale* {
+        const auto found = std::find_if(unitScales.begin(), unitScales.end(),
+                                        [&](const UnitScale& scale) { return scale.id == unit; });
+        return found == unitScales.end() ? nullptr : &*found;
+    };
+    const UnitScale* source = scaleOf(from);
+    const UnitScale* target = scaleOf(to);
+    if (source == nullptr && target == nullptr)
+        return ConvertUnit(value, from, to);
+    if (source == nullptr || target == nullptr || target->factor == 0)
+        return std::nullopt;
+    if (source == target)
+        return value;
+    const double converted =
+        (value * source->factor + source->offset - target->offset) / target->factor;
+    return std::isfinite(converted) ? std::optional<double>(converted) : std::nullopt;
+}
+
 bool ParseParameterNumber(std::string_view text, double* value) {
     double parsed = 0;
     if (text.empty())
@@ -52,7 +72,7 @@ ParameterLimits LimitsIn(const ParameterDefinition& definition, const DeviceType
     // Rounded as a converted value is written, so that the limit the user is told is taken.
     const auto convert = [&](double value) {
         const std::optional<double> converted =
-            ConvertUnit(value, unitDefinition->choices.front(), unit);
+            type.convert(value, unitDefinition->choices.front(), unit);
         double rounded = value;
         if (converted)
             ParseParameterNumber(FormatConvertedValue(*converted), &rounded);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,22 @@ struct DeviceType {
     std::vector<ParameterDefinition> parameters;
     std::string unitParameter;
     std::string measuredVariable;
+    // The parameters that hold the measuring range's ends.
+    std::string rangeLower = "RangeLower";
+    std::string rangeUpper = "RangeUpper";
+    // Units the type declares itself (a device description's): a value in `id` is
+    // value * factor + offset in their common base. Units not declared convert as the program
+    // knows them (EngineeringUnits).
+    struct UnitScale {
+        std::string id;
+        double factor = 1;
+        double offset = 0;
+    };
+    std::vector<UnitScale> unitScales;
 
     const ParameterDefinition* find(std::string_view name) const;
+    // `value` in unit `from` converted to unit `to`; nothing when they do not convert.
+    std::optional<double> convert(double value, std::string_view from, std::string_view to) const;
     // Whether anything is known of the type's parameters.
     bool known() const { return !parameters.empty(); }
 };

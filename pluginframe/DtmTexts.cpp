@@ -297,9 +297,6 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"ConnectionFailed", "%1: no connection to the device at %2: %3"},
     NamedText{"ReadFailed", "%1: the device's parameters could not be read: %2"},
     NamedText{"UploadFailed", "%1: nothing was loaded, the project keeps its parameters: %2"},
-    NamedText{"DownloadBrokenOff",
-              "%1: the parameters were not all stored: %2. The device already holds the new values "
-              "of: %3. Store again once the device answers."},
     NamedText{"DescriptionRefused", "%1: the device description %2 was refused (line %3): %4"},
     NamedText{"DescriptionNotRead", "%1: the device description %2 could not be read: %4"},
     NamedText{"DescriptionUnusable", "its device description could not be used (the message shown "
@@ -328,6 +325,20 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"ModbusNotKept", "the device did not keep the value written to %1"},
     NamedText{"ServiceNotOffered", "the device's description offers no such function"},
     NamedText{"ModbusAddress", "%1, unit %2 (Modbus TCP)"},
+    // Modbus answers and writes whose outcome is not certain.
+    NamedText{"ModbusAcknowledge",
+              "the device took the request but has not finished it yet (Modbus exception 5)"},
+    NamedText{"ModbusGatewayPath", "the gateway has no path to the device (Modbus exception 10)"},
+    NamedText{"ModbusGatewayTarget",
+              "no device answered behind the gateway at this unit id (Modbus exception 11)"},
+    NamedText{"ModbusLate", "the device's answer came too late"},
+    NamedText{"DownloadUncertain",
+              "%1: it is not certain that the device took the parameters: %2."},
+    NamedText{"WriteHoldsNew", "It holds the new values of: %1."},
+    NamedText{"WriteHoldsOld", "It still holds the previous values of: %1."},
+    NamedText{
+        "WriteNotKnown",
+        "What it holds of %1 is not known, as it does not answer. Store again once it answers."},
     NamedText{"DescriptionTooLarge", "the file is larger than a device description can be (%1 MB)"},
     NamedText{"DescriptionDocumentType",
               "it declares a document type or entities, which a device description may not use"},
@@ -362,6 +373,11 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"DescriptionScaleZero", "the scale of \"%1\" is 0"},
     NamedText{"DescriptionMeasuredVariableUnknown",
               "the primary measured value \"%1\" is none of the measured values"},
+    // Units and measuring range of a device description.
+    NamedText{"DescriptionFactorZero", "the factor of the unit \"%2\" of \"%1\" is 0"},
+    NamedText{"DescriptionFactorsPartly", "\"%1\" has factors for some of its units only"},
+    NamedText{"DescriptionRangeEndUnknown",
+              "the measuring range's end \"%1\" is no number parameter"},
     NamedText{"DescriptionBitOutOfRange", "the bit %2 of \"%1\" lies outside 0 to 15"},
     NamedText{"DescriptionBitShared",
               "the conditions \"%1\" and \"%2\" share bit %3 of input register %4"},

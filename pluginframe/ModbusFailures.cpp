@@ -16,8 +16,14 @@ std::string_view exceptionId(int code) {
         return "ModbusIllegalValue";
     case 4:
         return "ModbusDeviceFailure";
+    case 5:
+        return "ModbusAcknowledge";
     case 6:
         return "ModbusBusy";
+    case 10:
+        return "ModbusGatewayPath";
+    case 11:
+        return "ModbusGatewayTarget";
     default:
         return "ModbusException";
     }
@@ -42,12 +48,15 @@ DtmMessage FailureMessage(const modbus::ModbusFailure& failure, const std::strin
         return DtmMessage("ModbusMalformed", {}, failure.detail);
     case Kind::ConnectionLost:
         return DtmMessage("ModbusConnectionLost", {}, failure.detail);
+    case Kind::Late:
+        return DtmMessage("ModbusLate");
     }
     return DtmMessage("ModbusMalformed", {}, failure.detail);
 }
 
 DtmMessage FailureMessage(const modbus::DeviceFailure& failure, const std::string& address) {
     using Kind = modbus::DeviceFailure::Kind;
+    // A refusal names the value refused: a block's is found value by value before it is told.
     const std::string first = failure.values.empty() ? std::string() : failure.values.front();
     switch (failure.kind) {
     case Kind::Transfer: {

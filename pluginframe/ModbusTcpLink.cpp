@@ -200,8 +200,9 @@ std::optional<Result> ModbusTcpLink::runAndWait(std::function<Result(Worker&)> j
     QEventLoop* const outer = waiting_;
     waiting_ = &loop;
     const int generation = generation_;
-    // What the user does waits; timers and the window's painting go on.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The user's input goes on: the caller keeps the project from changing meanwhile (the DTM
+    // counts the read as a transfer).
+    loop.exec();
     if (!*alive)
         return std::nullopt;
     waiting_ = outer;
@@ -369,6 +370,9 @@ void ModbusTcpLink::writeParameters(std::vector<DeviceParameter> set, Progress p
             if (written.failure) {
                 outcome.reason = FailureMessage(*written.failure, where);
                 outcome.written = written.failure->written;
+                outcome.notWritten = written.failure->notWritten;
+                outcome.unknown = written.failure->unknown;
+                outcome.uncertain = written.failure->outcomeUnknown;
             } else {
                 outcome.done = true;
                 outcome.held = parametersOf(written.held);
@@ -427,8 +431,8 @@ std::optional<DeviceLink::Reading> ModbusTcpLink::reading() const {
         const DeviceParameter* unit = FindParameter(held_, primary->unitParameter);
         reading.unit = unit == nullptr ? std::string() : unit->value;
     }
-    reading.rangeLower = numberOf(held_, "RangeLower", 0);
-    reading.rangeUpper = numberOf(held_, "RangeUpper", 1);
+    reading.rangeLower = numberOf(held_, description_->rangeLower, 0);
+    reading.rangeUpper = numberOf(held_, description_->rangeUpper, 1);
     // The loop current where the device reports one, else as the range gives it.
     const double span = reading.rangeUpper - reading.rangeLower;
     reading.outputCurrent =

@@ -72,7 +72,7 @@ private:
     // link went or the connection changed meanwhile.
     template <typename Result>
     void run(std::function<Result(Worker&)> job, std::function<void(Result)> deliver);
-    // Runs `job` and waits for its result, the window staying responsive (user input waits);
+    // Runs `job` and waits for its result in a local event loop that takes the user's input;
     // nothing when the link went or the connection changed meanwhile.
     template <typename Result>
     std::optional<Result> runAndWait(std::function<Result(Worker&)> job);

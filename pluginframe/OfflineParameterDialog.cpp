@@ -24,12 +24,10 @@ namespace {
 
 const char* const kInvalidProperty = "invalid";
 
-constexpr std::string_view kRangeLower = "RangeLower";
-constexpr std::string_view kRangeUpper = "RangeUpper";
-
-// The ends of the measuring range are given in the unit the unit parameter holds.
-bool inMeasuringUnit(std::string_view name) {
-    return name == kRangeLower || name == kRangeUpper;
+// The ends of the measuring range (the type names their parameters) are given in the unit the
+// unit parameter holds.
+bool isRangeEnd(const DeviceType& type, std::string_view name) {
+    return name == type.rangeLower || name == type.rangeUpper;
 }
 
 // Number fields hold about ten characters: wide enough for any value of a range, narrow
@@ -239,9 +237,9 @@ OfflineParameterDialog::Row* OfflineParameterDialog::findRow(std::string_view na
 }
 
 const OfflineParameterDialog::Row* OfflineParameterDialog::otherRangeEnd(const Row& row) const {
-    if (row.definition == nullptr || !inMeasuringUnit(row.name))
+    if (row.definition == nullptr || !isRangeEnd(type_, row.name))
         return nullptr;
-    const Row* other = findRow(row.name == kRangeLower ? kRangeUpper : kRangeLower);
+    const Row* other = findRow(row.name == type_.rangeLower ? type_.rangeUpper : type_.rangeLower);
     return other != nullptr && other->line != nullptr && other->definition != nullptr ? other
                                                                                       : nullptr;
 }
@@ -365,7 +363,7 @@ QString OfflineParameterDialog::invalidReason(const Row& row, const std::string&
     if (!IsValidParameterValue(*other->definition, otherValue, type_, unit) ||
         !ParseParameterNumber(value, &own) || !ParseParameterNumber(otherValue, &theirs))
         return {};
-    const bool ordered = row.name == kRangeLower ? own < theirs : theirs < own;
+    const bool ordered = row.name == type_.rangeLower ? own < theirs : theirs < own;
     return ordered ? QString() : ToQString(texts_.message("RangeOrder"));
 }
 
@@ -387,7 +385,7 @@ void OfflineParameterDialog::setMark(Row& row, const QString& reason) {
 
 void OfflineParameterDialog::remarkRange() {
     for (Row& row : rows_) {
-        if (row.line == nullptr || row.definition == nullptr || !inMeasuringUnit(row.name))
+        if (row.line == nullptr || row.definition == nullptr || !isRangeEnd(type_, row.name))
             continue;
         // An empty field that was never typed into is missing, not wrong.
         const std::string shown = shownValue(row);
@@ -521,7 +519,7 @@ bool OfflineParameterDialog::convertRange(const std::string& from, const std::st
         bool typed; // shows an entry of the user's not yet taken (an invalid one, say)
     };
     std::vector<End> ends;
-    for (const std::string_view name : {kRangeLower, kRangeUpper}) {
+    for (const std::string_view name : {type_.rangeLower, type_.rangeUpper}) {
         Row* row = findRow(name);
         if (row == nullptr || row->line == nullptr || row->definition == nullptr ||
             row->value.empty())
@@ -532,7 +530,7 @@ bool OfflineParameterDialog::convertRange(const std::string& from, const std::st
         if (origin.unit != to) {
             double number = 0;
             const std::optional<double> value = ParseParameterNumber(origin.value, &number)
-                                                    ? ConvertUnit(number, origin.unit, to)
+                                                    ? type_.convert(number, origin.unit, to)
                                                     : std::nullopt;
             if (!value)
                 continue;

@@ -1,7 +1,8 @@
 // The device description loader: the input is a description file. A description that loads
 // holds what the loader promises, checked here on its own terms: every value's registers lie
 // within the address space and no two overlap in one table, numbers have a range that holds
-// their default, choices and ids are unique, every reference names what it should, bits lie in
+// their default, choices and ids are unique, units convert by factors that are not 0 (all of a
+// parameter's or none), every reference names what it should (the range's ends too), bits lie in
 // their register, every text has English. A description that is refused gives a reason and
 // leaves the caller's description as it was.
 
@@ -72,6 +73,11 @@ void checkParameter(const DeviceDescription& description, const ParameterDescrip
         checkText(choice.text, id + "/" + choice.id);
         FUZZ_REQUIRE(ids.insert(choice.id).second && raws.insert(choice.raw).second,
                      id + " has two choices of one id or raw value");
+        FUZZ_REQUIRE(choice.factor.has_value() == parameter.choices.front().factor.has_value(),
+                     id + " has factors for some of its units only");
+        FUZZ_REQUIRE(!choice.factor || (*choice.factor != 0 && std::isfinite(*choice.factor) &&
+                                        std::isfinite(choice.offset)),
+                     id + "/" + choice.id + " has a factor of 0 or one that is not finite");
     }
     if (parameter.defaultValue.empty())
         return;
@@ -116,6 +122,13 @@ void checkLoaded(const DeviceDescription& description) {
         FUZZ_REQUIRE(measured.unitParameter.empty() ||
                          namesEnumeration(description, measured.unitParameter),
                      measured.id + " takes its unit from no enumeration");
+    }
+    for (const std::string* end : {&description.rangeLower, &description.rangeUpper}) {
+        const ParameterDescription* parameter = description.findParameter(*end);
+        FUZZ_REQUIRE(*end == "RangeLower" || *end == "RangeUpper" ||
+                         (parameter != nullptr && parameter->choices.empty() &&
+                          parameter->value.type != DataType::String),
+                     "the range end " + fuzz::Printable(*end) + " is no number parameter");
     }
     FUZZ_REQUIRE(description.measuredVariable.empty() ||
                      description.findMeasuredValue(description.measuredVariable) != nullptr,

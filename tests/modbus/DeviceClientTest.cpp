@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FakeModbusServer.h"
 #include "support/LoopbackDevice.h"
 
 namespace calden::modbus {
@@ -60,19 +61,22 @@ TEST_F(DeviceClientTest, WritesEveryDataTypeAndWordOrderAndReadsItBackExactly) {
               (std::vector<std::uint16_t>{0x1234, 0x5678, 0xEDFA, 0xFFF0}));
 }
 
-TEST_F(DeviceClientTest, ARefusedValueWritesNothingOfItsBlock) {
+TEST_F(DeviceClientTest, ARefusedBlockNamesTheValueTheDeviceRefused) {
     const DeviceDescription& description = device.simulator.description();
-    const std::vector<std::uint16_t> before = device.simulator.holding(0, 26);
-    // Gain is fine, Damping beyond its 60 s: the device refuses the whole block.
+    const std::vector<std::uint16_t> damping = device.simulator.holding(8, 2);
+    // Gain is fine, Damping beyond its 60 s: the device refuses the block, then Damping alone.
     const auto failure =
         deviceClient.writeParameters(description, {{"Gain", "3"}, {"Damping", "61"}});
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, DeviceFailure::Kind::Transfer);
     EXPECT_EQ(failure->transfer.kind, Kind::Exception);
     EXPECT_EQ(failure->transfer.exceptionCode, 3);
-    EXPECT_EQ(failure->values, (std::vector<std::string>{"Gain", "Damping"}));
-    EXPECT_TRUE(failure->written.empty());
-    EXPECT_EQ(device.simulator.holding(0, 26), before);
+    EXPECT_FALSE(failure->outcomeUnknown);
+    EXPECT_EQ(failure->values, (std::vector<std::string>{"Damping"}));
+    EXPECT_EQ(failure->written, (std::vector<std::string>{"Gain"}));
+    EXPECT_EQ(failure->notWritten, (std::vector<std::string>{"Damping"}));
+    EXPECT_EQ(device.simulator.holding(6, 2), (std::vector<std::uint16_t>{0x4040, 0})); // 3.0f
+    EXPECT_EQ(device.simulator.holding(8, 2), damping);
 }
 
 TEST_F(DeviceClientTest, ExceptionsOfTheDeviceGiveTheirCodeAndChangeNothing) {
@@ -143,20 +147,132 @@ TEST(DeviceClientTimeTest, ASilentOrSlowDeviceTimesOutAfterItsRetries) {
     }
 }
 
-TEST_F(DeviceClientTest, AConnectionDroppedDuringAWriteTellsWhatWasWritten) {
-    // The first block is written and read back; the second block's write is dropped, again
-    // after reconnecting.
-    device.server.setFault(devicesim::Fault::Drop, 2);
+const std::vector<std::string> kFirstBlock = {"Mode", "Offset",  "Counter", "Limit",
+                                              "Gain", "Damping", "Tag"};
+const std::vector<std::string> kSecondBlock = {"RangeLower", "RangeUpper", "Unit"};
+
+TEST(DeviceClientDropTest, AConnectionDroppedDuringAWriteTellsWhatTheDeviceHolds) {
+    const struct {
+        const char* name;
+        int answered; // requests answered before the connection drops for good
+        std::vector<std::string> unknown;
+        std::vector<std::string> notWritten;
+    } cases[] = {
+        // The second block's write is dropped, again after reconnecting, and so is the
+        // reading back (twice).
+        {"the write of the second block", 2, kSecondBlock, {}},
+        // The first block's write is answered, its reading back dropped: the answer said it
+        // was taken; the second block was never sent.
+        {"the reading back of the first block", 1, {}, kSecondBlock},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackDevice device;
+        ModbusClient client(device.clientSettings());
+        device.server.setFault(devicesim::Fault::Drop, c.answered);
+        const std::vector<std::uint16_t> secondBlock = device.simulator.holding(20, 6);
+        const auto failure =
+            DeviceClient(client).writeParameters(device.simulator.description(), kChangedSet);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind, DeviceFailure::Kind::Transfer);
+        EXPECT_EQ(failure->transfer.kind, Kind::ConnectionLost);
+        EXPECT_TRUE(failure->outcomeUnknown);
+        EXPECT_EQ(failure->written, kFirstBlock);
+        EXPECT_EQ(failure->unknown, c.unknown);
+        EXPECT_EQ(failure->notWritten, c.notWritten);
+        EXPECT_EQ(device.simulator.holding(20, 6), secondBlock);
+    }
+}
+
+TEST(DeviceClientLostAnswerTest, AWriteWhoseAnswerIsLostIsReadBackValueByValue) {
+    LoopbackDevice device;
+    ClientSettings settings = device.clientSettings();
+    settings.responseTimeout = std::chrono::milliseconds(100);
+    settings.retries = 0;
+    ModbusClient client(settings);
+    // The device takes the first block, but its answer is lost; it answers the reading back.
+    device.server.setFault(devicesim::Fault::Lost, 0, 1);
     const std::vector<std::uint16_t> secondBlock = device.simulator.holding(20, 6);
-    const auto failure = deviceClient.writeParameters(device.simulator.description(), kChangedSet);
+    const auto failure =
+        DeviceClient(client).writeParameters(device.simulator.description(), kChangedSet);
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, DeviceFailure::Kind::Transfer);
-    EXPECT_EQ(failure->transfer.kind, Kind::ConnectionLost);
-    EXPECT_EQ(failure->written, (std::vector<std::string>{"Mode", "Offset", "Counter", "Limit",
-                                                          "Gain", "Damping", "Tag"}));
-    EXPECT_EQ(failure->values, (std::vector<std::string>{"RangeLower", "RangeUpper", "Unit"}));
+    EXPECT_EQ(failure->transfer.kind, Kind::Timeout);
+    EXPECT_TRUE(failure->outcomeUnknown);
+    EXPECT_EQ(failure->written, kFirstBlock);
+    EXPECT_EQ(failure->notWritten, kSecondBlock);
+    EXPECT_TRUE(failure->unknown.empty());
     EXPECT_EQ(device.simulator.holding(20, 6), secondBlock);
-    EXPECT_EQ(client.requestsSent(), 4);
+}
+
+TEST(DeviceClientLostAnswerTest, AWriteWhoseAnswerIsGarbledIsReadBack) {
+    using test::Bytes;
+    const struct {
+        const char* name;
+        std::size_t byte; // of the answer to a write, changed
+    } cases[] = {{"another transaction id", 1}, {"a wrong count in the echo", 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A device with registers of its own: it reads as it should, takes writes, and garbles
+        // its answer to them.
+        std::vector<std::uint16_t> registers(64, 0);
+        test::FakeServer server([&](const Bytes& request) -> Bytes {
+            const int function = request[7];
+            const auto address = static_cast<std::size_t>(request[8] << 8 | request[9]);
+            const auto count = static_cast<std::size_t>(request[10] << 8 | request[11]);
+            if (address + count > registers.size())
+                return test::Answer(request, 3, {static_cast<std::uint8_t>(function | 0x80), 2});
+            if (function == 3) {
+                Bytes pdu = {3, static_cast<std::uint8_t>(2 * count)};
+                for (std::size_t i = 0; i < count; ++i) {
+                    pdu.push_back(static_cast<std::uint8_t>(registers[address + i] >> 8));
+                    pdu.push_back(static_cast<std::uint8_t>(registers[address + i] & 0xFF));
+                }
+                return test::Answer(request, static_cast<int>(1 + pdu.size()), pdu);
+            }
+            for (std::size_t i = 0; i < count; ++i)
+                registers[address + i] =
+                    static_cast<std::uint16_t>(request[13 + 2 * i] << 8 | request[14 + 2 * i]);
+            Bytes echo =
+                test::Answer(request, 6, {16, request[8], request[9], request[10], request[11]});
+            echo[c.byte] ^= 0xFF;
+            return echo;
+        });
+        ClientSettings settings;
+        settings.port = server.port();
+        settings.responseTimeout = std::chrono::milliseconds(5000);
+        ModbusClient client(settings);
+        const auto failure =
+            DeviceClient(client).writeParameters(devicesim::GenericDevice(), kChangedSet);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->transfer.kind, Kind::Malformed) << failure->transfer.detail;
+        EXPECT_TRUE(failure->outcomeUnknown);
+        EXPECT_EQ(failure->written, kFirstBlock);
+        EXPECT_EQ(failure->notWritten, kSecondBlock);
+    }
+}
+
+TEST(DeviceClientLostAnswerTest, AnAnswerThatComesAfterTheTimeoutIsLate) {
+    // Each answer carries the transaction id of the request before: the first comes too late
+    // for its request, in time for the next one.
+    std::optional<test::Bytes> previous;
+    test::FakeServer server([&](const test::Bytes& request) {
+        test::Bytes answer;
+        if (previous)
+            answer = test::Answer(*previous, 5, {3, 2, 0, 1});
+        previous = request;
+        return answer;
+    });
+    ClientSettings settings;
+    settings.port = server.port();
+    settings.responseTimeout = std::chrono::milliseconds(100);
+    settings.retries = 1;
+    settings.retryPause = std::chrono::milliseconds(0);
+    ModbusClient client(settings);
+    std::vector<std::uint16_t> registers;
+    const auto failure = client.readRegisters(RegisterTable::Holding, 0, 1, &registers);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, Kind::Late) << failure->detail;
+    EXPECT_EQ(client.requestsSent(), 2);
 }
 
 TEST_F(DeviceClientTest, AfterALostConnectionTheNextRequestConnectsAgain) {

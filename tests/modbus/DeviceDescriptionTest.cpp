@@ -215,6 +215,43 @@ DescriptionError refusalOf(const test::TemporaryDirectory& directory, const std:
     return error;
 }
 
+TEST(DeviceDescriptionTest, UnitsWithFactorsAndTheRangeEndsAreRead) {
+    const test::TemporaryDirectory directory;
+    const std::string file = directory.write(
+        "level.xml",
+        R"(<DeviceDescription xmlns="urn:calden:device-description:1" formatVersion="1"
+               type="Level" rangeLower="Empty" rangeUpper="Full">
+  <Text lang="en">Level</Text>
+  <Identity><Fixed id="Manufacturer" value="Acme"/></Identity>
+  <Parameters>
+    <Parameter id="Unit" address="0" type="uint16" default="m">
+      <Text lang="en">Unit</Text>
+      <Choice raw="0" id="m" factor="1"><Text lang="en">m</Text></Choice>
+      <Choice raw="1" id="ft" factor="0.3048"><Text lang="en">ft</Text></Choice>
+      <Choice raw="2" id="degF" factor="0.5555555556" offset="255.3722222"><Text lang="en">F</Text></Choice>
+    </Parameter>
+    <Parameter id="Empty" address="1" type="int16" unitParameter="Unit"><Text lang="en">E</Text></Parameter>
+    <Parameter id="Full" address="2" type="int16" unitParameter="Unit"><Text lang="en">F</Text></Parameter>
+  </Parameters>
+</DeviceDescription>)");
+    DeviceDescription description;
+    DescriptionError error;
+    ASSERT_TRUE(LoadDeviceDescription(file, &description, &error)) << error.reasonId;
+    EXPECT_EQ(description.rangeLower, "Empty");
+    EXPECT_EQ(description.rangeUpper, "Full");
+    const std::vector<Choice>& units = description.parameters.front().choices;
+    ASSERT_EQ(units.size(), 3U);
+    EXPECT_EQ(units[1].factor, 0.3048);
+    EXPECT_EQ(units[1].offset, 0);
+    EXPECT_EQ(units[2].offset, 255.3722222);
+
+    // Without the declarations: the ends keep their usual ids, units have no factors.
+    const std::string plain = directory.write("plain.xml", compose({}));
+    ASSERT_TRUE(LoadDeviceDescription(plain, &description, &error)) << error.reasonId;
+    EXPECT_EQ(description.rangeLower, "RangeLower");
+    EXPECT_EQ(description.rangeUpper, "RangeUpper");
+}
+
 TEST(DeviceDescriptionTest, ContradictionsAreRefusedWithTheirReasonAndLine) {
     struct Case {
         std::string name;
@@ -324,6 +361,34 @@ TEST(DeviceDescriptionTest, ContradictionsAreRefusedWithTheirReasonAndLine) {
          compose({.parameters = number("B", R"(address="0" type="int16" scale="0.000")")}),
          reason::kScaleZero,
          {"B"}},
+        {"a unit's factor of 0",
+         compose(
+             {.parameters = enumeration(
+                  R"(address="0" type="uint16")",
+                  R"(<Choice raw="0" id="m" factor="1"><Text lang="en">m</Text></Choice>)"
+                  "\n"
+                  R"(<Choice raw="1" id="cm" factor="0.0"><!--refused--><Text lang="en">cm</Text></Choice>)")}),
+         reason::kFactorZero,
+         {"E", "cm"}},
+        {"factors for some units only",
+         compose({.parameters = enumeration(
+                      R"(address="0" type="uint16")",
+                      R"(<Choice raw="0" id="m" factor="1"><Text lang="en">m</Text></Choice>)"
+                      "\n" +
+                          choice("1", "ft", true))}),
+         reason::kFactorsPartly,
+         {"E"}},
+        {"a range end that is not there",
+         compose({.rootAttributes = R"( rangeLower="P" rangeUpper="Full")"}),
+         reason::kRangeEndUnknown,
+         {"Full"},
+         2},
+        {"a range end that is a choice",
+         compose({.rootAttributes = R"( rangeUpper="E")",
+                  .parameters = enumeration(R"(address="0" type="uint16")", choice("0", "a"))}),
+         reason::kRangeEndUnknown,
+         {"E"},
+         2},
         {"a primary measured value that is not there",
          compose({.rootAttributes = R"( measuredVariable="Pressure")"}),
          reason::kMeasuredVariableUnknown,

@@ -7,6 +7,7 @@
 
 #include "devicesim/GenericDevice.h"
 #include "devicesim/SimulatorCommands.h"
+#include "modbus/DeviceDescription.h"
 #include "modbus/RegisterCodec.h"
 
 namespace calden::devicesim {
@@ -34,6 +35,44 @@ TEST(DeviceSimulatorTest, MeasuredValuesMoveSmoothlyInsideTheMeasuringRange) {
         previous = value;
     }
     EXPECT_TRUE(moved);
+}
+
+// The shipped pressure transmitter's value `id` at `seconds`.
+double Measured(DeviceSimulator& simulator, const std::string& id, double seconds) {
+    simulator.update(seconds);
+    const modbus::MeasuredValueDescription& value = *simulator.description().findMeasuredValue(id);
+    std::vector<std::uint16_t> registers;
+    EXPECT_EQ(simulator.read(modbus::RegisterTable::Input, value.value.address,
+                             value.value.registerCount(), &registers),
+              0);
+    return std::stod(modbus::DecodeValue(value.value, {}, registers, nullptr).value_or("nan"));
+}
+
+int Write(DeviceSimulator& simulator, const std::string& id, const std::string& text) {
+    const modbus::ParameterDescription& parameter = *simulator.description().findParameter(id);
+    const auto registers = modbus::EncodeValue(parameter.value, parameter.choices, text, nullptr);
+    return registers ? simulator.write(parameter.value.address, *registers) : -1;
+}
+
+TEST(DeviceSimulatorTest, TheProcessKeepsToItselfWhenTheRangeChangesAndFollowsTheUnit) {
+    modbus::DeviceDescription description;
+    modbus::DescriptionError error;
+    ASSERT_TRUE(modbus::LoadDeviceDescription(
+        CALDEN_SOURCE_DIR "/demo/descriptions/pressure-transmitter.xml", &description, &error));
+    DeviceSimulator simulator(description);
+    const double pressure = Measured(simulator, "Pressure", 10);
+    const double current = Measured(simulator, "OutputCurrent", 10);
+
+    // A range half as wide: the same pressure, a loop current that rises with it.
+    ASSERT_EQ(Write(simulator, "RangeUpper", "8"), 0);
+    EXPECT_EQ(Measured(simulator, "Pressure", 10), pressure);
+    EXPECT_GT(Measured(simulator, "OutputCurrent", 10), current);
+
+    // In millibar the same pressure reads a thousand times larger; the range's limits follow.
+    ASSERT_EQ(Write(simulator, "PressureUnit", "mbar"), 0);
+    EXPECT_NEAR(Measured(simulator, "Pressure", 10), 1000 * pressure, 1e-3 * pressure);
+    EXPECT_EQ(Write(simulator, "RangeUpper", "5000"), 0);
+    EXPECT_EQ(Write(simulator, "RangeUpper", "500000"), 3);
 }
 
 TEST(DeviceSimulatorTest, OptionsAndCommandsAreReadOrRefusedWithAReason) {

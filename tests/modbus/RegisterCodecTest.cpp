@@ -19,7 +19,8 @@ RegisterValue Value(DataType type, WordOrder order = WordOrder::HighFirst, doubl
     return value;
 }
 
-const std::vector<Choice> kModes = {{0, "Off", {}}, {1, "On", {}}, {-1, "Fault", {}}};
+const std::vector<Choice> kModes = {
+    {0, "Off", {}, {}, 0}, {1, "On", {}, {}, 0}, {-1, "Fault", {}, {}, 0}};
 const std::vector<Choice> kNone;
 
 TEST(RegisterCodecTest, CanonicalTextsRoundTripExactlyThroughTheirRegisters) {

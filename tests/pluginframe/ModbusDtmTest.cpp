@@ -8,6 +8,7 @@
 #include "pluginframe/DescribedDeviceType.h"
 #include "pluginframe/DeviceDtm.h"
 #include "pluginframe/ModbusTcpLink.h"
+#include "support/FakeModbusServer.h"
 #include "support/LoopbackDevice.h"
 #include "support/ManualScheduler.h"
 
@@ -128,6 +129,21 @@ TEST_F(ModbusDtmTest, ConnectsLoadsEditsStoresAndMeasuresLikeASimulatedDevice) {
     EXPECT_FALSE(device.reading());
 }
 
+TEST_F(ModbusDtmTest, ARefusedBlockNamesTheParameterRefusedAndWhatTheDeviceHolds) {
+    DeviceDtm& device = openOnline();
+    const std::vector<std::uint16_t> damping = held("Damping");
+    // Gain and Damping lie in one block; only Damping is beyond what the device takes.
+    device.setParameter("Gain", "3");
+    device.setParameter("Damping", "61");
+    ASSERT_TRUE(device.download());
+    ASSERT_TRUE(transferEnded());
+    EXPECT_EQ(observer.lastNotice(),
+              "GD-1: the device refused the parameters: the device refused the value of Damping "
+              "(Modbus exception 3). It holds the new values of: Gain. It still holds the "
+              "previous values of: Damping.");
+    EXPECT_EQ(held("Damping"), damping);
+}
+
 TEST_F(ModbusDtmTest, AValueTheDeviceRefusesIsToldAndNothingOfItsBlockIsWritten) {
     DeviceDtm& device = openOnline();
     const std::vector<std::uint16_t> before = held("Gain");
@@ -186,14 +202,78 @@ TEST_F(ModbusDtmFaultTest, AConnectionDroppedDuringAStoreNamesWhatTheDeviceAlrea
     device.setParameter("Mode", "On");       // block at 0..9
     device.setParameter("RangeUpper", "80"); // block at 20..25
     // The device's set is read (two blocks), the first block written and read back, then the
-    // connection drops.
+    // connection drops for good.
     loopback.server.setFault(devicesim::Fault::Drop, 4);
     ASSERT_TRUE(device.download());
     ASSERT_TRUE(transferEnded());
     const std::string notice = observer.lastNotice();
-    EXPECT_EQ(notice.rfind("GD-1: the parameters were not all stored: ", 0), 0U) << notice;
-    EXPECT_NE(notice.find("already holds the new values of: Mode"), std::string::npos) << notice;
-    EXPECT_EQ(notice.find("Upper range value"), std::string::npos) << notice;
+    EXPECT_EQ(notice.rfind("GD-1: it is not certain that the device took the parameters: the "
+                           "connection to the device was lost",
+                           0),
+              0U)
+        << notice;
+    EXPECT_NE(notice.find("It holds the new values of: Mode. What it holds of Upper range value "
+                          "is not known, as it does not answer. Store again once it answers."),
+              std::string::npos)
+        << notice;
+}
+
+TEST_F(ModbusDtmFaultTest, AStoreWhoseAnswerIsLostTellsWhatTheDeviceHoldsNow) {
+    DeviceDtm& device = openOnline();
+    device.setParameter("Mode", "On");       // block at 0..9
+    device.setParameter("RangeUpper", "80"); // block at 20..25
+    // After the device's set is read (two blocks), it takes the first block's write and its
+    // second attempt without an answer; then it answers again.
+    loopback.server.setFault(devicesim::Fault::Lost, 2, 2);
+    ASSERT_TRUE(device.download());
+    ASSERT_TRUE(transferEnded());
+    EXPECT_EQ(observer.lastNotice(),
+              "GD-1: it is not certain that the device took the parameters: the device did not "
+              "answer in time. It holds the new values of: Mode. It "
+              "still holds the previous values of: Upper range value.");
+    EXPECT_EQ(held("Mode"), (std::vector<std::uint16_t>{1}));
+}
+
+TEST_F(ModbusDtmFaultTest, AnswersOfAGatewayAndLateAnswersAreNamed) {
+    using modbus::test::Answer;
+    using modbus::test::Bytes;
+    const struct {
+        const char* name;
+        std::function<Bytes(const Bytes&, std::optional<Bytes>&)> reply;
+        std::string reason;
+    } cases[] = {
+        {"exception 11",
+         [](const Bytes& request, std::optional<Bytes>&) {
+             return Answer(request, 3, {static_cast<std::uint8_t>(request[7] | 0x80), 11});
+         },
+         "no device answered behind the gateway at this unit id (Modbus exception 11)"},
+        {"exception 5",
+         [](const Bytes& request, std::optional<Bytes>&) {
+             return Answer(request, 3, {static_cast<std::uint8_t>(request[7] | 0x80), 5});
+         },
+         "the device took the request but has not finished it yet (Modbus exception 5)"},
+        {"an answer to the request before",
+         [](const Bytes& request, std::optional<Bytes>& previous) {
+             Bytes answer;
+             if (previous)
+                 answer = Answer(*previous, 5, {3, 2, 0, 1});
+             previous = request;
+             return answer;
+         },
+         "the device's answer came too late"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Bytes> previous;
+        modbus::test::FakeServer server(
+            [&](const Bytes& request) { return c.reply(request, previous); });
+        DeviceDtm& device = open({}, server.port());
+        device.connect();
+        ASSERT_TRUE(eventually([&] { return device.notAnswering(); }));
+        EXPECT_EQ(observer.lastNotice(), "GD-1: no connection to the device at 127.0.0.1:" +
+                                             std::to_string(server.port()) + ": " + c.reason);
+        dtm.reset();
+    }
 }
 
 } // namespace

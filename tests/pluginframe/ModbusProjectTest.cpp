@@ -1,15 +1,20 @@
 // Projects whose devices are on the plant network: the demo's PT-103 and a generic device,
 // served by the device simulator on a free loopback port, driven through the control as the
 // main window drives it.
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "ControlFixture.h"
 #include "modbus/DeviceDescription.h"
+#include "modbus/RegisterBlocks.h"
 #include "pluginframe/OfflineParameterDialog.h"
 #include "pluginframe/PlugInFrameControl.h"
 #include "support/LoopbackDevice.h"
@@ -181,6 +186,142 @@ TEST_F(ModbusProjectTest, ARefusedDescriptionIsToldWithFileAndLineAndTheDeviceCa
     EXPECT_NE(status().find("its device description could not be used"), std::string::npos)
         << status();
     EXPECT_EQ(dtm().device().parameters, before);
+}
+
+TEST_F(ModbusProjectTest, AStoreAgainstASilentDeviceTakesTheUsersInputWhileTheFormWaits) {
+    device = std::make_unique<modbus::LoopbackDevice>(shipped("generic-device.xml"));
+    host.modbusTiming.responseTimeout = milliseconds(300);
+    host.modbusTiming.retries = 0;
+    control = PlugInFrameControl::Create(host.services(), &parent);
+    ASSERT_TRUE(open(project("Generic.pfr", "GenericModbusDevice", "generic-device.xml")));
+    OfflineParameterDialog& form = offlineDialog();
+    connect();
+    auto* setpoint = form.findChild<QLineEdit*>(QStringLiteral("Setpoint"));
+    ASSERT_NE(setpoint, nullptr);
+    ASSERT_TRUE(setpoint->isEnabled());
+
+    // While the device's set is read before the Store, the user types elsewhere; the form is
+    // read-only and a Load is refused as busy.
+    device->server.setFault(devicesim::Fault::Silent);
+    QLineEdit elsewhere;
+    struct Seen {
+        bool busy = false;
+        bool formEditable = true;
+        std::string typed;
+        bool loadStarted = true;
+    } seen;
+    QTimer::singleShot(0, &elsewhere, [&] {
+        QCoreApplication::postEvent(&elsewhere, new QKeyEvent(QEvent::KeyPress, Qt::Key_A,
+                                                              Qt::NoModifier, QStringLiteral("a")));
+        QTimer::singleShot(0, &elsewhere, [&] {
+            seen.busy = dtm().transferRunning();
+            seen.formEditable = setpoint->isEnabled();
+            seen.typed = elsewhere.text().toStdString();
+            seen.loadStarted = command("Upload");
+        });
+    });
+    EXPECT_FALSE(command("Download"));
+    EXPECT_TRUE(seen.busy);
+    EXPECT_FALSE(seen.formEditable);
+    EXPECT_EQ(seen.typed, "a");
+    EXPECT_FALSE(seen.loadStarted);
+    EXPECT_EQ(status(), "X-1: the device's parameters could not be read: the device did not "
+                        "answer in time");
+    EXPECT_FALSE(dtm().transferRunning());
+    EXPECT_TRUE(setpoint->isEnabled());
+    EXPECT_TRUE(host.reviewer.reviews.empty());
+}
+
+TEST_F(ModbusProjectTest, AStoreWhoseAnswerIsLostIsToldInTheUsersLanguage) {
+    const modbus::DeviceDescription generic = shipped("generic-device.xml");
+    device = std::make_unique<modbus::LoopbackDevice>(generic);
+    host.modbusTiming.responseTimeout = milliseconds(200);
+    host.modbusTiming.retries = 1;
+    host.modbusTiming.pollInterval = milliseconds(60000); // no poll mixes into the fault's count
+    control = PlugInFrameControl::Create(host.services(), &parent);
+    ASSERT_TRUE(open(project("Generic.pfr", "GenericModbusDevice", "generic-device.xml")));
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(control->ExecuteCommand("SetLanguage", Variant(std::uint32_t{1031}), 0, &ok), S_OK);
+    connect();
+    dtm().setParameter("Mode", "Manual"); // a block of its own at 0
+    dtm().setParameter("Setpoint", "60"); // the next one, from 2
+    // The set is read for the review and again before the write; then the device takes the
+    // first block's write and its second attempt without an answer.
+    std::vector<modbus::RegisterSpan> spans;
+    for (const modbus::ParameterDescription& parameter : generic.parameters)
+        spans.push_back(
+            {parameter.value.table, parameter.value.address, parameter.value.registerCount()});
+    const auto reads = static_cast<int>(modbus::PlanReads(spans).size());
+    device->server.setFault(devicesim::Fault::Lost, 2 * reads, 2);
+    ASSERT_TRUE(command("Download")) << status();
+    ASSERT_TRUE(transferEnded());
+    EXPECT_EQ(status(),
+              "X-1: Es ist nicht sicher, ob das Gerät die Parameter übernommen hat: Das Gerät hat "
+              "nicht rechtzeitig geantwortet. Es enthält die neuen "
+              "Werte von: Betriebsart. Es enthält noch die bisherigen Werte von: Sollwert.");
+}
+
+// A level gauge of another maker: its range ends have ids of their own, its units declare their
+// factors.
+constexpr const char* kLevelGauge = R"(<?xml version="1.0" encoding="UTF-8"?>
+<DeviceDescription xmlns="urn:calden:device-description:1" formatVersion="1" type="LevelGauge"
+                   measuredVariable="Level" rangeLower="EmptyLevel" rangeUpper="FullLevel">
+  <Text lang="en">Level gauge</Text>
+  <Identity><Fixed id="Manufacturer" value="Acme"/></Identity>
+  <Parameters>
+    <Parameter id="LevelUnit" address="0" type="uint16" default="m" group="Range">
+      <Text lang="en">Level unit</Text>
+      <Choice raw="0" id="m" factor="1"><Text lang="en">m</Text></Choice>
+      <Choice raw="1" id="cm" factor="0.01"><Text lang="en">cm</Text></Choice>
+    </Parameter>
+    <Parameter id="EmptyLevel" address="1" type="float32" unitParameter="LevelUnit" minimum="0"
+               maximum="60" default="0" group="Range"><Text lang="en">Empty level</Text></Parameter>
+    <Parameter id="FullLevel" address="3" type="float32" unitParameter="LevelUnit" minimum="0"
+               maximum="60" default="10" group="Range"><Text lang="en">Full level</Text></Parameter>
+  </Parameters>
+  <MeasuredValues>
+    <MeasuredValue id="Level" address="0" type="float32" unitParameter="LevelUnit">
+      <Text lang="en">Level</Text>
+    </MeasuredValue>
+    <MeasuredValue id="Current" address="2" type="float32" unit="mA">
+      <Text lang="en">Loop current</Text>
+    </MeasuredValue>
+  </MeasuredValues>
+</DeviceDescription>
+)";
+
+TEST_F(ModbusProjectTest, ADescriptionsOwnUnitsConvertTheRangeItNames) {
+    const std::string file = host.directory.write("level.xml", kLevelGauge);
+    modbus::DeviceDescription level;
+    modbus::DescriptionError error;
+    ASSERT_TRUE(modbus::LoadDeviceDescription(file, &level, &error)) << error.reasonId;
+    device = std::make_unique<modbus::LoopbackDevice>(level);
+    ASSERT_TRUE(open(project("Level.pfr", "LevelGauge", "level.xml")));
+    OfflineParameterDialog& form = offlineDialog();
+    auto* unit = form.findChild<QComboBox*>(QStringLiteral("LevelUnit"));
+    auto* full = form.findChild<QLineEdit*>(QStringLiteral("FullLevel"));
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(full, nullptr);
+
+    // Centimetres chosen with the keyboard: the range's ends and their limits convert.
+    unit->setFocus();
+    QTest::keyClick(unit, Qt::Key_Down);
+    ASSERT_EQ(unit->currentData().toString(), QStringLiteral("cm"));
+    EXPECT_EQ(full->text(), QStringLiteral("1000"));
+    full->setFocus();
+    full->selectAll();
+    QTest::keyClicks(full, QStringLiteral("5000"));
+    QTest::keyClick(full, Qt::Key_Return);
+    EXPECT_EQ(FindParameter(dtm().device().parameters, "FullLevel")->value, "5000");
+    EXPECT_EQ(FindParameter(dtm().device().parameters, "LevelUnit")->value, "cm");
+
+    // Online, the primary value and the range the description names give the loop current.
+    connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dtm().reading().has_value(); }, 10000));
+    const DeviceDtm::Reading reading = *dtm().reading();
+    EXPECT_EQ(reading.unit, "m");
+    EXPECT_EQ(reading.rangeUpper, 10);
+    EXPECT_NEAR(reading.outputCurrent, 4 + 16 * reading.value / 10, 0.01);
 }
 
 } // namespace
