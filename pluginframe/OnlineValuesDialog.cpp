@@ -13,6 +13,7 @@
 #include "pluginframe/DeviceConditions.h"
 #include "pluginframe/DialogParts.h"
 #include "pluginframe/FormNumbers.h"
+#include "pluginframe/ParameterTexts.h"
 #include "pluginframe/ScrolledColumns.h"
 #include "pluginframe/ServiceFunctionsPanel.h"
 #include "pluginframe/TrendWidget.h"

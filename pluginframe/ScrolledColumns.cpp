@@ -41,9 +41,20 @@ void ScrolledColumns::resizeEvent(QResizeEvent* event) {
 }
 
 bool ScrolledColumns::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
         arrange();
+        updateGeometry(); // the narrowest column may have changed
+    }
     return QScrollArea::eventFilter(watched, event);
+}
+
+QSize ScrolledColumns::minimumSizeHint() const {
+    const QMargins margins = widget()->layout()->contentsMargins();
+    const int column = std::max({head_->minimumSize().width(), first_->minimumSize().width(),
+                                 second_->minimumSize().width()});
+    return {column + margins.left() + margins.right() + 2 * frameWidth() +
+                verticalScrollBar()->sizeHint().width(),
+            QScrollArea::minimumSizeHint().height()};
 }
 
 void ScrolledColumns::arrange() {

@@ -25,6 +25,9 @@ public:
     QVBoxLayout* second() const { return second_; }
     // Whether the columns stand side by side now.
     bool sideBySide() const;
+    // As narrow as one column lets it be without scrolling sideways, so that whoever places the
+    // page (a splitter beside the project window) never cuts a control in two.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

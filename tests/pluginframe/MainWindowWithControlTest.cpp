@@ -246,20 +246,41 @@ TEST_F(MainWindowWithControlTest, EndingTheProgramDuringAStoreCompletesItAndSays
         << setup.services.messages[0].text;
 }
 
+std::string chain(QWidget& control, QWidget& window) {
+    std::string text;
+    for (QWidget* around = control.parentWidget(); around != nullptr && around != &window;
+         around = around->parentWidget()) {
+        const QRect r(around->mapTo(&window, QPoint(0, 0)), around->size());
+        text += std::string("\n  ") + around->metaObject()->className() + " " +
+                around->objectName().toStdString() + " " + std::to_string(r.x()) + "," +
+                std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+                std::to_string(r.height()) + " min " + std::to_string(around->minimumSizeHint().height());
+    }
+    return text;
+}
+
 // Whether the user can bring `control` into view in `window`: it lies inside the window and
 // inside every widget around it, at once or once the scroll area around it has scrolled to it.
 testing::AssertionResult reachable(QWidget& control, QWidget& window) {
     for (QWidget* around = control.parentWidget(); around != nullptr;
          around = around->parentWidget()) {
-        if (auto* scroll = qobject_cast<QScrollArea*>(around)) {
-            scroll->ensureWidgetVisible(&control, 0, 0);
+        // The whole control, not only the text cursor of a field as ensureWidgetVisible would.
+        if (auto* scroll = qobject_cast<QScrollArea*>(around); scroll && scroll->widget()) {
+            const QRect inBody(control.mapTo(scroll->widget(), QPoint(0, 0)), control.size());
+            scroll->ensureVisible(inBody.center().x(), inBody.center().y(),
+                                  control.width() / 2 + 1, control.height() / 2 + 1);
             break;
         }
     }
     QRect shown(control.mapTo(&window, QPoint(0, 0)), control.size());
+    const QWidget* cutter = &window; // the first widget around it that cuts it
     for (QWidget* around = control.parentWidget(); around != nullptr && around != &window;
-         around = around->parentWidget())
-        shown &= QRect(around->mapTo(&window, QPoint(0, 0)), around->size());
+         around = around->parentWidget()) {
+        const QRect inside = shown & QRect(around->mapTo(&window, QPoint(0, 0)), around->size());
+        if (inside != shown && cutter == &window)
+            cutter = around;
+        shown = inside;
+    }
     shown &= window.rect();
     if (shown.size() == control.size())
         return testing::AssertionSuccess();
@@ -267,15 +288,19 @@ testing::AssertionResult reachable(QWidget& control, QWidget& window) {
     return testing::AssertionFailure()
            << control.metaObject()->className() << " \"" << control.objectName().toStdString()
            << "\" " << (button != nullptr ? button->text().toStdString() : std::string())
-           << ": only " << shown.width() << "x" << shown.height() << " of "
-           << control.width() << "x" << control.height() << " can be seen";
+           << ": only " << shown.width() << "x" << shown.height() << " of " << control.width()
+           << "x" << control.height() << " can be seen, cut by "
+           << cutter->metaObject()->className() << " \"" << cutter->objectName().toStdString()
+           << "\" " << cutter->width() << "x" << cutter->height() << chain(control, window);
 }
 
 // Every page at the smallest window size, in every language, beside the project window or
 // not: each control can be reached, and the reason under a refused entry shows in full.
 TEST_F(MainWindowWithControlTest, EveryControlOfThePagesCanBeReachedIn800By600) {
+    // The window starts maximised: as a user who makes it small.
+    window->showNormal();
     window->resize(800, 600);
-    window->show();
+    QApplication::processEvents();
     ASSERT_EQ(window->size(), QSize(800, 600));
     selectProject(kPt101);
     host.scheduler.advance(milliseconds{5000});
@@ -315,6 +340,7 @@ TEST_F(MainWindowWithControlTest, EveryControlOfThePagesCanBeReachedIn800By600) 
                 EXPECT_TRUE(reachable(*shown, *window));
             }
             EXPECT_GT(controls, 5);
+            ASSERT_EQ(window->size(), QSize(800, 600));
             for (QLabel* reason : tabs()->widget(page)->findChildren<QLabel*>()) {
                 if (!reason->isVisible() || !reason->objectName().endsWith(QLatin1String(".reason")))
                     continue;
