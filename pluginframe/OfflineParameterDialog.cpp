@@ -43,6 +43,9 @@ constexpr qsizetype kTextFieldCharacters = 2 * kNumberFieldCharacters;
 
 const char* const kUnsavedMarker = " *";
 
+// A reason under a field is broken into lines of about this many characters at least.
+constexpr int kReasonCharacters = 28;
+
 QFormLayout* captionedForm(QWidget* owner) {
     auto* form = new QFormLayout(owner);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -401,7 +404,13 @@ void OfflineParameterDialog::setMark(Row& row, const QString& reason) {
     editor.setProperty(kInvalidProperty, invalid);
     editor.setToolTip(reason);
     editor.setStyleSheet(invalid ? QStringLiteral("border: 2px solid #c62828;") : QString());
-    row.reason->setText(reason);
+    // As wide as the field with its unit (or a short sentence), and as high as the reason
+    // needs there: the whole reason shows under the field, whatever the layout asks of it.
+    const int editorWidth = editor.maximumWidth() < QWIDGETSIZE_MAX ? editor.maximumWidth()
+                                                                     : editor.sizeHint().width();
+    ShowWrapped(*row.reason, reason,
+                std::max(editorWidth + (row.unit != nullptr ? row.unit->sizeHint().width() : 0),
+                         kReasonCharacters * row.reason->fontMetrics().averageCharWidth()));
     row.reason->setVisible(invalid);
 }
 

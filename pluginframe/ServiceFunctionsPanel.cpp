@@ -18,6 +18,8 @@ namespace {
 
 // The middle of the 4 to 20 mA range, where a loop test usually starts.
 constexpr const char* kDefaultLoopCurrent = "12";
+// The reason under the field is broken into lines of about this many characters.
+constexpr int kReasonCharacters = 28;
 
 QPushButton* namedButton(QWidget* parent, const char* name) {
     auto* button = new QPushButton(parent); // owned by `parent`
@@ -102,11 +104,13 @@ void ServiceFunctionsPanel::startLoopTest() {
 void ServiceFunctionsPanel::showRefusal(bool refused) {
     entryRefused_ = refused;
     const FormNumbers numbers(texts_.language());
-    loopCurrentReason_->setText(
-        refused ? ToQString(texts_.message("InvalidNumber",
-                                           {numbers.format(SimulatedDevice::kMinimumLoopCurrent),
-                                            numbers.format(SimulatedDevice::kMaximumLoopCurrent)}))
-                : QString());
+    ShowWrapped(*loopCurrentReason_,
+                refused ? ToQString(texts_.message(
+                              "InvalidNumber",
+                              {numbers.format(SimulatedDevice::kMinimumLoopCurrent),
+                               numbers.format(SimulatedDevice::kMaximumLoopCurrent)}))
+                        : QString(),
+                kReasonCharacters * loopCurrentReason_->fontMetrics().averageCharWidth());
     loopCurrentReason_->setVisible(refused);
 }
 
