@@ -7,11 +7,11 @@ namespace calden::pluginframe {
 std::vector<std::string_view> ActiveConditions(const DeviceDiagnostics& diagnostics,
                                                bool withNotes) {
     std::vector<std::string_view> active;
-    for (const auto& [on, id] : {std::pair{diagnostics.sensorFault, "SensorFault"},
-                                 std::pair{diagnostics.outOfRange, "OutOfRange"},
-                                 std::pair{diagnostics.configurationChanged && withNotes,
-                                           "ConfigurationChanged"},
-                                 std::pair{diagnostics.simulationActive, "SimulationActive"}}) {
+    for (const auto& [on, id] :
+         {std::pair{diagnostics.sensorFault, "SensorFault"},
+          std::pair{diagnostics.outOfRange, "OutOfRange"},
+          std::pair{diagnostics.configurationChanged && withNotes, "ConfigurationChanged"},
+          std::pair{diagnostics.simulationActive, "SimulationActive"}}) {
         if (on)
             active.emplace_back(id);
     }

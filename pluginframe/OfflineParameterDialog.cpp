@@ -406,8 +406,8 @@ void OfflineParameterDialog::setMark(Row& row, const QString& reason) {
     editor.setStyleSheet(invalid ? QStringLiteral("border: 2px solid #c62828;") : QString());
     // As wide as the field with its unit (or a short sentence), and as high as the reason
     // needs there: the whole reason shows under the field, whatever the layout asks of it.
-    const int editorWidth = editor.maximumWidth() < QWIDGETSIZE_MAX ? editor.maximumWidth()
-                                                                     : editor.sizeHint().width();
+    const int editorWidth =
+        editor.maximumWidth() < QWIDGETSIZE_MAX ? editor.maximumWidth() : editor.sizeHint().width();
     ShowWrapped(*row.reason, reason,
                 std::max(editorWidth + (row.unit != nullptr ? row.unit->sizeHint().width() : 0),
                          kReasonCharacters * row.reason->fontMetrics().averageCharWidth()));
@@ -547,9 +547,8 @@ void OfflineParameterDialog::showCondition() {
     conditionNote_->setVisible(!names.empty());
     conditionNote_->setText(
         names.empty() ? QString() : ToQString(texts_.name("DiagnosticCondition") + "\n" + names));
-    conditionNote_->setStyleSheet(condition_ && ReportsFailure(*condition_)
-                                      ? QStringLiteral("color: #c62828;")
-                                      : QString());
+    conditionNote_->setStyleSheet(
+        condition_ && ReportsFailure(*condition_) ? QStringLiteral("color: #c62828;") : QString());
 }
 
 std::string OfflineParameterDialog::shownUnit() const {

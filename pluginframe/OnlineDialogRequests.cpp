@@ -1,6 +1,7 @@
 // The control's answers to what its online dialogs ask for: the device's status shown, its
-// readings kept in the device's trend (also while no dialog is open), the trend exported into a file the user chooses, and the service functions, each confirmed by
-// the user before the DTM does it (the DTM tells how it went in the status bar).
+// readings kept in the device's trend (also while no dialog is open), the trend exported into a
+// file the user chooses, and the service functions, each confirmed by the user before the DTM does
+// it (the DTM tells how it went in the status bar).
 
 #include <chrono>
 

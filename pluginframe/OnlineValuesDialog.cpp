@@ -44,13 +44,12 @@ double projectNumber(const ProjectDevice& device, std::string_view name, double 
 OnlineValuesDialog::OnlineValuesDialog(const ProjectDevice& device, const DeviceType& type,
                                        const DtmTexts& texts, std::shared_ptr<DeviceTrend> trend,
                                        QWidget* parent)
-    : QWidget(parent), tag_(device.tag), variableId_(type.measuredVariable),
-      projectDevice_(device), unitParameter_(type.unitParameter), texts_(texts),
-      readings_(std::move(trend)), shownStart_(readings_->starts()),
-      body_(new ScrolledColumns(ScrolledColumns::Width::Shared, this)),
-      caption_(PlainLabel(this)), tagCaption_(PlainLabel(this)),
-      connectionCaption_(PlainLabel(this)), connection_(PlainLabel(this)),
-      measuredVariable_(PlainLabel(this)), value_(PlainLabel(this)),
+    : QWidget(parent), tag_(device.tag), variableId_(type.measuredVariable), projectDevice_(device),
+      unitParameter_(type.unitParameter), texts_(texts), readings_(std::move(trend)),
+      shownStart_(readings_->starts()),
+      body_(new ScrolledColumns(ScrolledColumns::Width::Shared, this)), caption_(PlainLabel(this)),
+      tagCaption_(PlainLabel(this)), connectionCaption_(PlainLabel(this)),
+      connection_(PlainLabel(this)), measuredVariable_(PlainLabel(this)), value_(PlainLabel(this)),
       valueStateIcon_(PlainLabel(this)), valueState_(PlainLabel(this)),
       trendCaption_(PlainLabel(this)),
       trend_(new TrendWidget(readings_->log(), readings_->readInterval(), this)),
@@ -141,19 +140,18 @@ void OnlineValuesDialog::showValue() {
     const FormNumbers numbers(texts_.language());
     const std::optional<OnlineSample>& newest = readings_->newest();
     // Before the first reading the trend's axis shows the range the project sets.
-    const std::string unitId =
-        newest ? newest->unit
-               : [&] {
-                     const DeviceParameter* unit =
-                         FindParameter(projectDevice_.parameters, unitParameter_);
-                     return unit == nullptr ? std::string() : unit->value;
-                 }();
+    const std::string unitId = newest ? newest->unit : [&] {
+        const DeviceParameter* unit = FindParameter(projectDevice_.parameters, unitParameter_);
+        return unit == nullptr ? std::string() : unit->value;
+    }();
     const std::string& unitParameter = newest ? newest->unitParameter : unitParameter_;
     const QString unit = unitId.empty()
                              ? QString()
                              : QLatin1Char(' ') + ToQString(texts_.choice(unitParameter, unitId));
-    const double lower = newest ? newest->rangeLower : projectNumber(projectDevice_, "RangeLower", 0);
-    const double upper = newest ? newest->rangeUpper : projectNumber(projectDevice_, "RangeUpper", 1);
+    const double lower =
+        newest ? newest->rangeLower : projectNumber(projectDevice_, "RangeLower", 0);
+    const double upper =
+        newest ? newest->rangeUpper : projectNumber(projectDevice_, "RangeUpper", 1);
     trend_->setScale(lower, upper, unit, texts_.language());
     if (!newest) {
         value_->clear();
@@ -170,7 +168,7 @@ void OnlineValuesDialog::showValue() {
     if (notValid) {
         const std::string conditions =
             deviceStatus_.diagnostics ? ConditionNames(texts_, *deviceStatus_.diagnostics, false)
-                                : std::string();
+                                      : std::string();
         valueState_->setText(ToQString(conditions.empty()
                                            ? texts_.name("ValueNotValid")
                                            : texts_.message("ValueNotValidBecause", {conditions})));

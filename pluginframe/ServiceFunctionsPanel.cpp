@@ -105,11 +105,11 @@ void ServiceFunctionsPanel::showRefusal(bool refused) {
     entryRefused_ = refused;
     const FormNumbers numbers(texts_.language());
     ShowWrapped(*loopCurrentReason_,
-                refused ? ToQString(texts_.message(
-                              "InvalidNumber",
-                              {numbers.format(SimulatedDevice::kMinimumLoopCurrent),
-                               numbers.format(SimulatedDevice::kMaximumLoopCurrent)}))
-                        : QString(),
+                refused
+                    ? ToQString(texts_.message(
+                          "InvalidNumber", {numbers.format(SimulatedDevice::kMinimumLoopCurrent),
+                                            numbers.format(SimulatedDevice::kMaximumLoopCurrent)}))
+                    : QString(),
                 kReasonCharacters * loopCurrentReason_->fontMetrics().averageCharWidth());
     loopCurrentReason_->setVisible(refused);
 }

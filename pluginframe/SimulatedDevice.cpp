@@ -338,7 +338,8 @@ double SimulatedDevice::measuredValue(std::chrono::milliseconds elapsed) const {
     const double seconds = static_cast<double>(elapsed.count()) / 1000.0;
     // A slow swing with a faster ripple, the address setting the phase so that devices differ.
     const double phase = static_cast<double>(address_) * 0.7;
-    const double swing = std::sin(seconds / 8.0 + phase) + 0.12 * std::sin(seconds * 1.7 + 2 * phase);
+    const double swing =
+        std::sin(seconds / 8.0 + phase) + 0.12 * std::sin(seconds * 1.7 + 2 * phase);
     const double sensed = process_.centre + process_.swing * swing + zeroOffset_;
     // Written in the unit the device holds.
     return ConvertUnit(sensed, firstUnit(), heldUnit()).value_or(sensed);

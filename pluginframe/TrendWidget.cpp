@@ -157,8 +157,7 @@ void TrendWidget::paintEvent(QPaintEvent*) {
     const double span = scale.top - scale.bottom;
     const auto yOf = [&](double value) {
         // A range without height puts every reading in the middle.
-        const double share =
-            span > 0 ? std::clamp((value - scale.bottom) / span, 0.0, 1.0) : 0.5;
+        const double share = span > 0 ? std::clamp((value - scale.bottom) / span, 0.0, 1.0) : 0.5;
         return plot.bottom() - share * plot.height();
     };
     const QPen textPen(palette().color(QPalette::Text));
@@ -166,14 +165,14 @@ void TrendWidget::paintEvent(QPaintEvent*) {
     std::vector<double> labelled;
     const auto drawValueLabel = [&](double value, bool always) {
         const double y = yOf(value);
-        const bool free = std::all_of(labelled.begin(), labelled.end(),
-                                      [&](double other) { return std::abs(other - y) >= lineHeight; });
+        const bool free = std::all_of(labelled.begin(), labelled.end(), [&](double other) {
+            return std::abs(other - y) >= lineHeight;
+        });
         if (!always && !free)
             return;
         painter.setPen(textPen);
         const QRectF box(0, y - lineHeight / 2.0, labelWidth + 4, lineHeight);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter,
-                         valueLabel(value, scale.decimals));
+        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, valueLabel(value, scale.decimals));
         labelled.push_back(y);
     };
 
@@ -241,7 +240,8 @@ void TrendWidget::drawFaults(QPainter& painter, const QRectF& plot, const TimeAx
         if (readings[i].valid)
             continue;
         const TrendTime from = readings[i].at;
-        const bool nextInOneGo = i + 1 < readings.size() && readings[i + 1].at - from <= lineBreakGap_;
+        const bool nextInOneGo =
+            i + 1 < readings.size() && readings[i + 1].at - from <= lineBreakGap_;
         const double left = xOf(from);
         const double right = std::max(nextInOneGo ? xOf(readings[i + 1].at) : left, left + 2);
         const QRectF band(left, plot.top(), right - left, plot.height());

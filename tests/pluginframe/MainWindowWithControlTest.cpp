@@ -10,8 +10,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QMenu>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -254,7 +254,8 @@ std::string chain(QWidget& control, QWidget& window) {
         text += std::string("\n  ") + around->metaObject()->className() + " " +
                 around->objectName().toStdString() + " " + std::to_string(r.x()) + "," +
                 std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-                std::to_string(r.height()) + " min " + std::to_string(around->minimumSizeHint().height());
+                std::to_string(r.height()) + " min " +
+                std::to_string(around->minimumSizeHint().height());
     }
     return text;
 }
@@ -267,8 +268,8 @@ testing::AssertionResult reachable(QWidget& control, QWidget& window) {
         // The whole control, not only the text cursor of a field as ensureWidgetVisible would.
         if (auto* scroll = qobject_cast<QScrollArea*>(around); scroll && scroll->widget()) {
             const QRect inBody(control.mapTo(scroll->widget(), QPoint(0, 0)), control.size());
-            scroll->ensureVisible(inBody.center().x(), inBody.center().y(),
-                                  control.width() / 2 + 1, control.height() / 2 + 1);
+            scroll->ensureVisible(inBody.center().x(), inBody.center().y(), control.width() / 2 + 1,
+                                  control.height() / 2 + 1);
             break;
         }
     }
@@ -342,7 +343,8 @@ TEST_F(MainWindowWithControlTest, EveryControlOfThePagesCanBeReachedIn800By600) 
             EXPECT_GT(controls, 5);
             ASSERT_EQ(window->size(), QSize(800, 600));
             for (QLabel* reason : tabs()->widget(page)->findChildren<QLabel*>()) {
-                if (!reason->isVisible() || !reason->objectName().endsWith(QLatin1String(".reason")))
+                if (!reason->isVisible() ||
+                    !reason->objectName().endsWith(QLatin1String(".reason")))
                     continue;
                 EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()))
                     << reason->text().toStdString();

@@ -26,9 +26,9 @@
 #include <gtest/gtest.h>
 
 #include "ControlFixture.h"
+#include "pluginframe/DeviceTrend.h"
 #include "pluginframe/PlugInFrameWidget.h"
 #include "pluginframe/TrendAxes.h"
-#include "pluginframe/DeviceTrend.h"
 #include "pluginframe/TrendExport.h"
 #include "pluginframe/TrendWidget.h"
 #include "support/TranslationSetup.h"
@@ -839,7 +839,8 @@ TEST_F(OnlineDialogInControl, AValueTheDeviceReportsAsFailedIsShownNotValid) {
     VARIANT_BOOL ok = VARIANT_FALSE;
     control->ExecuteFunction("TT-201", PlugInFrameControl::kOfflineDialog, &ok);
     QWidget& form = *tabs()->currentWidget();
-    EXPECT_EQ(labelText(form, "conditionNote"), QStringLiteral("Diagnostic condition\nSensor fault"));
+    EXPECT_EQ(labelText(form, "conditionNote"),
+              QStringLiteral("Diagnostic condition\nSensor fault"));
     EXPECT_TRUE(form.findChild<QLabel*>(QStringLiteral("conditionNote"))->isVisible());
 
     // The sensor recovers: the value is good again, and the note goes.

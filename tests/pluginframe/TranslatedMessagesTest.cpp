@@ -436,8 +436,8 @@ std::vector<Case> allCases() {
          }},
         {"a device with a sensor fault connects",
          [=](Scene& scene, T t) -> std::vector<std::string> {
-             EXPECT_TRUE(scene.call(&PlugInFrameControl::OpenProject,
-                                    scene.host().project("PT-101.pfr")));
+             EXPECT_TRUE(
+                 scene.call(&PlugInFrameControl::OpenProject, scene.host().project("PT-101.pfr")));
              scene.host().plant.find("PT-101")->diagnostics.sensorFault = true;
              VARIANT_BOOL ok = VARIANT_FALSE;
              scene.control().ExecuteFunction("PT-101", "Connect", &ok);
