@@ -136,6 +136,27 @@ TEST(OnlineValuesDialog, SaysWhetherTheDeviceIsConnectedAndKeepsWhatItHas) {
     EXPECT_EQ(trendOf(dialog).log().size(), 3u);
 }
 
+// Before the first reading the axis shows the project's range, as the language writes
+// numbers, every label with the decimals the range's ends need.
+TEST(OnlineValuesDialog, TrendAxisShowsTheProjectsRangeBeforeTheFirstReading) {
+    calden::test::TranslationSetup setup;
+    setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
+    DtmTexts texts(setup.create());
+    ASSERT_TRUE(texts.selectLanguage(1031));
+    const ProjectDevice device{
+        "PT-101",
+        "PressureTransmitter",
+        12,
+        {{"RangeLower", "0"}, {"RangeUpper", "12.5"}, {"PressureUnit", "bar"}}};
+    OnlineValuesDialog dialog(device, kPressureType, texts, newTrend());
+    EXPECT_TRUE(dialog.valueText().isEmpty());
+    EXPECT_EQ(trendOf(dialog).lowerLabel(), QStringLiteral("0,0 bar"));
+    EXPECT_EQ(trendOf(dialog).upperLabel(), QStringLiteral("12,5 bar"));
+    EXPECT_EQ(trendOf(dialog).gridLabels(),
+              (QStringList{QStringLiteral("0,0 bar"), QStringLiteral("5,0 bar"),
+                           QStringLiteral("10,0 bar")}));
+}
+
 TEST(OnlineValuesDialog, TrendStartsAnewWithAnotherUnit) {
     OnlineValuesDialog dialog(kPressureTransmitter, kPressureType, DtmTexts(), newTrend());
     for (int i = 0; i < 5; ++i)
