@@ -246,16 +246,16 @@ TEST_F(MainWindowWithControlTest, EndingTheProgramDuringAStoreCompletesItAndSays
         << setup.services.messages[0].text;
 }
 
+// The widgets around `control` with their places in `window`, for a failure's message.
 std::string chain(QWidget& control, QWidget& window) {
     std::string text;
     for (QWidget* around = control.parentWidget(); around != nullptr && around != &window;
          around = around->parentWidget()) {
         const QRect r(around->mapTo(&window, QPoint(0, 0)), around->size());
-        text += std::string("\n  ") + around->metaObject()->className() + " " +
-                around->objectName().toStdString() + " " + std::to_string(r.x()) + "," +
-                std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-                std::to_string(r.height()) + " min " +
-                std::to_string(around->minimumSizeHint().height());
+        text += std::string("\n  ") + around->metaObject()->className() + " \"" +
+                around->objectName().toStdString() + "\" at " + std::to_string(r.x()) + "," +
+                std::to_string(r.y()) + ", " + std::to_string(r.width()) + "x" +
+                std::to_string(r.height());
     }
     return text;
 }
