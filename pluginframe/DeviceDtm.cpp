@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pluginframe/DeviceConditions.h"
 #include "pluginframe/DtmEvents.h"
 #include "pluginframe/IsoTimes.h"
 #include "pluginframe/ParameterTexts.h"
@@ -136,7 +137,7 @@ void DeviceDtm::connectionAnswered(DeviceLink::Outcome outcome) {
     }
     identity_ = link_->identity();
     writeProtected_ = link_->writeProtected();
-    observer_.dtmNotice(*this, texts_.message("Connected", {tag()}));
+    observer_.dtmNotice(*this, ConnectedNotice(texts_, tag(), link_->diagnostics()));
     enter(dtm_state::kOnline);
 }
 

@@ -29,6 +29,8 @@ DeviceIdentityBox::DeviceIdentityBox(const DtmTexts& texts, QWidget* parent)
     auto* form = new QFormLayout(values_);
     form->setContentsMargins(0, 0, 0, 0);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Narrow, a caption stands over its value rather than pushing it out of sight.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     for (Item& item : items_) {
         item.caption = PlainLabel(values_);
         item.shown = PlainLabel(values_);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "pluginframe/DeviceConditions.h"
 #include "pluginframe/DialogParts.h"
 #include "pluginframe/FormNumbers.h"
 
@@ -20,6 +21,7 @@ DeviceStatusPanel::DeviceStatusPanel(const DtmTexts& texts, QWidget* parent)
 
     auto* status = new QFormLayout(statusBox_);
     status->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    status->setRowWrapPolicy(QFormLayout::WrapLongRows);
     diagnostics_ = addRow(*status, diagnosticsCaption_, "diagnostics");
     diagnostics_->setWordWrap(true);
     writeProtection_ = addRow(*status, writeProtectionCaption_, "writeProtection");
@@ -42,23 +44,21 @@ void DeviceStatusPanel::showStatus(const OnlineDeviceStatus& status) {
 
     QStringList conditions;
     if (status.diagnostics) {
-        const DeviceDiagnostics& found = *status.diagnostics;
-        for (const auto& [active, id] :
-             {std::pair{found.sensorFault, "SensorFault"},
-              std::pair{found.outOfRange, "OutOfRange"},
-              std::pair{found.configurationChanged, "ConfigurationChanged"},
-              std::pair{found.simulationActive, "SimulationActive"}}) {
-            if (active)
-                conditions << ToQString(texts_.name(id));
-        }
+        for (const std::string_view id : ActiveConditions(*status.diagnostics, true))
+            conditions << ToQString(texts_.name(id));
         if (conditions.isEmpty())
             conditions << ToQString(texts_.name("DeviceInOrder"));
+    } else if (status.notAnswering) {
+        conditions << ToQString(texts_.name("NotAnswering"));
     }
     diagnostics_->setText(conditions.join(QLatin1Char('\n')));
-    // A condition stands out from "in order".
+    // A condition stands out from "in order", a failure in the colour of a fault.
     QFont font = diagnostics_->font();
-    font.setBold(status.diagnostics && status.diagnostics->any());
+    font.setBold((status.diagnostics && status.diagnostics->any()) || status.notAnswering);
     diagnostics_->setFont(font);
+    diagnostics_->setStyleSheet(status.diagnostics && ReportsFailure(*status.diagnostics)
+                                    ? QStringLiteral("color: #c62828;")
+                                    : QString());
 
     writeProtection_->setText(
         status.writeProtected

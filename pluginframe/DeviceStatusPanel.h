@@ -19,7 +19,8 @@ namespace calden::pluginframe {
 struct OnlineDeviceStatus {
     std::optional<DeviceIdentity> identity;       // as read when it last came online
     std::optional<bool> writeProtected;           // as last seen online
-    std::optional<DeviceDiagnostics> diagnostics; // while online
+    std::optional<DeviceDiagnostics> diagnostics; // while online and answering
+    bool notAnswering = false;                    // online, but its values cannot be read now
     std::optional<double> outputCurrent;          // mA, while online
     bool loopTestActive = false;
 };
@@ -27,8 +28,10 @@ struct OnlineDeviceStatus {
 // Two blocks of the online dialog: the device's status (its diagnostic conditions in plain
 // words, or that all is in order, its write protection and its output current) and its
 // identity. What is not known (a device never seen online, the status while offline) stays
-// empty. Values are labels named after their item ("diagnostics", "writeProtection",
-// "outputCurrent"); the identity is the offline dialog's block ("identity.SerialNumber", ...).
+// empty; "in order" is said only of a device that answers now, and one that is online but
+// does not answer says so. Narrow, a caption stands over its value. Values are labels named after
+// their item ("diagnostics", "writeProtection", "outputCurrent"); the identity is the offline
+// dialog's block ("identity.SerialNumber", ...).
 class DeviceStatusPanel : public QWidget {
     Q_OBJECT
 public:

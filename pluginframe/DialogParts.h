@@ -29,4 +29,13 @@ inline void Emphasize(QLabel& label, double factor) {
     label.setFont(font);
 }
 
+// Shows `text` in the word-wrapping `label` at `width`, the label as high as the text needs
+// there: its height then never depends on a layout asking for the height at its width (forms
+// with fields at their size do not), so no line of it is cut off.
+inline void ShowWrapped(QLabel& label, const QString& text, int width) {
+    label.setText(text);
+    label.setFixedWidth(width);
+    label.setMinimumHeight(label.heightForWidth(width));
+}
+
 } // namespace calden::pluginframe

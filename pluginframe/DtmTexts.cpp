@@ -101,6 +101,8 @@ constexpr std::array kBuiltInNames = {
     NamedText{"EndLoopTest", "End"},
     NamedText{"ZeroTrim", "Zero trim"},
     NamedText{"ResetToFactorySettings", "Reset to factory settings"},
+    // A measured value the device does not vouch for.
+    NamedText{"ValueNotValid", "Not valid"},
 };
 
 constexpr std::array kBuiltInChoices = {
@@ -386,6 +388,10 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"DescriptionEnglishMissing", "\"%1\" has no English text"},
     NamedText{"DescriptionTextTwice", "\"%1\" has two texts in the language \"%2\""},
     NamedText{"DescriptionCaption", "Device description"},
+    // A measured value the device does not vouch for.
+    NamedText{"ValueNotValidBecause", "Not valid (%1)"},
+    NamedText{"ConnectedWithCondition",
+              "%1: online. The device reports a diagnostic condition (%2)."},
 };
 
 template <typename Table>

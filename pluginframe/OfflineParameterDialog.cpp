@@ -12,11 +12,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include "pluginframe/DeviceConditions.h"
 #include "pluginframe/DeviceIdentityBox.h"
 #include "pluginframe/DialogParts.h"
 #include "pluginframe/EngineeringUnits.h"
+#include "pluginframe/ScrolledColumns.h"
 
 namespace calden::pluginframe {
 
@@ -38,6 +41,9 @@ constexpr qsizetype kTextFieldCharacters = 2 * kNumberFieldCharacters;
 
 const char* const kUnsavedMarker = " *";
 
+// A reason under a field is broken into lines of about this many characters at least.
+constexpr int kReasonCharacters = 28;
+
 QFormLayout* captionedForm(QWidget* owner) {
     auto* form = new QFormLayout(owner);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -51,15 +57,21 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, Devi
                                                const DtmTexts& texts, QWidget* parent)
     : QWidget(parent), tag_(device.tag), type_(std::move(type)), address_(device.address),
       connection_(device.modbus), texts_(texts), numbers_(texts.language()),
+      body_(new ScrolledColumns(ScrolledColumns::Width::OwnWidths, this)),
       caption_(PlainLabel(this)), tagCaption_(PlainLabel(this)), typeCaption_(PlainLabel(this)),
       typeName_(PlainLabel(this)), addressCaption_(PlainLabel(this)),
-      addressValue_(PlainLabel(this)), unknownTypeNote_(PlainLabel(this)),
+      addressValue_(PlainLabel(this)), conditionIcon_(PlainLabel(this)),
+      conditionNote_(PlainLabel(this)), unknownTypeNote_(PlainLabel(this)),
       formArea_(new QWidget(this)), conversionNote_(PlainLabel(this)),
       identity_(new DeviceIdentityBox(texts, this)) {
     caption_->setObjectName(QStringLiteral("caption"));
     Emphasize(*caption_, 1.25);
 
-    auto* layout = new QVBoxLayout(this);
+    // Everything scrolls in a small window; the identity goes under the form when narrow.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(body_);
+    QVBoxLayout* layout = body_->head();
     layout->addWidget(caption_);
     auto* header = new QFormLayout;
     layout->addLayout(header);
@@ -72,6 +84,20 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, Devi
     header->addRow(typeCaption_, typeName_);
     header->addRow(addressCaption_, address);
 
+    // What the device reports about its process, while it is online and reports anything.
+    conditionIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(20, 20));
+    conditionNote_->setObjectName(QStringLiteral("conditionNote"));
+    conditionNote_->setWordWrap(true);
+    QFont bold = conditionNote_->font();
+    bold.setBold(true);
+    conditionNote_->setFont(bold);
+    auto* condition = new QHBoxLayout;
+    condition->addWidget(conditionIcon_, 0, Qt::AlignTop);
+    condition->addWidget(conditionNote_, 1);
+    layout->addLayout(condition);
+    conditionIcon_->hide();
+    conditionNote_->hide();
+
     // A type without definitions: its parameters are shown read-only, and the note says why.
     const std::vector<ParameterDefinition>& definitions = type_.parameters;
     unknownTypeNote_->setObjectName(QStringLiteral("unknownTypeNote"));
@@ -80,8 +106,6 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, Devi
     layout->addWidget(unknownTypeNote_);
 
     // The groups in the order an engineer sets a transmitter up, the identity beside them.
-    auto* columns = new QHBoxLayout;
-    layout->addLayout(columns);
     auto* groups = new QVBoxLayout(formArea_);
     groups->setContentsMargins(0, 0, 0, 0);
     for (Section* section : {&range_, &output_, &damping_, &other_}) {
@@ -100,13 +124,12 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, Devi
     conversionNote_->hide();
     range_.form->addRow(conversionNote_);
     groups->addStretch();
-    columns->addWidget(formArea_, 0, Qt::AlignTop);
-    columns->addWidget(identity_, 0, Qt::AlignTop);
-    columns->addStretch();
+    body_->first()->addWidget(formArea_);
+    body_->second()->addWidget(identity_);
+    body_->second()->addStretch();
 
     for (const ParameterDefinition& definition : definitions)
         addRow(definition.name, &definition);
-    layout->addStretch();
 
     applyTexts();
     setParameters(device.parameters);
@@ -379,7 +402,13 @@ void OfflineParameterDialog::setMark(Row& row, const QString& reason) {
     editor.setProperty(kInvalidProperty, invalid);
     editor.setToolTip(reason);
     editor.setStyleSheet(invalid ? QStringLiteral("border: 2px solid #c62828;") : QString());
-    row.reason->setText(reason);
+    // As wide as the field with its unit (or a short sentence), and as high as the reason
+    // needs there: the whole reason shows under the field, whatever the layout asks of it.
+    const int editorWidth =
+        editor.maximumWidth() < QWIDGETSIZE_MAX ? editor.maximumWidth() : editor.sizeHint().width();
+    ShowWrapped(*row.reason, reason,
+                std::max(editorWidth + (row.unit != nullptr ? row.unit->sizeHint().width() : 0),
+                         kReasonCharacters * row.reason->fontMetrics().averageCharWidth()));
     row.reason->setVisible(invalid);
 }
 
@@ -478,6 +507,7 @@ void OfflineParameterDialog::applyTexts() {
     other_.box->setTitle(ToQString(texts_.name("OtherParameters")));
     identity_->retranslate(texts_);
     showConversionNote();
+    showCondition();
 
     for (Row& row : rows_) {
         showUnsavedMark(row);
@@ -501,6 +531,22 @@ void OfflineParameterDialog::setEditable(bool editable) {
 
 void OfflineParameterDialog::setIdentity(const std::optional<DeviceIdentity>& identity) {
     identity_->setIdentity(identity);
+}
+
+void OfflineParameterDialog::setCondition(const std::optional<DeviceDiagnostics>& diagnostics) {
+    condition_ = diagnostics;
+    showCondition();
+}
+
+void OfflineParameterDialog::showCondition() {
+    const std::string names =
+        condition_ ? ConditionNames(texts_, *condition_, false) : std::string();
+    conditionIcon_->setVisible(!names.empty());
+    conditionNote_->setVisible(!names.empty());
+    conditionNote_->setText(
+        names.empty() ? QString() : ToQString(texts_.name("DiagnosticCondition") + "\n" + names));
+    conditionNote_->setStyleSheet(
+        condition_ && ReportsFailure(*condition_) ? QStringLiteral("color: #c62828;") : QString());
 }
 
 std::string OfflineParameterDialog::shownUnit() const {

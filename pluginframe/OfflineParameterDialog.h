@@ -24,6 +24,7 @@ class QLineEdit;
 namespace calden::pluginframe {
 
 class DeviceIdentityBox;
+class ScrolledColumns;
 
 // The offline dialog of a DTM: the device's offline parameter set as a form, one editor per
 // parameter (a line for numbers, with the unit beside it; a list for enumerations, showing the
@@ -45,6 +46,9 @@ class DeviceIdentityBox;
 // language of the texts writes them (see FormNumbers). Keys typed into the form stay in it:
 // Return and Enter commit the field, Escape brings back its last committed value.
 //
+// The whole form scrolls in a small window, and who the device is goes under the form when
+// there is no room beside it.
+//
 // Parameters that are kept nowhere yet (see setUnsaved) have a bold caption with " *" and a
 // tooltip that says where they are missing; the window title then ends in " *".
 class OfflineParameterDialog : public QWidget {
@@ -62,6 +66,9 @@ public:
     void setEditable(bool editable);
     // Who the device is, as it last told; nothing while it has not been online.
     void setIdentity(const std::optional<DeviceIdentity>& identity);
+    // What the device reports now about its process (a sensor fault, say), shown above the
+    // form ("conditionNote"); nothing while it is not online and answering.
+    void setCondition(const std::optional<DeviceDiagnostics>& diagnostics);
     // The parameters whose values are not saved in the project file, and those not stored in
     // the device.
     void setUnsaved(const std::vector<std::string>& notSaved,
@@ -130,6 +137,7 @@ private:
     void showConversionNote();
     void showUnsavedMark(Row& row);
     void updateTitle();
+    void showCondition();
     // Gives the captions of all groups one width, so that the fields line up.
     void alignCaptions();
     Row* findRow(std::string_view name);
@@ -163,13 +171,17 @@ private:
     DtmTexts texts_;
     FormNumbers numbers_;
     bool editable_ = true;
+    std::optional<DeviceDiagnostics> condition_;
 
+    ScrolledColumns* body_;
     QLabel* caption_;
     QLabel* tagCaption_;
     QLabel* typeCaption_;
     QLabel* typeName_;
     QLabel* addressCaption_;
     QLabel* addressValue_;
+    QLabel* conditionIcon_;
+    QLabel* conditionNote_;
     QLabel* unknownTypeNote_;
     QWidget* formArea_;
     Section range_;

@@ -1,11 +1,13 @@
-// The control's answers to what its online dialogs ask for: the device's status shown, the
-// trend exported into a file the user chooses, and the service functions, each confirmed by
-// the user before the DTM does it (the DTM tells how it went in the status bar).
+// The control's answers to what its online dialogs ask for: the device's status shown, its
+// readings kept in the device's trend (also while no dialog is open), the trend exported into a
+// file the user chooses, and the service functions, each confirmed by the user before the DTM does
+// it (the DTM tells how it went in the status bar).
 
 #include <chrono>
 
 #include <QDateTime>
 
+#include "pluginframe/DeviceConditions.h"
 #include "pluginframe/DialogParts.h"
 #include "pluginframe/FormNumbers.h"
 #include "pluginframe/OnlineValuesDialog.h"
@@ -63,12 +65,37 @@ void PlugInFrameControl::showOnlineStatus(OnlineValuesDialog& page, const Device
     status.identity = dtm.identity();
     if (status.identity)
         status.writeProtected = dtm.writeProtected();
-    status.diagnostics = dtm.diagnostics();
+    // What the device says of itself counts only while it answers: a device that stopped
+    // answering is not "in order".
     if (const std::optional<DeviceDtm::Reading> reading = dtm.reading()) {
+        status.diagnostics = dtm.diagnostics();
         status.outputCurrent = reading->outputCurrent;
         status.loopTestActive = reading->loopTestActive;
+    } else {
+        status.notAnswering = dtm.online();
     }
     page.showStatus(status);
+}
+
+const std::shared_ptr<DeviceTrend>& PlugInFrameControl::trendOf(const std::string& tag) {
+    std::shared_ptr<DeviceTrend>& trend = trends_[tag];
+    if (!trend)
+        trend = std::make_shared<DeviceTrend>(kOnlineRefresh);
+    return trend;
+}
+
+void PlugInFrameControl::readOnlineDevices() {
+    const TrendTime now =
+        std::chrono::floor<std::chrono::milliseconds>(services_.scheduler.wallClock());
+    for (const auto& device : dtms_) {
+        const std::optional<DeviceDtm::Reading> reading = device->reading();
+        if (!reading)
+            continue;
+        const std::optional<DeviceDiagnostics> diagnostics = device->diagnostics();
+        trendOf(device->tag())
+            ->add({now, reading->value, reading->unitParameter, reading->unit, reading->rangeLower,
+                   reading->rangeUpper, !(diagnostics && ReportsFailure(*diagnostics))});
+    }
 }
 
 void PlugInFrameControl::updateOnlineStatus(const std::string& tag) {

@@ -7,13 +7,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include "pluginframe/DeviceConditions.h"
 #include "pluginframe/DialogParts.h"
 #include "pluginframe/FormNumbers.h"
+#include "pluginframe/ParameterTexts.h"
+#include "pluginframe/ScrolledColumns.h"
 #include "pluginframe/ServiceFunctionsPanel.h"
-#include "pluginframe/SimulatedDevice.h"
 #include "pluginframe/TrendWidget.h"
 
 namespace calden::pluginframe {
@@ -29,16 +31,28 @@ int decimalsFor(double lower, double upper) {
     return std::clamp(3 - static_cast<int>(std::floor(std::log10(span))), 1, 6);
 }
 
+// A number of the project's set, or `fallback`.
+double projectNumber(const ProjectDevice& device, std::string_view name, double fallback) {
+    const DeviceParameter* parameter = FindParameter(device.parameters, name);
+    double value = 0;
+    return parameter != nullptr && ParseParameterNumber(parameter->value, &value) ? value
+                                                                                  : fallback;
+}
+
 } // namespace
 
 OnlineValuesDialog::OnlineValuesDialog(const ProjectDevice& device, const DeviceType& type,
-                                       const DtmTexts& texts,
-                                       std::chrono::milliseconds readInterval, QWidget* parent)
-    : QWidget(parent), tag_(device.tag), variableId_(type.measuredVariable), texts_(texts),
-      caption_(PlainLabel(this)), tagCaption_(PlainLabel(this)),
-      connectionCaption_(PlainLabel(this)), connection_(PlainLabel(this)),
-      measuredVariable_(PlainLabel(this)), value_(PlainLabel(this)),
-      trendCaption_(PlainLabel(this)), trend_(new TrendWidget(readInterval, this)),
+                                       const DtmTexts& texts, std::shared_ptr<DeviceTrend> trend,
+                                       QWidget* parent)
+    : QWidget(parent), tag_(device.tag), variableId_(type.measuredVariable), projectDevice_(device),
+      unitParameter_(type.unitParameter), texts_(texts), readings_(std::move(trend)),
+      shownStart_(readings_->starts()),
+      body_(new ScrolledColumns(ScrolledColumns::Width::Shared, this)), caption_(PlainLabel(this)),
+      tagCaption_(PlainLabel(this)), connectionCaption_(PlainLabel(this)),
+      connection_(PlainLabel(this)), measuredVariable_(PlainLabel(this)), value_(PlainLabel(this)),
+      valueStateIcon_(PlainLabel(this)), valueState_(PlainLabel(this)),
+      trendCaption_(PlainLabel(this)),
+      trend_(new TrendWidget(readings_->log(), readings_->readInterval(), this)),
       pause_(new QPushButton(this)), export_(new QPushButton(this)),
       status_(new DeviceStatusPanel(texts, this)),
       service_(new ServiceFunctionsPanel(texts, this)) {
@@ -49,16 +63,21 @@ OnlineValuesDialog::OnlineValuesDialog(const ProjectDevice& device, const Device
     value_->setObjectName(QStringLiteral("value"));
     Emphasize(*value_, 2.5);
     value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    valueStateIcon_->setObjectName(QStringLiteral("valueStateIcon"));
+    valueStateIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(20, 20));
+    valueState_->setObjectName(QStringLiteral("valueState"));
+    valueState_->setWordWrap(true);
     trend_->setObjectName(QStringLiteral("trend"));
     pause_->setObjectName(QStringLiteral("pauseTrend"));
     pause_->setCheckable(true);
     export_->setObjectName(QStringLiteral("exportTrend"));
 
-    // The value and its trend on the left; what the device says about itself and what can be
-    // done with it on the right, scrolled when the dialog is low.
-    auto* layout = new QHBoxLayout(this);
-    auto* live = new QVBoxLayout;
-    layout->addLayout(live, 3);
+    // The value and its trend first; what the device says about itself and what can be done
+    // with it beside them, or under them when the page is narrow.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(body_);
+    QVBoxLayout* live = body_->first();
     live->addWidget(caption_);
     auto* header = new QFormLayout;
     live->addLayout(header);
@@ -68,6 +87,10 @@ OnlineValuesDialog::OnlineValuesDialog(const ProjectDevice& device, const Device
     header->addRow(connectionCaption_, connection_);
     live->addWidget(measuredVariable_);
     live->addWidget(value_);
+    auto* valueState = new QHBoxLayout;
+    valueState->addWidget(valueStateIcon_, 0, Qt::AlignTop);
+    valueState->addWidget(valueState_, 1);
+    live->addLayout(valueState);
     live->addWidget(trendCaption_);
     live->addWidget(trend_, 1);
     auto* trendButtons = new QHBoxLayout;
@@ -76,18 +99,10 @@ OnlineValuesDialog::OnlineValuesDialog(const ProjectDevice& device, const Device
     trendButtons->addStretch(1);
     live->addLayout(trendButtons);
 
-    auto* scroll = new QScrollArea(this);
-    auto* side = new QWidget(scroll);
-    auto* sideLayout = new QVBoxLayout(side);
-    sideLayout->setContentsMargins(0, 0, 0, 0);
-    sideLayout->addWidget(status_);
-    sideLayout->addWidget(service_);
-    sideLayout->addStretch(1);
-    scroll->setWidget(side);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(scroll, 2);
+    QVBoxLayout* side = body_->second();
+    side->addWidget(status_);
+    side->addWidget(service_);
+    side->addStretch(1);
 
     connect(pause_, &QPushButton::toggled, this, [this](bool paused) {
         trend_->setPaused(paused);
@@ -107,29 +122,64 @@ OnlineValuesDialog::OnlineValuesDialog(const ProjectDevice& device, const Device
 }
 
 void OnlineValuesDialog::showSample(const OnlineSample& sample) {
-    if (lastSample_ &&
-        (lastSample_->unitParameter != sample.unitParameter || lastSample_->unit != sample.unit))
-        trend_->clear();
-    trend_->addReading({sample.at, sample.value});
-    lastSample_ = sample;
-    showValue(sample);
+    readings_->add(sample);
+    showLatest();
+}
+
+void OnlineValuesDialog::showLatest() {
+    if (readings_->starts() != shownStart_) {
+        shownStart_ = readings_->starts();
+        trend_->restart();
+    }
+    trend_->logChanged();
+    showValue();
     updateButtons();
 }
 
-void OnlineValuesDialog::showValue(const OnlineSample& sample) {
-    const int decimals = decimalsFor(sample.rangeLower, sample.rangeUpper);
+void OnlineValuesDialog::showValue() {
     const FormNumbers numbers(texts_.language());
-    const QString unit =
-        sample.unit.empty()
-            ? QString()
-            : QLatin1Char(' ') + ToQString(texts_.choice(sample.unitParameter, sample.unit));
-    value_->setText(numbers.fixed(sample.value, decimals) + unit);
-    trend_->setScale(sample.rangeLower, sample.rangeUpper, decimals, unit, texts_.language());
+    const std::optional<OnlineSample>& newest = readings_->newest();
+    // Before the first reading the trend's axis shows the range the project sets.
+    const std::string unitId = newest ? newest->unit : [&] {
+        const DeviceParameter* unit = FindParameter(projectDevice_.parameters, unitParameter_);
+        return unit == nullptr ? std::string() : unit->value;
+    }();
+    const std::string& unitParameter = newest ? newest->unitParameter : unitParameter_;
+    const QString unit = unitId.empty()
+                             ? QString()
+                             : QLatin1Char(' ') + ToQString(texts_.choice(unitParameter, unitId));
+    const double lower =
+        newest ? newest->rangeLower : projectNumber(projectDevice_, "RangeLower", 0);
+    const double upper =
+        newest ? newest->rangeUpper : projectNumber(projectDevice_, "RangeUpper", 1);
+    trend_->setScale(lower, upper, unit, texts_.language());
+    if (!newest) {
+        value_->clear();
+        valueStateIcon_->hide();
+        valueState_->hide();
+        return;
+    }
+    value_->setText(numbers.fixed(newest->value, decimalsFor(lower, upper)) + unit);
+    // Not valid: the colour of a fault, and a symbol with words for those who do not see it.
+    const bool notValid = !newest->valid;
+    value_->setStyleSheet(notValid ? QStringLiteral("color: #c62828;") : QString());
+    valueStateIcon_->setVisible(notValid);
+    valueState_->setVisible(notValid);
+    if (notValid) {
+        const std::string conditions =
+            deviceStatus_.diagnostics ? ConditionNames(texts_, *deviceStatus_.diagnostics, false)
+                                      : std::string();
+        valueState_->setText(ToQString(conditions.empty()
+                                           ? texts_.name("ValueNotValid")
+                                           : texts_.message("ValueNotValidBecause", {conditions})));
+    }
 }
 
 void OnlineValuesDialog::showStatus(const OnlineDeviceStatus& status) {
+    deviceStatus_ = status;
     status_->showStatus(status);
     loopTestActive_ = status.loopTestActive;
+    showValue();
     updateButtons();
 }
 
@@ -167,16 +217,19 @@ void OnlineValuesDialog::applyTexts() {
     pause_->setText(ToQString(texts_.name(pause_->isChecked() ? "ResumeTrend" : "PauseTrend")));
     export_->setText(ToQString(texts_.name("ExportTrend")));
     setConnected(connected_);
-    if (lastSample_)
-        showValue(*lastSample_);
+    showValue();
 }
 
 QString OnlineValuesDialog::valueText() const {
     return value_->text();
 }
 
+bool OnlineValuesDialog::valueShownNotValid() const {
+    return !valueState_->isHidden();
+}
+
 std::string OnlineValuesDialog::trendUnit() const {
-    return lastSample_ ? lastSample_->unit : std::string();
+    return readings_->newest() ? readings_->newest()->unit : std::string();
 }
 
 } // namespace calden::pluginframe

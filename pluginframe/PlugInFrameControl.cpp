@@ -367,6 +367,7 @@ void PlugInFrameControl::closeProjectContents() {
     for (auto& dtm : dtms_)
         retiredDtms_.push_back(std::move(dtm));
     dtms_.clear();
+    trends_.clear();
     services_.scheduler.runAfter(std::chrono::milliseconds{0}, [weak = weak_from_this()] {
         if (const auto self = weak.lock())
             static_cast<PlugInFrameControl*>(self.get())->retiredDtms_.clear();
@@ -533,7 +534,7 @@ bool PlugInFrameControl::openDialog(DeviceDtm& dtm, std::string_view function) {
         dialog.widget = page;
     } else {
         auto* page = new OnlineValuesDialog(dtm.device(), dtm.deviceType(), texts_,
-                                            kOnlineRefresh); // owned by tabs
+                                            trendOf(tag)); // owned by tabs
         page->setConnected(dtm.online());
         showOnlineStatus(*page, dtm);
         connectOnlineDialog(*page, tag);
@@ -545,6 +546,9 @@ bool PlugInFrameControl::openDialog(DeviceDtm& dtm, std::string_view function) {
     dialogs_.push_back(std::move(dialog));
     refreshOfflineDialog(dtm);
     if (function == kOnlineDialog) {
+        // A device just come online has no reading yet: it is read now, not at the next turn.
+        if (trendOf(tag)->log().empty())
+            readOnlineDevices();
         refreshOnlineDialogs();
         scheduleOnlineRefresh();
     }
@@ -580,15 +584,12 @@ void PlugInFrameControl::refreshOnlineDialogs() {
         const DeviceDtm* source = dtm(dialog.tag);
         if (page == nullptr || source == nullptr)
             continue;
-        const std::optional<DeviceDtm::Reading> reading = source->reading();
-        page->setConnected(reading.has_value());
+        page->setConnected(source->reading().has_value());
         showOnlineStatus(*page, *source);
-        if (reading)
-            page->showSample(
-                {std::chrono::floor<std::chrono::milliseconds>(services_.scheduler.wallClock()),
-                 reading->value, reading->unitParameter, reading->unit, reading->rangeLower,
-                 reading->rangeUpper});
+        page->showLatest();
     }
+    for (const auto& device : dtms_)
+        refreshOfflineDialog(*device);
 }
 
 void PlugInFrameControl::scheduleOnlineRefresh() {
@@ -604,8 +605,11 @@ void PlugInFrameControl::scheduleOnlineRefresh() {
         const bool anyOnlineDialog =
             std::any_of(control->dialogs_.begin(), control->dialogs_.end(),
                         [](const OpenDialog& d) { return d.function == kOnlineDialog; });
-        if (!anyOnlineDialog)
+        const bool anyOnline = std::any_of(control->dtms_.begin(), control->dtms_.end(),
+                                           [](const auto& dtm) { return dtm->online(); });
+        if (!anyOnlineDialog && !anyOnline)
             return;
+        control->readOnlineDevices();
         control->refreshOnlineDialogs();
         control->refreshDeviceConditions();
         control->scheduleOnlineRefresh();
@@ -945,6 +949,9 @@ void PlugInFrameControl::retranslate() {
 // ---- what the DTMs report ------------------------------------------------------------------
 
 void PlugInFrameControl::dtmStateChanged(DeviceDtm& dtm) {
+    // An online device is read for its trend, its dialog open or not.
+    if (dtm.online())
+        scheduleOnlineRefresh();
     updateProjectWindowRow(dtm);
     refreshOfflineDialog(dtm);
     for (const OpenDialog& dialog : dialogs_) {
@@ -1016,6 +1023,8 @@ void PlugInFrameControl::refreshOfflineDialog(const DeviceDtm& dtm) {
     if (page == nullptr)
         return;
     page->setIdentity(dtm.identity());
+    // What it reports counts only while it answers.
+    page->setCondition(dtm.reading() ? dtm.diagnostics() : std::nullopt);
     const UnsavedChanges changes = UnsavedChangesOf(dtm);
     page->setUnsaved(changes.notSaved, changes.notStored);
 }

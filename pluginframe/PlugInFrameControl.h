@@ -19,6 +19,7 @@
 #include "platform/UserServices.h"
 #include "pluginframe/CommissioningReport.h"
 #include "pluginframe/DeviceDtm.h"
+#include "pluginframe/DeviceTrend.h"
 #include "pluginframe/DtmTexts.h"
 #include "pluginframe/ModbusTcpLink.h"
 #include "pluginframe/PlugInFrameWidget.h"
@@ -87,7 +88,8 @@ public:
     // The functions that save a device's configuration to a file and write one back.
     static constexpr std::string_view kBackupFunction = "BackupConfiguration";
     static constexpr std::string_view kRestoreFunction = "RestoreConfiguration";
-    // How often an open online dialog reads the device.
+    // How often a device is read while it is online (for its trend) or its online dialog is
+    // open.
     static constexpr std::chrono::milliseconds kOnlineRefresh{500};
 
     // The control with its widget inside `parent`, which owns the widget.
@@ -203,6 +205,9 @@ private:
     OpenDialog* findDialog(std::string_view tag, std::string_view function);
     void refreshOnlineDialogs();
     void scheduleOnlineRefresh();
+    // Reads every online device into its trend, which lives as long as its DTM.
+    void readOnlineDevices();
+    const std::shared_ptr<DeviceTrend>& trendOf(const std::string& tag);
 
     // What the online dialogs ask for (OnlineDialogRequests.cpp): their trend exported, the
     // service functions, each confirmed by the user first.
@@ -256,6 +261,7 @@ private:
     // asked for while one of them is still reporting.
     std::vector<std::unique_ptr<DeviceDtm>> retiredDtms_;
     std::vector<OpenDialog> dialogs_;
+    std::map<std::string, std::shared_ptr<DeviceTrend>, std::less<>> trends_;
     std::uint64_t nextInvokeId_ = 1;
     bool onlineRefreshScheduled_ = false;
     // Changes were saved in another file only: closing still writes them into the project's.

@@ -1,7 +1,6 @@
 #include "pluginframe/ServiceFunctionsPanel.h"
 
 #include <QFontMetrics>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +18,8 @@ namespace {
 
 // The middle of the 4 to 20 mA range, where a loop test usually starts.
 constexpr const char* kDefaultLoopCurrent = "12";
+// The reason under the field is broken into lines of about this many characters.
+constexpr int kReasonCharacters = 28;
 
 QPushButton* namedButton(QWidget* parent, const char* name) {
     auto* button = new QPushButton(parent); // owned by `parent`
@@ -48,23 +49,20 @@ ServiceFunctionsPanel::ServiceFunctionsPanel(const DtmTexts& texts, QWidget* par
     loopCurrentReason_->setWordWrap(true);
     loopCurrentReason_->setVisible(false);
 
-    auto* grid = new QGridLayout(box_);
+    // One column, so that the panel stays narrow beside the trend: the loop test's caption
+    // over its current and buttons, the reason under them, then the other functions.
+    auto* column = new QVBoxLayout(box_);
+    column->addWidget(loopTestCaption_);
     auto* loopTest = new QHBoxLayout;
     loopTest->addWidget(loopCurrent_);
     loopTest->addWidget(PlainLabel(box_, QStringLiteral("mA")));
     loopTest->addWidget(startLoopTest_);
     loopTest->addWidget(endLoopTest_);
     loopTest->addStretch(1);
-    grid->addWidget(loopTestCaption_, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addLayout(loopTest, 0, 1);
-    grid->addWidget(loopCurrentReason_, 1, 1);
-    auto* others = new QHBoxLayout;
-    others->addWidget(zeroTrim_);
-    others->addWidget(factoryReset_);
-    others->addStretch(1);
-    grid->addLayout(others, 2, 0, 1, 2);
-    grid->setColumnStretch(1, 1);
-
+    column->addLayout(loopTest);
+    column->addWidget(loopCurrentReason_);
+    for (QPushButton* other : {zeroTrim_, factoryReset_})
+        column->addWidget(other, 0, Qt::AlignLeft);
     connect(startLoopTest_, &QPushButton::clicked, this, [this] { startLoopTest(); });
     connect(endLoopTest_, &QPushButton::clicked, this,
             &ServiceFunctionsPanel::loopTestEndRequested);
@@ -106,11 +104,13 @@ void ServiceFunctionsPanel::startLoopTest() {
 void ServiceFunctionsPanel::showRefusal(bool refused) {
     entryRefused_ = refused;
     const FormNumbers numbers(texts_.language());
-    loopCurrentReason_->setText(
-        refused ? ToQString(texts_.message("InvalidNumber",
-                                           {numbers.format(SimulatedDevice::kMinimumLoopCurrent),
+    ShowWrapped(*loopCurrentReason_,
+                refused
+                    ? ToQString(texts_.message(
+                          "InvalidNumber", {numbers.format(SimulatedDevice::kMinimumLoopCurrent),
                                             numbers.format(SimulatedDevice::kMaximumLoopCurrent)}))
-                : QString());
+                    : QString(),
+                kReasonCharacters * loopCurrentReason_->fontMetrics().averageCharWidth());
     loopCurrentReason_->setVisible(refused);
 }
 

@@ -151,6 +151,31 @@ SimulatedDevice::SimulatedDevice(std::string type, std::uint32_t address, std::s
         const int step = static_cast<int>(stableHash(tag_) % 9) - 4;
         zeroOffset_ = span * 0.0005 * step;
     }
+    placeProcessInRange();
+}
+
+std::string SimulatedDevice::firstUnit() const {
+    const DeviceType type = BuiltInDeviceType(type_);
+    const ParameterDefinition* unit = type.find(type.unitParameter);
+    return unit == nullptr || unit->choices.empty() ? std::string() : unit->choices.front();
+}
+
+std::string SimulatedDevice::heldUnit() const {
+    return parameterValue(BuiltInDeviceType(type_).unitParameter);
+}
+
+void SimulatedDevice::placeProcessInRange() {
+    const double lower = numberParameter("RangeLower", 0);
+    const double upper = numberParameter("RangeUpper", 1);
+    // Taken into the first unit by its two ends, so that a temperature's offset is kept.
+    const std::string first = firstUnit();
+    const std::string held = heldUnit();
+    const std::optional<double> low = ConvertUnit(lower, held, first);
+    const std::optional<double> high = ConvertUnit(upper, held, first);
+    const double from = low && high ? *low : lower;
+    const double to = low && high ? *high : upper;
+    process_.centre = from + 0.6 * (to - from);
+    process_.swing = 0.25 * (to - from);
 }
 
 DeviceIdentity SimulatedDevice::identity() const {
@@ -229,6 +254,9 @@ bool SimulatedDevice::resetToFactorySettings(DtmMessage* refusal, std::string_vi
 double SimulatedDevice::outputCurrent(std::chrono::milliseconds elapsed) const {
     if (loopTestCurrent_)
         return *loopTestCurrent_;
+    // A failing sensor drives the output to where the loop's alarm sees it.
+    if (diagnostics.sensorFault)
+        return parameterValue("FailSafe") == "Low" ? kFailureCurrentLow : kFailureCurrentHigh;
     const double lower = numberParameter("RangeLower", 0);
     const double upper = numberParameter("RangeUpper", 1);
     const double share = upper > lower ? (measuredValue(elapsed) - lower) / (upper - lower) : 0;
@@ -307,29 +335,14 @@ double SimulatedDevice::numberParameter(std::string_view name, double fallback) 
 }
 
 double SimulatedDevice::measuredValue(std::chrono::milliseconds elapsed) const {
-    const double lower = numberParameter("RangeLower", 0);
-    const double upper = numberParameter("RangeUpper", 1);
     const double seconds = static_cast<double>(elapsed.count()) / 1000.0;
-    // A slow swing around 60 % of the range with a faster ripple, the address setting the
-    // phase so that devices differ.
+    // A slow swing with a faster ripple, the address setting the phase so that devices differ.
     const double phase = static_cast<double>(address_) * 0.7;
-    const double share =
-        0.6 + 0.25 * std::sin(seconds / 8.0 + phase) + 0.03 * std::sin(seconds * 1.7 + 2 * phase);
-    const DeviceType type = BuiltInDeviceType(type_);
-    const std::string& unitName = type.unitParameter;
-    const ParameterDefinition* unitDefinition = type.find(unitName);
-    double offset = zeroOffset_;
-    if (unitDefinition != nullptr && !unitDefinition->choices.empty()) {
-        // The offset is the sensor's, in the type's first unit; a temperature offset is a
-        // difference, so only the scale of the unit applies.
-        const std::string unit = parameterValue(unitName);
-        const std::optional<double> zero = ConvertUnit(0, unitDefinition->choices.front(), unit);
-        const std::optional<double> shifted =
-            ConvertUnit(zeroOffset_, unitDefinition->choices.front(), unit);
-        if (zero && shifted)
-            offset = *shifted - *zero;
-    }
-    return lower + (upper - lower) * std::clamp(share, 0.0, 1.0) + offset;
+    const double swing =
+        std::sin(seconds / 8.0 + phase) + 0.12 * std::sin(seconds * 1.7 + 2 * phase);
+    const double sensed = process_.centre + process_.swing * swing + zeroOffset_;
+    // Written in the unit the device holds.
+    return ConvertUnit(sensed, firstUnit(), heldUnit()).value_or(sensed);
 }
 
 } // namespace calden::pluginframe

@@ -90,11 +90,26 @@ public:
     double zeroOffset() const { return zeroOffset_; }
     // Reset to factory settings: the type's default parameter set, the trim undone.
     bool resetToFactorySettings(DtmMessage* refusal, std::string_view today = {});
-    // The output current: 4 to 20 mA over the measuring range, or the loop test's value.
+    // The output current: 4 to 20 mA over the measuring range, the loop test's value, or while
+    // the sensor fails the current "Output on failure" sets ("FailSafe": High or Low).
+    static constexpr double kFailureCurrentHigh = 21.0;
+    static constexpr double kFailureCurrentLow = 3.6;
     double outputCurrent(std::chrono::milliseconds elapsed) const;
 
+    // The process the sensor measures, in the type's first unit: a slow swing of `swing` around
+    // `centre` with a faster ripple. It is the plant's, not the device's: a new range or unit
+    // changes how it is written, never its value.
+    struct Process {
+        double centre = 0;
+        double swing = 0;
+    };
+    const Process& process() const { return process_; }
+    // Puts the process at about 60 % of the measuring range the device holds now, as the plant
+    // does for a device it makes with a project's set or reads from its store.
+    void placeProcessInRange();
+
     // The measured value, in the unit of the type's unit parameter, after `elapsed` time of
-    // measuring: a smooth movement inside the measuring range.
+    // measuring: the process as the sensor reads it (its zero offset included).
     double measuredValue(std::chrono::milliseconds elapsed) const;
 
     bool reachable = true;
@@ -114,8 +129,14 @@ private:
     std::string type_;
     std::uint32_t address_;
     std::vector<DeviceParameter> parameters_;
+    // The unit the type's values are first given in, and the unit the device holds, for
+    // the process and the zero offset.
+    std::string firstUnit() const;
+    std::string heldUnit() const;
+
     std::optional<double> loopTestCurrent_;
     double zeroOffset_ = 0; // in the type's first unit; set from the serial number
+    Process process_;
 };
 
 } // namespace calden::pluginframe

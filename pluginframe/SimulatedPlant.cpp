@@ -171,6 +171,7 @@ bool SimulatedPlant::load(DtmMessage* reason) {
     for (const auto& [tag, entry] : store.devices) {
         SimulatedDevice device(entry.device.type, entry.device.address, tag);
         takeValidParameters(device, entry.device.parameters);
+        device.placeProcessInRange();
         device.reachable = entry.reachable;
         device.connectTime = std::chrono::milliseconds{entry.connectTimeMs};
         device.descriptor = entry.descriptor;
@@ -239,6 +240,7 @@ SimulatedDevice& SimulatedPlant::deviceFor(const ProjectDevice& projectDevice) {
     if (found == devices_.end()) {
         SimulatedDevice device(projectDevice.type, projectDevice.address, projectDevice.tag);
         takeValidParameters(device, projectDevice.parameters);
+        device.placeProcessInRange();
         // Commissioned with the project's set: nothing changed since.
         device.diagnostics.configurationChanged = false;
         found = devices_.emplace(projectDevice.tag, std::move(device)).first;

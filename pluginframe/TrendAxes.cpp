@@ -32,6 +32,27 @@ milliseconds::rep roundUp(milliseconds::rep value, milliseconds::rep step) {
     return quotient * step;
 }
 
+// The multiples of `step` within [lower, upper], counted in whole steps so that no rounding
+// error creeps in from tick to tick; a tick a hair outside (by rounding) still counts.
+std::vector<double> ticksEvery(double step, double lower, double upper) {
+    std::vector<double> ticks;
+    const double tolerance = step * 1e-9;
+    for (double k = std::ceil((lower - tolerance) / step); k * step <= upper + tolerance; ++k)
+        ticks.push_back(k * step == 0 ? 0.0 : k * step);
+    return ticks;
+}
+
+// The decimals that write `value` exactly, six at most ("12.5": one).
+int decimalsOf(double value) {
+    constexpr int kMost = 6;
+    for (int decimals = 0; decimals < kMost; ++decimals) {
+        const double scaled = value * std::pow(10.0, decimals);
+        if (std::abs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, std::abs(scaled)))
+            return decimals;
+    }
+    return kMost;
+}
+
 } // namespace
 
 TimeAxis TimeAxisFor(TrendTime oldest, TrendTime newest, std::chrono::seconds utcOffset) {
@@ -64,13 +85,36 @@ ValueAxis ValueAxisFor(double lower, double upper) {
     // The round step nearest to a quarter of the range.
     const double factor = residual < 1.5 ? 1 : residual < 3 ? 2 : residual < 7 ? 5 : 10;
     const double step = factor * magnitude;
+    axis.step = step;
     axis.decimals = std::clamp(-static_cast<int>(std::floor(std::log10(step))), 0, 6);
-    // Counted in whole steps, so that no rounding error creeps in from tick to tick; a tick
-    // a hair outside the range (by rounding) still counts as its end.
-    const double tolerance = step * 1e-9;
-    for (double k = std::ceil((lower - tolerance) / step); k * step <= upper + tolerance; ++k)
-        axis.ticks.push_back(k * step == 0 ? 0.0 : k * step);
+    axis.ticks = ticksEvery(step, lower, upper);
     return axis;
+}
+
+ValueScale ValueScaleFor(double lower, double upper, double lowest, double highest) {
+    ValueScale scale;
+    scale.bottom = lower;
+    scale.top = upper;
+    // NaN compares false: no reading, no widening.
+    const double from = lowest < lower ? lowest : lower;
+    const double to = highest > upper ? highest : upper;
+    ValueAxis grid = ValueAxisFor(from, to);
+    if (grid.step > 0) {
+        // Widened to the next round value beyond the readings, so that the picture's edge has
+        // a labelled line.
+        if (from < lower)
+            scale.bottom = std::floor(from / grid.step) * grid.step;
+        if (to > upper)
+            scale.top = std::ceil(to / grid.step) * grid.step;
+        grid.ticks = ticksEvery(grid.step, scale.bottom, scale.top);
+    }
+    scale.grid = grid;
+    scale.decimals = grid.decimals;
+    for (const double end : {lower, upper}) {
+        if (std::isfinite(end))
+            scale.decimals = std::max(scale.decimals, decimalsOf(end));
+    }
+    return scale;
 }
 
 } // namespace calden::pluginframe

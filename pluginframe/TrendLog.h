@@ -9,10 +9,12 @@ namespace calden::pluginframe {
 // The date and time of a reading, to the millisecond.
 using TrendTime = std::chrono::sys_time<std::chrono::milliseconds>;
 
-// One logged reading: when it was taken and what it was.
+// One logged reading: when it was taken, what it was, and whether the device vouched for it
+// (false while it reported a failure such as a sensor fault).
 struct TrendSample {
     TrendTime at;
     double value = 0;
+    bool valid = true;
     friend bool operator==(const TrendSample&, const TrendSample&) = default;
 };
 

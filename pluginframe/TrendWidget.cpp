@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include <QDateTime>
 #include <QPainter>
@@ -13,6 +15,9 @@ namespace calden::pluginframe {
 
 namespace {
 
+// The colour of a fault, as the forms mark a refused entry.
+const QColor kFaultColour(0xc6, 0x28, 0x28);
+
 QDateTime localTime(TrendTime at) {
     return QDateTime::fromMSecsSinceEpoch(at.time_since_epoch().count());
 }
@@ -22,32 +27,33 @@ QString clockLabel(TrendTime at, bool withSeconds) {
                                               : QStringLiteral("HH:mm"));
 }
 
+bool drawable(const TrendSample& sample) {
+    return sample.valid && std::isfinite(sample.value);
+}
+
 } // namespace
 
-TrendWidget::TrendWidget(std::chrono::milliseconds readInterval, QWidget* parent)
-    : QWidget(parent), lineBreakGap_(4 * std::max(readInterval, std::chrono::milliseconds{1})),
-      log_(TrendLog::CapacityFor(readInterval)) {
+TrendWidget::TrendWidget(const TrendLog& log, std::chrono::milliseconds readInterval,
+                         QWidget* parent)
+    : QWidget(parent), log_(log),
+      lineBreakGap_(4 * std::max(readInterval, std::chrono::milliseconds{1})) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TrendWidget::addReading(const TrendSample& sample) {
-    log_.add(sample);
+void TrendWidget::logChanged() {
     if (!paused())
         update();
 }
 
-void TrendWidget::clear() {
-    log_.clear();
+void TrendWidget::restart() {
     if (frozen_)
-        frozen_->clear();
+        frozen_ = log_;
     update();
 }
 
-void TrendWidget::setScale(double lower, double upper, int decimals, const QString& unit,
-                           std::uint32_t lcid) {
+void TrendWidget::setScale(double lower, double upper, const QString& unit, std::uint32_t lcid) {
     lower_ = lower;
     upper_ = upper;
-    decimals_ = decimals;
     unit_ = unit;
     lcid_ = lcid;
     update();
@@ -76,6 +82,41 @@ std::optional<TimeAxis> TrendWidget::timeAxis() const {
     return TimeAxisFor(readings.oldest().at, newest, offset);
 }
 
+std::size_t TrendWidget::firstDrawn(const TimeAxis& axis) const {
+    const TrendLog& readings = shown();
+    std::size_t first = 0;
+    while (first + 1 < readings.size() && readings[first + 1].at <= axis.start)
+        ++first;
+    return first;
+}
+
+ValueScale TrendWidget::valueScale() const {
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    double lowest = kNone;
+    double highest = kNone;
+    if (const std::optional<TimeAxis> axis = timeAxis()) {
+        const TrendLog& readings = shown();
+        for (std::size_t i = firstDrawn(*axis); i < readings.size(); ++i) {
+            if (!drawable(readings[i]))
+                continue;
+            const double value = readings[i].value;
+            if (std::isnan(lowest) || value < lowest)
+                lowest = value;
+            if (std::isnan(highest) || value > highest)
+                highest = value;
+        }
+    }
+    return ValueScaleFor(lower_, upper_, lowest, highest);
+}
+
+QStringList TrendWidget::gridLabels() const {
+    const ValueScale scale = valueScale();
+    QStringList labels;
+    for (const double tick : scale.grid.ticks)
+        labels << valueLabel(tick, scale.decimals);
+    return labels;
+}
+
 QStringList TrendWidget::timeLabels() const {
     QStringList labels;
     if (const std::optional<TimeAxis> axis = timeAxis()) {
@@ -100,12 +141,12 @@ void TrendWidget::paintEvent(QPaintEvent*) {
     // Value labels stand left of the plot, centred on their lines; clock times below it,
     // centred on theirs (the last one at the right edge, hence the right margin).
     const QFontMetrics metrics = fontMetrics();
-    const ValueAxis values = ValueAxisFor(lower_, upper_);
+    const ValueScale scale = valueScale();
     int labelWidth =
         std::max(metrics.horizontalAdvance(lowerLabel()), metrics.horizontalAdvance(upperLabel()));
-    for (const double tick : values.ticks)
+    for (const double tick : scale.grid.ticks)
         labelWidth =
-            std::max(labelWidth, metrics.horizontalAdvance(valueLabel(tick, values.decimals)));
+            std::max(labelWidth, metrics.horizontalAdvance(valueLabel(tick, scale.decimals)));
     const int lineHeight = metrics.height();
     const int timeWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
     const QRectF plot = QRectF(rect()).adjusted(labelWidth + 8, lineHeight / 2.0 + 2,
@@ -113,30 +154,38 @@ void TrendWidget::paintEvent(QPaintEvent*) {
     if (plot.width() <= 0 || plot.height() <= 0)
         return;
 
-    const double span = upper_ - lower_;
+    const double span = scale.top - scale.bottom;
     const auto yOf = [&](double value) {
         // A range without height puts every reading in the middle.
-        const double share = span > 0 ? std::clamp((value - lower_) / span, 0.0, 1.0) : 0.5;
+        const double share = span > 0 ? std::clamp((value - scale.bottom) / span, 0.0, 1.0) : 0.5;
         return plot.bottom() - share * plot.height();
     };
-    const auto drawValueLabel = [&](const QString& label, double y) {
+    const QPen textPen(palette().color(QPalette::Text));
+    // Labels never overlap: the range's ends come first, grid values where room is left.
+    std::vector<double> labelled;
+    const auto drawValueLabel = [&](double value, bool always) {
+        const double y = yOf(value);
+        const bool free = std::all_of(labelled.begin(), labelled.end(), [&](double other) {
+            return std::abs(other - y) >= lineHeight;
+        });
+        if (!always && !free)
+            return;
+        painter.setPen(textPen);
         const QRectF box(0, y - lineHeight / 2.0, labelWidth + 4, lineHeight);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, label);
+        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, valueLabel(value, scale.decimals));
+        labelled.push_back(y);
     };
 
-    // The grid, and the values of its lines where they leave room for the range's ends.
+    // The grid.
     const QPen gridPen(palette().color(QPalette::Midlight), 1);
-    const QPen textPen(palette().color(QPalette::Text));
-    for (const double tick : values.ticks) {
+    std::vector<double> gridLines;
+    for (const double tick : scale.grid.ticks) {
         const double y = yOf(tick);
-        if (std::abs(y - plot.top()) < 0.5 || std::abs(y - plot.bottom()) < 0.5)
+        if (std::abs(y - yOf(lower_)) < 0.5 || std::abs(y - yOf(upper_)) < 0.5)
             continue; // the range's own line
         painter.setPen(gridPen);
         painter.drawLine(QLineF(plot.left(), y, plot.right(), y));
-        if (std::abs(y - plot.top()) >= lineHeight && std::abs(y - plot.bottom()) >= lineHeight) {
-            painter.setPen(textPen);
-            drawValueLabel(valueLabel(tick, values.decimals), y);
-        }
+        gridLines.push_back(tick);
     }
     const std::optional<TimeAxis> axis = timeAxis();
     if (axis) {
@@ -157,26 +206,59 @@ void TrendWidget::paintEvent(QPaintEvent*) {
                              Qt::AlignCenter, label);
             labelsEnd = x + width / 2 + metrics.horizontalAdvance(QLatin1Char(' '));
         }
+        drawFaults(painter, plot, *axis);
     }
 
-    // The ends of the measuring range.
+    // The ends of the measuring range, and the values of the grid's lines.
     painter.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
-    painter.drawLine(QLineF(plot.topLeft(), plot.topRight()));
-    painter.drawLine(QLineF(plot.bottomLeft(), plot.bottomRight()));
-    painter.setPen(textPen);
-    drawValueLabel(upperLabel(), plot.top());
-    drawValueLabel(lowerLabel(), plot.bottom());
+    for (const double end : {lower_, upper_})
+        painter.drawLine(QLineF(plot.left(), yOf(end), plot.right(), yOf(end)));
+    drawValueLabel(upper_, true);
+    drawValueLabel(lower_, true);
+    for (const double tick : gridLines)
+        drawValueLabel(tick, false);
 
     if (axis)
-        drawReadings(painter, plot, *axis);
+        drawReadings(painter, plot, *axis, scale);
 }
 
-void TrendWidget::drawReadings(QPainter& painter, const QRectF& plot, const TimeAxis& axis) const {
+void TrendWidget::drawFaults(QPainter& painter, const QRectF& plot, const TimeAxis& axis) const {
     const TrendLog& readings = shown();
     const double window = static_cast<double>((axis.end - axis.start).count());
-    const double span = upper_ - lower_;
+    const auto xOf = [&](TrendTime at) {
+        return std::clamp(plot.left() + static_cast<double>((at - axis.start).count()) / window *
+                                            plot.width(),
+                          plot.left(), plot.right());
+    };
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    QColor shade = kFaultColour;
+    shade.setAlpha(40);
+    // Each reading not vouched for covers the time to the next one (a pause in the readings
+    // aside): hatched, so that it shows without colour too.
+    for (std::size_t i = firstDrawn(axis); i < readings.size(); ++i) {
+        if (readings[i].valid)
+            continue;
+        const TrendTime from = readings[i].at;
+        const bool nextInOneGo =
+            i + 1 < readings.size() && readings[i + 1].at - from <= lineBreakGap_;
+        const double left = xOf(from);
+        const double right = std::max(nextInOneGo ? xOf(readings[i + 1].at) : left, left + 2);
+        const QRectF band(left, plot.top(), right - left, plot.height());
+        painter.fillRect(band, shade);
+        painter.fillRect(band, QBrush(kFaultColour, Qt::BDiagPattern));
+    }
+    painter.restore();
+}
+
+void TrendWidget::drawReadings(QPainter& painter, const QRectF& plot, const TimeAxis& axis,
+                               const ValueScale& scale) const {
+    const TrendLog& readings = shown();
+    const double window = static_cast<double>((axis.end - axis.start).count());
+    const double span = scale.top - scale.bottom;
     const auto pointOf = [&](const TrendSample& sample) {
-        const double share = span > 0 ? std::clamp((sample.value - lower_) / span, 0.0, 1.0) : 0.5;
+        const double share =
+            span > 0 ? std::clamp((sample.value - scale.bottom) / span, 0.0, 1.0) : 0.5;
         return QPointF(plot.left() + static_cast<double>((sample.at - axis.start).count()) /
                                          window * plot.width(),
                        plot.bottom() - share * plot.height());
@@ -195,15 +277,12 @@ void TrendWidget::drawReadings(QPainter& painter, const QRectF& plot, const Time
             painter.drawPolyline(line);
         line.clear();
     };
-    // From the last reading before the picture's start, so that the line enters from the left.
-    std::size_t first = 0;
-    while (first + 1 < readings.size() && readings[first + 1].at <= axis.start)
-        ++first;
+    const std::size_t first = firstDrawn(axis);
     for (std::size_t i = first; i < readings.size(); ++i) {
         const TrendSample& sample = readings[i];
         if (i > first && sample.at - readings[i - 1].at > lineBreakGap_)
             drawLine();
-        if (std::isfinite(sample.value))
+        if (drawable(sample))
             line << pointOf(sample);
         else
             drawLine();

@@ -4,9 +4,14 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -239,6 +244,114 @@ TEST_F(MainWindowWithControlTest, EndingTheProgramDuringAStoreCompletesItAndSays
     ASSERT_FALSE(setup.services.messages.empty());
     EXPECT_NE(setup.services.messages[0].text.find("PT-101"), std::string::npos)
         << setup.services.messages[0].text;
+}
+
+// The widgets around `control` with their places in `window`, for a failure's message.
+std::string chain(QWidget& control, QWidget& window) {
+    std::string text;
+    for (QWidget* around = control.parentWidget(); around != nullptr && around != &window;
+         around = around->parentWidget()) {
+        const QRect r(around->mapTo(&window, QPoint(0, 0)), around->size());
+        text += std::string("\n  ") + around->metaObject()->className() + " \"" +
+                around->objectName().toStdString() + "\" at " + std::to_string(r.x()) + "," +
+                std::to_string(r.y()) + ", " + std::to_string(r.width()) + "x" +
+                std::to_string(r.height());
+    }
+    return text;
+}
+
+// Whether the user can bring `control` into view in `window`: it lies inside the window and
+// inside every widget around it, at once or once the scroll area around it has scrolled to it.
+testing::AssertionResult reachable(QWidget& control, QWidget& window) {
+    for (QWidget* around = control.parentWidget(); around != nullptr;
+         around = around->parentWidget()) {
+        // The whole control, not only the text cursor of a field as ensureWidgetVisible would.
+        if (auto* scroll = qobject_cast<QScrollArea*>(around); scroll && scroll->widget()) {
+            const QRect inBody(control.mapTo(scroll->widget(), QPoint(0, 0)), control.size());
+            scroll->ensureVisible(inBody.center().x(), inBody.center().y(), control.width() / 2 + 1,
+                                  control.height() / 2 + 1);
+            break;
+        }
+    }
+    QRect shown(control.mapTo(&window, QPoint(0, 0)), control.size());
+    const QWidget* cutter = &window; // the first widget around it that cuts it
+    for (QWidget* around = control.parentWidget(); around != nullptr && around != &window;
+         around = around->parentWidget()) {
+        const QRect inside = shown & QRect(around->mapTo(&window, QPoint(0, 0)), around->size());
+        if (inside != shown && cutter == &window)
+            cutter = around;
+        shown = inside;
+    }
+    shown &= window.rect();
+    if (shown.size() == control.size())
+        return testing::AssertionSuccess();
+    const auto* button = qobject_cast<QAbstractButton*>(&control);
+    return testing::AssertionFailure()
+           << control.metaObject()->className() << " \"" << control.objectName().toStdString()
+           << "\" " << (button != nullptr ? button->text().toStdString() : std::string())
+           << ": only " << shown.width() << "x" << shown.height() << " of " << control.width()
+           << "x" << control.height() << " can be seen, cut by "
+           << cutter->metaObject()->className() << " \"" << cutter->objectName().toStdString()
+           << "\" " << cutter->width() << "x" << cutter->height() << chain(control, window);
+}
+
+// Every page at the smallest window size, in every language, beside the project window or
+// not: each control can be reached, and the reason under a refused entry shows in full.
+TEST_F(MainWindowWithControlTest, EveryControlOfThePagesCanBeReachedIn800By600) {
+    // The window starts maximised: as a user who makes it small.
+    window->showNormal();
+    window->resize(800, 600);
+    QApplication::processEvents();
+    ASSERT_EQ(window->size(), QSize(800, 600));
+    selectProject(kPt101);
+    host.scheduler.advance(milliseconds{5000});
+    ASSERT_TRUE(window->device.dtmOnline);
+    // A refused entry in the form, with its reason under the field.
+    ASSERT_NE(type("DampingTime", QStringLiteral("abc")), nullptr);
+    choose(ID_DEVICE_MEASURING);
+    ASSERT_EQ(tabs()->count(), 2);
+
+    struct Case {
+        const char* name;
+        int languageItem; // of the language menu
+        bool projectWindow;
+    };
+    const Case cases[] = {
+        {"German", 0, false},  {"German with the project window", 0, true},
+        {"English", 1, false}, {"English with the project window", 1, true},
+        {"French", 2, false},  {"French with the project window", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->mainMenu().languageMenu()->actions().at(c.languageItem)->trigger();
+        if (window->menuAction(ID_VIEW_PROJECTWINDOW)->isChecked() != c.projectWindow)
+            choose(ID_VIEW_PROJECTWINDOW);
+        ASSERT_EQ(control->widget()->projectWindow()->isVisible(), c.projectWindow);
+        for (int page = 0; page < tabs()->count(); ++page) {
+            SCOPED_TRACE(tabs()->tabText(page).toStdString());
+            tabs()->setCurrentIndex(page);
+            QApplication::processEvents();
+            int controls = 0;
+            for (QWidget* shown : tabs()->widget(page)->findChildren<QWidget*>()) {
+                if (!shown->isVisible() || !(qobject_cast<QAbstractButton*>(shown) != nullptr ||
+                                             qobject_cast<QLineEdit*>(shown) != nullptr ||
+                                             qobject_cast<QComboBox*>(shown) != nullptr))
+                    continue;
+                ++controls;
+                EXPECT_TRUE(reachable(*shown, *window));
+            }
+            EXPECT_GT(controls, 5);
+            ASSERT_EQ(window->size(), QSize(800, 600));
+            for (QLabel* reason : tabs()->widget(page)->findChildren<QLabel*>()) {
+                if (!reason->isVisible() ||
+                    !reason->objectName().endsWith(QLatin1String(".reason")))
+                    continue;
+                EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()))
+                    << reason->text().toStdString();
+                EXPECT_TRUE(reachable(*reason, *window));
+            }
+        }
+    }
 }
 
 } // namespace

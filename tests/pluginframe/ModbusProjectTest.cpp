@@ -1,6 +1,8 @@
 // Projects whose devices are on the plant network: the demo's PT-103 and a generic device,
 // served by the device simulator on a free loopback port, driven through the control as the
 // main window drives it.
+#include <functional>
+
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include "modbus/DeviceDescription.h"
 #include "modbus/RegisterBlocks.h"
 #include "pluginframe/OfflineParameterDialog.h"
+#include "pluginframe/OnlineValuesDialog.h"
 #include "pluginframe/PlugInFrameControl.h"
 #include "support/LoopbackDevice.h"
 #include "support/TranslationSetup.h"
@@ -133,6 +136,36 @@ TEST_F(ModbusProjectTest, TheDemosNetworkTransmitterIsLoadedEditedStoredAndMeasu
     ASSERT_TRUE(QTest::qWaitFor([&] { return pt103.reading().has_value(); }, 10000));
     EXPECT_EQ(pt103.reading()->unit, "bar");
     EXPECT_GE(pt103.reading()->outputCurrent, 3.8);
+}
+
+// What a device said about itself while it answered is no status once it stops answering.
+TEST_F(ModbusProjectTest, ADeviceThatStopsAnsweringIsNotShownInOrder) {
+    device = std::make_unique<modbus::LoopbackDevice>(shipped("pressure-transmitter.xml"));
+    ASSERT_TRUE(open(project("X.pfr", "PressureTransmitter", "pressure-transmitter.xml")));
+    connect();
+    ASSERT_TRUE(call("X-1", std::string(PlugInFrameControl::kOnlineDialog)));
+    auto* page = qobject_cast<OnlineValuesDialog*>(control->widget()->dialogs()->currentWidget());
+    ASSERT_NE(page, nullptr);
+    const auto shown = [&](const char* name) {
+        return page->findChild<QLabel*>(QString::fromLatin1(name))->text().toStdString();
+    };
+    const auto refreshedUntil = [&](const std::function<bool()>& done) {
+        return QTest::qWaitFor(
+            [&] {
+                host.scheduler.advance(PlugInFrameControl::kOnlineRefresh);
+                return done();
+            },
+            10000);
+    };
+    ASSERT_TRUE(refreshedUntil([&] { return shown("diagnostics") == "Everything in order"; }))
+        << shown("diagnostics");
+
+    device.reset(); // the device goes away; the connection stays
+    ASSERT_TRUE(refreshedUntil([&] { return !dtm().reading(); }));
+    host.scheduler.advance(PlugInFrameControl::kOnlineRefresh);
+    EXPECT_TRUE(dtm().online());
+    EXPECT_EQ(shown("diagnostics"), "Not answering");
+    EXPECT_EQ(shown("connection"), "Not connected");
 }
 
 TEST_F(ModbusProjectTest, AGenericDeviceShowsTheDescriptionsOwnTextsInTheUsersLanguage) {

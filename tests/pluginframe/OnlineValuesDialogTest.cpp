@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "ControlFixture.h"
+#include "pluginframe/DeviceTrend.h"
 #include "pluginframe/PlugInFrameWidget.h"
 #include "pluginframe/TrendAxes.h"
 #include "pluginframe/TrendExport.h"
@@ -46,6 +48,11 @@ const DeviceType kPressureType = BuiltInDeviceType("PressureTransmitter");
 
 OnlineSample pressure(double value, const char* unit = "bar", TrendTime at = kMorning) {
     return {at, value, "PressureUnit", unit, 0, 16};
+}
+
+// A trend of the dialog's own, as the control keeps one per device.
+std::shared_ptr<DeviceTrend> newTrend() {
+    return std::make_shared<DeviceTrend>(kRead);
 }
 
 QString labelText(const QWidget& dialog, const char* name) {
@@ -90,7 +97,7 @@ TEST(OnlineValuesDialog, ShowsTheValueWithItsUnitToTheRangesPrecision) {
         {{kMorning, 7.5, "", "", 0, 0}, "7.50"},
     };
     for (const Case& c : cases) {
-        OnlineValuesDialog dialog(kPressureTransmitter, kPressureType, DtmTexts(), kRead);
+        OnlineValuesDialog dialog(kPressureTransmitter, kPressureType, DtmTexts(), newTrend());
         EXPECT_TRUE(dialog.valueText().isEmpty());
         dialog.showSample(c.sample);
         EXPECT_EQ(dialog.valueText(), QString::fromUtf8(c.shown));
@@ -101,7 +108,7 @@ TEST(OnlineValuesDialog, SaysWhetherTheDeviceIsConnectedAndKeepsWhatItHas) {
     calden::test::TranslationSetup setup;
     setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
     DtmTexts texts(setup.create());
-    OnlineValuesDialog dialog(kPressureTransmitter, kPressureType, texts, kRead);
+    OnlineValuesDialog dialog(kPressureTransmitter, kPressureType, texts, newTrend());
     EXPECT_EQ(labelText(dialog, "connection"), QStringLiteral("Not connected"));
     EXPECT_EQ(labelText(dialog, "measuredVariable"), QStringLiteral("Pressure"));
 
@@ -121,16 +128,37 @@ TEST(OnlineValuesDialog, SaysWhetherTheDeviceIsConnectedAndKeepsWhatItHas) {
     // The last value and the trend stay, the value greyed; numbers are written as the
     // language writes them, on the trend's axis too.
     EXPECT_EQ(dialog.valueText(), QStringLiteral("5,00 bar"));
-    EXPECT_EQ(trendOf(dialog).lowerLabel(), QStringLiteral("0,00 bar"));
-    EXPECT_EQ(trendOf(dialog).upperLabel(), QStringLiteral("16,00 bar"));
+    EXPECT_EQ(trendOf(dialog).lowerLabel(), QStringLiteral("0 bar"));
+    EXPECT_EQ(trendOf(dialog).upperLabel(), QStringLiteral("16 bar"));
     dialog.showSample(pressure(-0.001, "bar", kMorning + 2 * kRead));
     EXPECT_EQ(dialog.valueText(), QStringLiteral("0,00 bar"));
     EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("value"))->isEnabled());
     EXPECT_EQ(trendOf(dialog).log().size(), 3u);
 }
 
+// Before the first reading the axis shows the project's range, as the language writes
+// numbers, every label with the decimals the range's ends need.
+TEST(OnlineValuesDialog, TrendAxisShowsTheProjectsRangeBeforeTheFirstReading) {
+    calden::test::TranslationSetup setup;
+    setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
+    DtmTexts texts(setup.create());
+    ASSERT_TRUE(texts.selectLanguage(1031));
+    const ProjectDevice device{
+        "PT-101",
+        "PressureTransmitter",
+        12,
+        {{"RangeLower", "0"}, {"RangeUpper", "12.5"}, {"PressureUnit", "bar"}}};
+    OnlineValuesDialog dialog(device, kPressureType, texts, newTrend());
+    EXPECT_TRUE(dialog.valueText().isEmpty());
+    EXPECT_EQ(trendOf(dialog).lowerLabel(), QStringLiteral("0,0 bar"));
+    EXPECT_EQ(trendOf(dialog).upperLabel(), QStringLiteral("12,5 bar"));
+    EXPECT_EQ(trendOf(dialog).gridLabels(),
+              (QStringList{QStringLiteral("0,0 bar"), QStringLiteral("5,0 bar"),
+                           QStringLiteral("10,0 bar")}));
+}
+
 TEST(OnlineValuesDialog, TrendStartsAnewWithAnotherUnit) {
-    OnlineValuesDialog dialog(kPressureTransmitter, kPressureType, DtmTexts(), kRead);
+    OnlineValuesDialog dialog(kPressureTransmitter, kPressureType, DtmTexts(), newTrend());
     for (int i = 0; i < 5; ++i)
         dialog.showSample(pressure(i, "bar", kMorning + i * kRead));
     dialog.showSample(pressure(3000, "mbar", kMorning + 5 * kRead));
@@ -222,58 +250,127 @@ TEST(TrendAxes, ValueGridTakesRoundStepsInsideTheRange) {
     }
 }
 
-TEST(TrendWidget, DrawsReadingsWhereTheRangePutsThem) {
+TEST(TrendAxes, ValueScaleCoversTheRangeAndEveryReadingWithOneNumberOfDecimals) {
+    const double none = std::nan("");
     struct Case {
-        double reading;
-        int lowestTop; // the line's rows lie within [lowestTop, highestBottom] of 120
-        int highestBottom;
+        const char* name;
+        double lower, upper, lowest, highest;
+        double bottom, top;
+        int decimals;
     };
     const Case cases[] = {
-        {10, 0, 25},    // the upper end at the top
-        {0, 80, 110},   // the lower end at the bottom (above the time labels)
-        {5, 35, 70},    // the middle
-        {25, 0, 25},    // beyond the range: at its end, still in view
-        {-25, 80, 110}, // below it likewise
+        {"the range alone", 0, 16, none, none, 0, 16, 0},
+        {"readings inside", 0, 16, 3, 15.9, 0, 16, 0},
+        // After a re-range the earlier readings keep their height: the axis widens to a round
+        // value beyond them.
+        {"readings above", 0, 16, 2, 27.3, 0, 30, 0},
+        {"readings below", 0, 16, -3, 10, -5, 16, 0},
+        // The grid's values in whole bars, the range's end in tenths: all in tenths.
+        {"an end that needs decimals", 0, 12.5, none, none, 0, 12.5, 1},
+        {"a small range", 0, 1, none, none, 0, 1, 1},
+        {"a range without height", 5, 5, none, none, 5, 5, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reading);
-        TrendWidget trend(kRead);
-        QPalette palette = trend.palette();
-        palette.setColor(QPalette::Highlight, Qt::red);
-        palette.setColor(QPalette::Base, Qt::white);
-        trend.setPalette(palette);
-        trend.resize(240, 120);
-        trend.setScale(0, 10, 0, QStringLiteral(" bar"), 0);
-        for (int i = 0; i < 10; ++i)
-            trend.addReading({kMorning + i * kRead, c.reading});
-        const QImage image = picture(trend);
-        int top = image.height(), bottom = -1;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                if (pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80) {
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-            }
+        SCOPED_TRACE(c.name);
+        const ValueScale scale = ValueScaleFor(c.lower, c.upper, c.lowest, c.highest);
+        EXPECT_DOUBLE_EQ(scale.bottom, c.bottom);
+        EXPECT_DOUBLE_EQ(scale.top, c.top);
+        EXPECT_EQ(scale.decimals, c.decimals);
+        for (const double tick : scale.grid.ticks) {
+            EXPECT_GE(tick, scale.bottom);
+            EXPECT_LE(tick, scale.top);
         }
-        ASSERT_GE(bottom, 0) << "no line drawn";
-        EXPECT_GE(top, c.lowestTop);
-        EXPECT_LE(bottom, c.highestBottom);
     }
 }
 
+// The rows of a trend's picture that hold the line (red) and the range's dashed ends (blue).
+struct Rows {
+    int lineTop = -1, lineBottom = -1;
+    std::vector<int> rangeEnds; // top first
+};
+Rows rowsOf(TrendWidget& trend) {
+    QPalette palette = trend.palette();
+    palette.setColor(QPalette::Highlight, Qt::red);
+    palette.setColor(QPalette::Mid, Qt::blue);
+    palette.setColor(QPalette::Base, Qt::white);
+    trend.setPalette(palette);
+    const QImage image = picture(trend);
+    Rows rows;
+    for (int y = 0; y < image.height(); ++y) {
+        int blue = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80) {
+                rows.lineTop = rows.lineTop < 0 ? y : rows.lineTop;
+                rows.lineBottom = y;
+            }
+            blue += pixel.blue() > 200 && pixel.red() < 80 && pixel.green() < 80 ? 1 : 0;
+        }
+        if (blue > image.width() / 4)
+            rows.rangeEnds.push_back(y);
+    }
+    return rows;
+}
+
+TEST(TrendWidget, DrawsEachReadingAtItsTrueHeightAgainstTheRange) {
+    struct Case {
+        double reading;
+        bool aboveRange, belowRange;
+    };
+    const Case cases[] = {{5, false, false}, {25, true, false}, {-25, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reading);
+        TrendLog log(100);
+        TrendWidget trend(log, kRead);
+        trend.resize(240, 160);
+        trend.setScale(0, 10, QStringLiteral(" bar"), 0);
+        for (int i = 0; i < 10; ++i)
+            log.add({kMorning + i * kRead, c.reading});
+        trend.logChanged();
+        const Rows rows = rowsOf(trend);
+        ASSERT_GE(rows.lineTop, 0) << "no line drawn";
+        ASSERT_EQ(rows.rangeEnds.size(), 2u);
+        EXPECT_EQ(rows.lineBottom < rows.rangeEnds[0], c.aboveRange);
+        EXPECT_EQ(rows.lineTop > rows.rangeEnds[1], c.belowRange);
+        if (!c.aboveRange && !c.belowRange) {
+            EXPECT_GT(rows.lineTop, rows.rangeEnds[0]);
+            EXPECT_LT(rows.lineBottom, rows.rangeEnds[1]);
+        }
+        EXPECT_EQ(trend.upperLabel(), QStringLiteral("10 bar"));
+    }
+}
+
+TEST(TrendWidget, LeavesReadingsTheDeviceDidNotVouchForOutOfTheLine) {
+    TrendLog log(100);
+    TrendWidget trend(log, kRead);
+    trend.resize(240, 160);
+    trend.setScale(0, 10, QString(), 0);
+    for (int i = 0; i < 10; ++i)
+        log.add({kMorning + i * kRead, 5, false});
+    trend.logChanged();
+    EXPECT_LT(rowsOf(trend).lineTop, 0) << "no line through readings that are not valid";
+    // Their time is hatched in the colour of a fault.
+    const QImage image = picture(trend);
+    int faultPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            faultPixels += image.pixelColor(x, y) == QColor(0xc6, 0x28, 0x28) ? 1 : 0;
+    }
+    EXPECT_GT(faultPixels, 50);
+}
+
 TEST(TrendWidget, LabelsClockTimesWithSecondsOnlyForAShortTrend) {
-    TrendWidget trend(kRead);
+    TrendLog log(100);
+    TrendWidget trend(log, kRead);
     EXPECT_TRUE(trend.timeLabels().isEmpty());
-    trend.addReading({kMorning, 1});
-    trend.addReading({kMorning + 45s, 2});
+    log.add({kMorning, 1});
+    log.add({kMorning + 45s, 2});
     const QRegularExpression withSeconds(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
     EXPECT_EQ(trend.timeLabels().size(), 6); // a minute in steps of 10 s
     for (const QString& label : trend.timeLabels())
         EXPECT_TRUE(withSeconds.match(label).hasMatch()) << label.toStdString();
 
-    trend.addReading({kMorning + 50min, 3});
+    log.add({kMorning + 50min, 3});
     const QRegularExpression withoutSeconds(QStringLiteral("^\\d\\d:\\d\\d$"));
     EXPECT_GE(trend.timeLabels().size(), 6); // an hour in steps of 10 min
     for (const QString& label : trend.timeLabels())
@@ -679,6 +776,123 @@ TEST_F(OnlineDialogInControl, StatusAndIdentityFollowTheDevice) {
     EXPECT_TRUE(labelText(dialog, "diagnostics").isEmpty());
     EXPECT_TRUE(labelText(dialog, "outputCurrent").isEmpty());
     EXPECT_EQ(labelText(dialog, "identity.SerialNumber").toStdString(), identity.serialNumber);
+}
+
+TEST_F(OnlineDialogInControl, TrendKeepsTheDevicesReadingsWhileItsDialogIsClosed) {
+    OnlineValuesDialog& dialog = openOnline("PT-101");
+    host.scheduler.advance(10min);
+    const TrendSample first = dialog.trend().log().oldest();
+
+    // Closed with the tab's close button, the device still connected.
+    QWidget* close = tabs()->tabBar()->tabButton(0, QTabBar::RightSide);
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_EQ(tabs()->count(), 0);
+    host.scheduler.advance(5min);
+
+    const TrendLog& log = showOnline("PT-101").trend().log();
+    EXPECT_EQ(log.oldest(), first);
+    EXPECT_EQ(log.newest().at, std::chrono::floor<milliseconds>(host.scheduler.wallClock()));
+    for (std::size_t i = 1; i < log.size(); ++i)
+        ASSERT_EQ(log[i].at - log[i - 1].at, kRead) << "no gap while the dialog was closed";
+}
+
+TEST_F(OnlineDialogInControl, EarlierReadingsKeepTheirValuesAfterTheRangeChanges) {
+    // The device holds 0 to 28 bar; its process lies mostly above 16 bar.
+    host.plant.deviceFor({"PT-101", "PressureTransmitter", 11, {{"RangeUpper", "28"}}});
+    OnlineValuesDialog& dialog = openOnline("PT-101");
+    host.scheduler.advance(1min);
+    const auto highestOf = [](const TrendLog& log) {
+        double highest = log.oldest().value;
+        for (std::size_t i = 0; i < log.size(); ++i)
+            highest = std::max(highest, log[i].value);
+        return highest;
+    };
+    const double highest = highestOf(dialog.trend().log());
+    ASSERT_GT(highest, 20);
+
+    // Reset to factory settings: 0 to 16 bar.
+    host.user.messageAnswers = {MessageResult::Yes};
+    click(dialog, "factoryReset");
+    host.scheduler.advance(kRead);
+    TrendWidget& trend = *dialog.findChild<TrendWidget*>();
+    EXPECT_EQ(trend.upperLabel(), QStringLiteral("16 bar"));
+    EXPECT_GE(trend.valueScale().top, highest);
+    // The earlier readings are drawn above the range's new end, not flattened onto it.
+    const Rows rows = rowsOf(trend);
+    ASSERT_EQ(rows.rangeEnds.size(), 2u);
+    EXPECT_LT(rows.lineTop, rows.rangeEnds[0] - 10);
+    // One number of decimals on the whole axis.
+    for (const QString& label : trend.gridLabels())
+        EXPECT_FALSE(label.contains(QLatin1Char('.'))) << label.toStdString();
+
+    // The file holds what the device measured, as the trend does.
+    const std::string file = host.directory.file("trend.csv");
+    host.user.saveAnswers = {file};
+    click(dialog, "exportTrend");
+    const std::vector<TrendSample> written = readBack(file, "bar");
+    ASSERT_EQ(written.size(), trend.log().size());
+    double writtenHighest = written.front().value;
+    for (const TrendSample& sample : written)
+        writtenHighest = std::max(writtenHighest, sample.value);
+    EXPECT_EQ(writtenHighest, highestOf(trend.log()));
+    EXPECT_GE(writtenHighest, highest);
+}
+
+TEST_F(OnlineDialogInControl, AValueTheDeviceReportsAsFailedIsShownNotValid) {
+    openProject("TT-201");
+    SimulatedDevice& device = *host.plant.find("TT-201");
+    device.diagnostics.sensorFault = true;
+    connect("TT-201");
+    EXPECT_EQ(status(), message("ConnectedWithCondition", {"TT-201", "Sensor fault"}));
+    OnlineValuesDialog& dialog = showOnline("TT-201");
+    host.scheduler.advance(kRead);
+
+    // Colour alone would not do: a symbol and words stand beside the value.
+    EXPECT_TRUE(dialog.valueShownNotValid());
+    EXPECT_EQ(labelText(dialog, "valueState"), QStringLiteral("Not valid (Sensor fault)"));
+    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("valueStateIcon"))->isVisible());
+    EXPECT_FALSE(dialog.trend().log().newest().valid);
+    // The output gives the loop the current set for a failure.
+    EXPECT_EQ(labelText(dialog, "outputCurrent"), QStringLiteral("21.00 mA"));
+
+    // The offline dialog names the condition above the form.
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    control->ExecuteFunction("TT-201", PlugInFrameControl::kOfflineDialog, &ok);
+    QWidget& form = *tabs()->currentWidget();
+    EXPECT_EQ(labelText(form, "conditionNote"),
+              QStringLiteral("Diagnostic condition\nSensor fault"));
+    EXPECT_TRUE(form.findChild<QLabel*>(QStringLiteral("conditionNote"))->isVisible());
+
+    // The sensor recovers: the value is good again, and the note goes.
+    device.diagnostics.sensorFault = false;
+    host.scheduler.advance(kRead);
+    EXPECT_FALSE(dialog.valueShownNotValid());
+    EXPECT_TRUE(dialog.trend().log().newest().valid);
+    EXPECT_FALSE(form.findChild<QLabel*>(QStringLiteral("conditionNote"))->isVisible());
+}
+
+TEST(DeviceStatusPanel, SaysInOrderOnlyOfADeviceThatAnswers) {
+    struct Case {
+        const char* name;
+        std::optional<DeviceDiagnostics> diagnostics;
+        bool notAnswering;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"answering, nothing to report", DeviceDiagnostics{}, false, "Everything in order"},
+        {"online, no answer", std::nullopt, true, "Not answering"},
+        {"offline", std::nullopt, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceStatusPanel panel{DtmTexts()};
+        OnlineDeviceStatus status;
+        status.diagnostics = c.diagnostics;
+        status.notAnswering = c.notAnswering;
+        panel.showStatus(status);
+        EXPECT_EQ(labelText(panel, "diagnostics"), QString::fromUtf8(c.shown));
+    }
 }
 
 } // namespace

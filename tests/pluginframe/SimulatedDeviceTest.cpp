@@ -1,6 +1,7 @@
 #include "pluginframe/SimulatedDevice.h"
 
 #include <cmath>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -60,14 +61,16 @@ TEST(SimulatedDevice, TakesValidSetsExactlyAndRefusesInvalidOnes) {
     EXPECT_TRUE(device.write({{"RangeLower", "10"}}, &error)) << error.id;
 }
 
-TEST(SimulatedDevice, MeasuredValueMovesInsideTheRange) {
+TEST(SimulatedDevice, MeasuresAProcessThatNoRangeOrUnitChangeMoves) {
+    using std::chrono::milliseconds;
     SimulatedDevice device("TemperatureTransmitter", 3);
     DtmMessage error;
     ASSERT_TRUE(device.write({{"RangeLower", "20"}, {"RangeUpper", "80"}}, &error));
-    double previous = device.measuredValue(std::chrono::milliseconds(0));
+    device.placeProcessInRange(); // as the plant does for a device commissioned so
+    double previous = device.measuredValue(milliseconds(0));
     bool moved = false;
     for (int step = 1; step <= 200; ++step) {
-        const double value = device.measuredValue(std::chrono::milliseconds(step * 250));
+        const double value = device.measuredValue(milliseconds(step * 250));
         EXPECT_GE(value, 20.0);
         EXPECT_LE(value, 80.0);
         EXPECT_LT(std::abs(value - previous), 5.0) << "no jumps between readings";
@@ -75,6 +78,42 @@ TEST(SimulatedDevice, MeasuredValueMovesInsideTheRange) {
         previous = value;
     }
     EXPECT_TRUE(moved);
+
+    // The process is the plant's: a new range, a reset or another unit only write it anew.
+    const milliseconds at{12345};
+    const double before = device.measuredValue(at);
+    ASSERT_TRUE(device.write({{"RangeUpper", "400"}}, &error));
+    EXPECT_DOUBLE_EQ(device.measuredValue(at), before);
+    ASSERT_TRUE(device.resetToFactorySettings(&error));
+    EXPECT_DOUBLE_EQ(device.measuredValue(at), before);
+    ASSERT_TRUE(device.write({{"TemperatureUnit", "degF"}}, &error));
+    EXPECT_NEAR(device.measuredValue(at), before * 1.8 + 32, 1e-9);
+}
+
+TEST(SimulatedDevice, AFailingSensorDrivesTheOutputToTheCurrentSetForAFailure) {
+    struct Case {
+        const char* failSafe;
+        std::optional<double> loopTest;
+        double current;
+    };
+    const Case cases[] = {
+        {"High", std::nullopt, SimulatedDevice::kFailureCurrentHigh},
+        {"Low", std::nullopt, SimulatedDevice::kFailureCurrentLow},
+        {"Low", 12.0, 12.0}, // a loop test holds the output all the same
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failSafe);
+        SimulatedDevice device("PressureTransmitter", 12);
+        DtmMessage error;
+        ASSERT_TRUE(device.write({{"FailSafe", c.failSafe}}, &error));
+        device.diagnostics.sensorFault = true;
+        if (c.loopTest) {
+            ASSERT_TRUE(device.startLoopTest(*c.loopTest, &error));
+        }
+        EXPECT_EQ(device.outputCurrent(std::chrono::milliseconds{1234}), c.current);
+    }
+    EXPECT_EQ(SimulatedDevice::kFailureCurrentHigh, 21.0);
+    EXPECT_EQ(SimulatedDevice::kFailureCurrentLow, 3.6);
 }
 
 TEST(SimulatedDevice, IdentityIsTheDevicesOwnAndStaysTheSame) {

@@ -434,6 +434,16 @@ std::vector<Case> allCases() {
                                Qt::LeftButton);
              return {dtm(t, "ConfirmLoopTest", {"PT-101", "12,5"})};
          }},
+        {"a device with a sensor fault connects",
+         [=](Scene& scene, T t) -> std::vector<std::string> {
+             EXPECT_TRUE(
+                 scene.call(&PlugInFrameControl::OpenProject, scene.host().project("PT-101.pfr")));
+             scene.host().plant.find("PT-101")->diagnostics.sensorFault = true;
+             VARIANT_BOOL ok = VARIANT_FALSE;
+             scene.control().ExecuteFunction("PT-101", "Connect", &ok);
+             scene.host().scheduler.advance(milliseconds{5000});
+             return {dtm(t, "ConnectedWithCondition", {"PT-101", t.dtmName("SensorFault")})};
+         }},
 
         // The control's project data files.
         projectNotLoaded("data file missing", nullptr,
