@@ -84,24 +84,30 @@ TEST_F(MainWindowWithControlTest, SelectingAProjectConfiguresItsDtmAndOpensTheOf
     selectProject(kPt101);
     EXPECT_TRUE(window->device.dtmAvailable);
     EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringReady);
-    EXPECT_TRUE(window->toolBarButton(ID_DEVICE_UPLOAD)->isEnabled());
+    EXPECT_TRUE(window->toolBarButton(ID_DEVICE_OFFLINEDLG)->isEnabled());
     EXPECT_EQ(tabTexts(), (std::vector<std::string>{"PT-101 - Offline parameters"}));
 
-    // The selection also asked the device to connect; it answers a little later.
+    // The selection also asked the device to connect; it answers a little later, and then
+    // Load and Store can be chosen.
     EXPECT_FALSE(window->device.dtmOnline);
+    EXPECT_FALSE(window->toolBarButton(ID_DEVICE_UPLOAD)->isEnabled());
     host.scheduler.advance(milliseconds{5000});
     EXPECT_TRUE(window->device.dtmOnline);
+    EXPECT_TRUE(window->toolBarButton(ID_DEVICE_UPLOAD)->isEnabled());
 }
 
-TEST_F(MainWindowWithControlTest, LoadFromDeviceConnectsPausesAndUploads) {
+TEST_F(MainWindowWithControlTest, LoadFromDeviceWaitsForTheConnectionThenUploads) {
     host.plant.deviceFor({"PT-102", "PressureTransmitter", 12, {{"RangeUpper", "30"}}});
     selectProject(kPt102);
     ASSERT_FALSE(window->device.dtmOnline);
+    EXPECT_FALSE(window->menuAction(ID_DEVICE_UPLOAD)->isEnabled());
+    EXPECT_FALSE(window->toolBarButton(ID_DEVICE_DOWNLOAD)->isEnabled());
+    host.scheduler.advance(milliseconds{5000});
+    ASSERT_TRUE(window->device.dtmOnline);
     setup.services.pauses.clear();
 
     choose(ID_DEVICE_UPLOAD);
-    EXPECT_EQ(setup.services.pauses, (std::vector<milliseconds>{milliseconds{2000}}));
-    EXPECT_TRUE(window->device.dtmOnline);
+    EXPECT_TRUE(setup.services.pauses.empty());
     host.scheduler.advance(milliseconds{5000});
     auto* upper = tabs()->widget(0)->findChild<QLineEdit*>(QStringLiteral("RangeUpper"));
     ASSERT_NE(upper, nullptr);
