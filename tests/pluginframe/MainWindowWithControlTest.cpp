@@ -5,9 +5,12 @@
 #include <filesystem>
 
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -245,6 +248,48 @@ TEST_F(MainWindowWithControlTest, EndingTheProgramDuringAStoreCompletesItAndSays
     ASSERT_FALSE(setup.services.messages.empty());
     EXPECT_NE(setup.services.messages[0].text.find("PT-101"), std::string::npos)
         << setup.services.messages[0].text;
+}
+
+// Tab goes from the tree into the device pane and through it in the order the user reads it
+// (top to bottom, left to right), and back to the tree.
+TEST_F(MainWindowWithControlTest, TabFollowsTheLayoutOfTheWindow) {
+    selectProject(kPt101);
+    QApplication::setActiveWindow(window.get());
+    QWidget* tree = window->control(IDC_PROJECT_TREE);
+    QWidget* pane = window->control(IDC_PLUGINFRAME);
+    for (const bool projectWindow : {false, true}) {
+        SCOPED_TRACE(projectWindow ? "with the project window" : "without it");
+        if (projectWindow)
+            choose(ID_VIEW_PROJECTWINDOW);
+        QCoreApplication::processEvents(); // laid out as shown
+        tree->setFocus();
+        std::vector<QWidget*> visited;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+            if (window->focusWidget() == tree)
+                break;
+            visited.push_back(window->focusWidget());
+        }
+        ASSERT_EQ(window->focusWidget(), tree) << "Tab comes back to the tree";
+        ASSERT_GE(visited.size(), 4u);
+        if (projectWindow)
+            EXPECT_EQ(visited.front()->objectName(), QStringLiteral("ProjectWindow"));
+        else
+            EXPECT_NE(qobject_cast<QTabBar*>(visited.front()), nullptr) << "the dialogs' tabs";
+        const auto at = [this](const QWidget* widget) {
+            return widget->mapTo(window.get(), QPoint(0, 0));
+        };
+        std::vector<QWidget*> reading = visited;
+        std::stable_sort(reading.begin(), reading.end(), [&](QWidget* a, QWidget* b) {
+            return std::pair(at(a).y(), at(a).x()) < std::pair(at(b).y(), at(b).x());
+        });
+        for (std::size_t i = 0; i < visited.size(); ++i) {
+            EXPECT_TRUE(pane->isAncestorOf(visited[i])) << i;
+            EXPECT_EQ(visited[i], reading[i]) << i << ": " << visited[i]->objectName().toStdString()
+                                              << " where " << reading[i]->objectName().toStdString()
+                                              << " is read";
+        }
+    }
 }
 
 } // namespace
