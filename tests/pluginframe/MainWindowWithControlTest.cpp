@@ -250,6 +250,23 @@ TEST_F(MainWindowWithControlTest, EndingTheProgramDuringAStoreCompletesItAndSays
         << setup.services.messages[0].text;
 }
 
+// The menu's keys also work while the user types into the device pane's form.
+TEST_F(MainWindowWithControlTest, MenuKeysWorkWithTheFocusInTheForm) {
+    selectProject(kPt101);
+    QApplication::setActiveWindow(window.get());
+    QLineEdit* upper = type("RangeUpper", QStringLiteral("38"), Qt::Key_Tab);
+    ASSERT_NE(upper, nullptr);
+    QWidget* focus = window->focusWidget();
+    ASSERT_TRUE(window->control(IDC_PLUGINFRAME)->isAncestorOf(focus));
+
+    QTest::keyClick(focus, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(host.printTarget.files.size(), 1U) << "Ctrl+P: File, Print";
+    QTest::keyClick(window->focusWidget(), Qt::Key_F1);
+    EXPECT_EQ(setup.services.helpFiles.size(), 1U) << "F1: Help, Contents";
+    QTest::keyClick(window->focusWidget(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(setup.services.openDialogs.size(), 1U) << "Ctrl+O: File, Open";
+}
+
 // Tab goes from the tree into the device pane and through it in the order the user reads it
 // (top to bottom, left to right), and back to the tree.
 TEST_F(MainWindowWithControlTest, TabFollowsTheLayoutOfTheWindow) {
