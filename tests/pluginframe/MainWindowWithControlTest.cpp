@@ -302,9 +302,9 @@ TEST_F(MainWindowWithControlTest, TabFollowsTheLayoutOfTheWindow) {
         });
         for (std::size_t i = 0; i < visited.size(); ++i) {
             EXPECT_TRUE(pane->isAncestorOf(visited[i])) << i;
-            EXPECT_EQ(visited[i], reading[i]) << i << ": " << visited[i]->objectName().toStdString()
-                                              << " where " << reading[i]->objectName().toStdString()
-                                              << " is read";
+            EXPECT_EQ(visited[i], reading[i])
+                << i << ": " << visited[i]->objectName().toStdString() << " where "
+                << reading[i]->objectName().toStdString() << " is read";
         }
     }
 }
