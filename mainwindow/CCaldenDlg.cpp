@@ -168,9 +168,12 @@ void CCaldenDlg::OnInitDialog() {
     tree_->clearSelection();
     tree_->setCurrentItem(nullptr);
     projectTree_->RelabelProjectTree();
-    // Without a window manager "maximised" means nothing: take the screen's free area first.
-    if (const QScreen* display = screen())
-        setGeometry(display->availableGeometry());
+    // Without a window manager "maximised" means nothing: the window takes the screen's free
+    // area first, with room for its frame, so that un-maximised its title bar is on the screen.
+    if (const QScreen* display = screen()) {
+        const QRect available = display->availableGeometry();
+        setGeometry(NormalWindowGeometry(available, available.size(), kFrameAllowance));
+    }
     showMaximized();
     LayoutControls();
 
@@ -216,10 +219,7 @@ void CCaldenDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void CCaldenDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        OnHelpContents();
-        return;
-    }
+    // F1, Ctrl+O and Ctrl+P are the shortcuts of their menu items (MainMenu).
     const bool enter =
         (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
         (event->key() == Qt::Key_Enter &&

@@ -227,6 +227,7 @@ private:
     std::optional<int> pendingClose_; // the result of a close that waits for a command
     CCaldenDlgAutoProxy* automationProxy_ = nullptr; // set while an automation client holds us
     bool hiddenForAutomation_ = false;
+    bool treeHadFocus_ = false; // the tree had the focus when a busy phase began
     std::string lastFileFolder_;
     bool settingsFailureShown_ = false;
 };

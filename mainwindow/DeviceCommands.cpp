@@ -21,8 +21,12 @@ void CCaldenDlg::BeginBusy() {
     services().setCursor(CursorShape::Wait);
     if (toolBar() != nullptr)
         toolBar()->setEnabled(false);
-    if (QWidget* tree = control(IDC_PROJECT_TREE))
+    if (QWidget* tree = control(IDC_PROJECT_TREE)) {
+        // A disabled widget hands its focus on; the keys typed meanwhile wait in the queue
+        // and must reach the tree again, not the widget that took the focus over.
+        treeHadFocus_ = treeHadFocus_ || focusWidget() == tree;
         tree->setEnabled(false);
+    }
     view.busy = true;
 }
 
@@ -30,8 +34,12 @@ void CCaldenDlg::EndBusy() {
     services().setCursor(CursorShape::Arrow);
     if (toolBar() != nullptr)
         toolBar()->setEnabled(true);
-    if (QWidget* tree = control(IDC_PROJECT_TREE))
+    if (QWidget* tree = control(IDC_PROJECT_TREE)) {
         tree->setEnabled(true);
+        if (treeHadFocus_)
+            tree->setFocus(Qt::OtherFocusReason);
+    }
+    treeHadFocus_ = false;
     view.busy = false;
     applyPendingClose();
 }

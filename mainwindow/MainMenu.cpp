@@ -1,6 +1,7 @@
 #include "mainwindow/MainMenu.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -10,10 +11,11 @@ namespace calden {
 
 MainMenu::MainMenu(QWidget* window) : bar_(new QMenuBar(window)) {
     QMenu* file = bar_->addMenu(QStringLiteral("&File"));
-    addItem(file, ID_FILE_OPEN, QStringLiteral("Open..."));
+    // The keys act wherever the focus is in the window, and only while their item is enabled.
+    addItem(file, ID_FILE_OPEN, QStringLiteral("Open..."))->setShortcut(QKeySequence::Open);
     addItem(file, ID_FILE_SAVE_AS, QStringLiteral("Save as.."));
     file->addSeparator();
-    addItem(file, ID_FILE_PRINT, QStringLiteral("Print"));
+    addItem(file, ID_FILE_PRINT, QStringLiteral("Print"))->setShortcut(QKeySequence::Print);
     file->addSeparator();
     addItem(file, ID_APP_EXIT, QStringLiteral("Quit"));
 
@@ -37,7 +39,8 @@ MainMenu::MainMenu(QWidget* window) : bar_(new QMenuBar(window)) {
         ->setEnabled(false);
 
     QMenu* help = bar_->addMenu(QStringLiteral("&Help"));
-    addItem(help, ID_HELP_CONTENTS, QStringLiteral("Contents"));
+    addItem(help, ID_HELP_CONTENTS, QStringLiteral("Contents"))
+        ->setShortcut(QKeySequence::HelpContents);
     addItem(help, ID_APP_ABOUT, QStringLiteral("About"));
 }
 

@@ -27,4 +27,15 @@ MainWindowLayout ComputeMainWindowLayout(const MainWindowLayoutInput& input) {
     return layout;
 }
 
+QRect NormalWindowGeometry(const QRect& available, const QSize& wanted, const QMargins& frame) {
+    const QSize room = available.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+    const QSize client = wanted.boundedTo(room).expandedTo(QSize(1, 1));
+    QRect outer(QPoint(), client.grownBy(frame));
+    outer.moveCenter(available.center());
+    // A frame larger than a tiny screen starts at its top left: the title bar stays on it.
+    outer.moveTopLeft(
+        QPoint(std::max(outer.left(), available.left()), std::max(outer.top(), available.top())));
+    return outer.marginsRemoved(frame);
+}
+
 } // namespace calden

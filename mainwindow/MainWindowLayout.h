@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -29,5 +30,15 @@ struct MainWindowLayout {
 inline constexpr QSize kDefaultBannerSize{170, 65};
 
 MainWindowLayout ComputeMainWindowLayout(const MainWindowLayoutInput& input);
+
+// Room for the frame a window manager puts around the window (title bar above, borders
+// around) before the window is shown and its real frame is known; title bars of the usual
+// desktops are lower than the top allowance.
+inline constexpr QMargins kFrameAllowance{10, 48, 10, 10};
+
+// The window's client area when it is not maximised: `wanted` centred on the screen's free area
+// `available`, shrunk where it does not fit, so that its frame (`frame` around the client area)
+// and so the title bar lies on the screen.
+QRect NormalWindowGeometry(const QRect& available, const QSize& wanted, const QMargins& frame);
 
 } // namespace calden

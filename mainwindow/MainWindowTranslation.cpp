@@ -103,8 +103,12 @@ HRESULT CCaldenDlg::TranslateMainWindow(std::uint32_t lcid) {
     }
     if (toolBar() != nullptr) {
         for (QAction* button : toolBar()->actions()) {
-            if (!button->isSeparator())
-                button->setToolTip(QString::fromStdString(ToolTipText(button->data().toInt())));
+            if (button->isSeparator())
+                continue;
+            const QString tip = QString::fromStdString(ToolTipText(button->data().toInt()));
+            button->setToolTip(tip);
+            // The button's text is its name for screen readers: the tooltip's words.
+            button->setText(tip);
         }
     }
 

@@ -49,10 +49,12 @@ void CCaldenDlg::showDeviceCommands(DeviceCommands which) {
         // The last button of the tool bar is never shown.
         if (QAction* last = toolBarButton(ID_TB_LAST))
             last->setVisible(false);
-        for (int command : {ID_DEVICE_DOWNLOAD, ID_DEVICE_UPLOAD, ID_DEVICE_OFFLINEDLG})
-            setEnabled(toolBarButton(command), device.dtmAvailable);
-        for (int command : {ID_DEVICE_DOWNLOAD, ID_DEVICE_UPLOAD})
-            setEnabled(menuAction(command), device.dtmAvailable);
+        // The offline dialog needs the DTM only; Load and Store need the device connected.
+        setEnabled(toolBarButton(ID_DEVICE_OFFLINEDLG), device.dtmAvailable);
+        for (int command : {ID_DEVICE_DOWNLOAD, ID_DEVICE_UPLOAD}) {
+            setEnabled(toolBarButton(command), device.dtmOnline);
+            setEnabled(menuAction(command), device.dtmOnline);
+        }
         return;
     }
     const int state = device.measuringState;

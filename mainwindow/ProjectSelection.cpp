@@ -23,6 +23,11 @@ void CCaldenDlg::OnTreeSelectionChanged(QTreeWidgetItem* item) {
             project->CloseProject(&ok);
             view.closingProject = false;
         }
+        // No device of a closed project is connected any more, and its control sends no
+        // state for it: Load and Store wait for the next project's device.
+        device.dtmAvailable = false;
+        device.dtmOnline = false;
+        UpdateDeviceCommands();
         WriteUserSetting(kCurrentProjectValue,
                          static_cast<std::uint32_t>(itemData < kProjectItemBase
                                                         ? kNoCurrentProject

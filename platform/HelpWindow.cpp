@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QStyle>
 #include <QTextBrowser>
@@ -102,6 +103,14 @@ void HelpWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange)
         nameButtons();
     QWidget::changeEvent(event);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 HelpWindow::LinkTarget HelpWindow::TargetOf(const QUrl& link, const QUrl& from) {

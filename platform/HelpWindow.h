@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QAction;
+class QKeyEvent;
 class QTextBrowser;
 
 namespace calden {
@@ -41,6 +42,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Escape closes the window, as it closes the program's other windows of their own.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void nameButtons();

@@ -130,6 +130,7 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, Devi
 
     for (const ParameterDefinition& definition : definitions)
         addRow(definition.name, &definition);
+    orderTabs();
 
     applyTexts();
     setParameters(device.parameters);
@@ -249,6 +250,20 @@ void OfflineParameterDialog::addRow(const std::string& name,
     editorLine->addStretch();
 }
 
+void OfflineParameterDialog::orderTabs() {
+    QWidget* previous = nullptr;
+    for (const Section* section : {&range_, &output_, &damping_, &other_}) {
+        for (const Row& row : rows_) {
+            if (&sectionFor(row.definition) != section)
+                continue;
+            QWidget* editor = editorOf(row);
+            if (previous != nullptr)
+                setTabOrder(previous, editor);
+            previous = editor;
+        }
+    }
+}
+
 const OfflineParameterDialog::Row* OfflineParameterDialog::findRow(std::string_view name) const {
     const auto found =
         std::find_if(rows_.begin(), rows_.end(), [&](const Row& row) { return row.name == name; });
@@ -289,6 +304,7 @@ void OfflineParameterDialog::setParameters(const std::vector<DeviceParameter>& p
         addRow(parameter.name, nullptr);
         rows_.back().caption->setText(ToQString(texts_.name(parameter.name)));
         showValue(rows_.back(), parameter.value);
+        orderTabs();
     }
     // Each end of the range was checked before the other one was shown.
     remarkRange();

@@ -128,6 +128,9 @@ private:
     };
 
     void addRow(const std::string& name, const ParameterDefinition* definition);
+    // Tab goes through the fields group by group, as the form shows them, whatever order the
+    // parameters came in.
+    void orderTabs();
     Section& sectionFor(const ParameterDefinition* definition);
     // Converts the ends of the range from unit `from` into `to` and reports them; true when
     // both were converted and the note says so.

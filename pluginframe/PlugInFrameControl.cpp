@@ -376,6 +376,8 @@ void PlugInFrameControl::closeProjectContents() {
     if (widget_) {
         widget_->setProgress(-1);
         widget_->setEmptyText(ToQString(texts_.message("NoProject")));
+        // What the bar said was about the closed project and its devices.
+        widget_->statusBar()->clearMessage();
     }
     // The user is asked only once the project is closed, so that whatever runs while a box is
     // open meets a consistent control.

@@ -11,11 +11,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "pluginframe/WrappingStatusBar.h"
+
 namespace calden::pluginframe {
 
 PlugInFrameWidget::PlugInFrameWidget(QWidget* parent)
     : QWidget(parent), projectWindow_(new QTreeWidget), dialogs_(new QTabWidget),
-      emptyNotice_(new QLabel), statusBar_(new QStatusBar), progress_(new QProgressBar) {
+      emptyNotice_(new QLabel), statusBar_(new WrappingStatusBar), progress_(new QProgressBar) {
     setObjectName(QStringLiteral("PlugInFrameControl"));
     projectWindow_->setObjectName(QStringLiteral("ProjectWindow"));
     projectWindow_->setRootIsDecorated(false);

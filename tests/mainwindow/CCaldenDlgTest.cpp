@@ -227,10 +227,12 @@ TEST_F(MainWindowTest, ACloseDuringADeviceCommandWaitsUntilTheCommandHasEnded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto window = makeWindow();
-        frame->sendNow(test::dtmState(window->ProjectAt(0).deviceTag, "configured"));
+        // Configured: Measuring connects first; Load and Store need the device online.
+        frame->sendNow(
+            test::dtmState(window->ProjectAt(0).deviceTag, c.close == 0 ? "configured" : "online"));
         window->setResult(-1);
         bool endedDuringPause = true;
-        setup.services.duringPause = [&](std::chrono::milliseconds) {
+        const auto askToClose = [&] {
             if (c.close == 0)
                 window->close();
             else if (c.close == 1)
@@ -239,6 +241,9 @@ TEST_F(MainWindowTest, ACloseDuringADeviceCommandWaitsUntilTheCommandHasEnded) {
                 window->menuAction(ID_APP_EXIT)->trigger();
             endedDuringPause = window->result() != -1 || !window->isVisible();
         };
+        // Measuring pauses; a transfer with the device online asks the control at once.
+        setup.services.duringPause = [&](std::chrono::milliseconds) { askToClose(); };
+        frame->script("ExecuteCommand").during = askToClose;
         frame->calls.clear();
 
         c.choose(*window);
@@ -248,6 +253,7 @@ TEST_F(MainWindowTest, ACloseDuringADeviceCommandWaitsUntilTheCommandHasEnded) {
         EXPECT_EQ(window->result(), QDialog::Rejected) << "the close follows the command";
         EXPECT_FALSE(window->isVisible());
         setup.services.duringPause = nullptr;
+        frame->script("ExecuteCommand").during = nullptr;
     }
 }
 

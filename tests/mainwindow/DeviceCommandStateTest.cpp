@@ -64,9 +64,36 @@ TEST_F(DeviceCommandStateTest, StatesSetTheDeviceFlagsAndCommands) {
         send(test::dtmState("PT-101", c.state));
         EXPECT_EQ(window->device.dtmAvailable, c.available);
         EXPECT_EQ(window->device.dtmOnline, c.online);
-        for (int command : {ID_DEVICE_UPLOAD, ID_DEVICE_DOWNLOAD, ID_DEVICE_OFFLINEDLG})
-            EXPECT_EQ(enabled(command), c.available) << command;
-        EXPECT_EQ(window->menuAction(ID_DEVICE_UPLOAD)->isEnabled(), c.available);
+        // The offline dialog needs the DTM; Load and Store need the device connected.
+        EXPECT_EQ(enabled(ID_DEVICE_OFFLINEDLG), c.available);
+        for (int command : {ID_DEVICE_UPLOAD, ID_DEVICE_DOWNLOAD}) {
+            EXPECT_EQ(enabled(command), c.online) << command;
+            EXPECT_EQ(window->menuAction(command)->isEnabled(), c.online) << command;
+        }
+    }
+}
+
+TEST_F(DeviceCommandStateTest, LoadAndStoreWaitForTheNextProjectsDevice) {
+    struct Case {
+        const char* name;
+        std::int32_t item;
+    };
+    for (const Case& c :
+         {Case{"No Project", kNoProjectItem}, Case{"another project", kProjectItemBase + 1}}) {
+        SCOPED_TRACE(c.name);
+        test::selectItem(*window, kProjectItemBase + 0);
+        send(test::dtmState("PT-101", "online"));
+        ASSERT_TRUE(window->menuAction(ID_DEVICE_UPLOAD)->isEnabled());
+
+        test::selectItem(*window, c.item);
+        for (int command : {ID_DEVICE_UPLOAD, ID_DEVICE_DOWNLOAD}) {
+            EXPECT_FALSE(window->menuAction(command)->isEnabled()) << command;
+            EXPECT_FALSE(enabled(command)) << command;
+        }
+        EXPECT_FALSE(enabled(ID_DEVICE_OFFLINEDLG));
+        frame->calls.clear();
+        choose(ID_DEVICE_UPLOAD);
+        EXPECT_TRUE(frame->calls.empty());
     }
 }
 
@@ -137,7 +164,10 @@ TEST_F(DeviceCommandStateTest, OnlineDialogOpensAndClosesByItsInvokeId) {
 TEST_F(DeviceCommandStateTest, TransfersConnectFirstOnlyWhenNotOnline) {
     send(test::dtmState("PT-101", "configured"));
     frame->calls.clear();
+    // The menu's item waits for the connection; a caller of the command itself connects first.
     choose(ID_DEVICE_DOWNLOAD);
+    EXPECT_TRUE(frame->calls.empty());
+    window->RunCommand([this] { window->OnStoreToDevice(); });
     EXPECT_THAT(frame->calls,
                 ElementsAre("ExecuteFunction(,Connect)", "ExecuteCommand(Download,PT-101\\n)"));
     EXPECT_THAT(setup.services.pauses, ElementsAre(std::chrono::milliseconds(2000)));

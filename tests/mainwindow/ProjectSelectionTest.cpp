@@ -62,7 +62,7 @@ TEST_F(ProjectSelectionTest, StoredProjectOpensAtStartAndAnEventInsideTheOpenIsH
                                        std::string("ExecuteFunction(PT-102,OfflineParameters)")}));
     EXPECT_TRUE(window->device.dtmAvailable);
     EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringReady);
-    EXPECT_TRUE(window->toolBarButton(ID_DEVICE_UPLOAD)->isEnabled());
+    EXPECT_TRUE(window->toolBarButton(ID_DEVICE_OFFLINEDLG)->isEnabled());
 }
 
 TEST_F(ProjectSelectionTest, PrintingAsksForTheOfflineDialogOrTheSelection) {

@@ -84,6 +84,16 @@ TEST_F(HelpWindowTest, ShowsThePageWithItsTitleAsCaption) {
     EXPECT_FALSE(window.backAction()->isEnabled());
 }
 
+TEST_F(HelpWindowTest, EscapeTypedIntoThePageClosesTheWindow) {
+    ASSERT_TRUE(window.showFile(QString::fromStdString(index)));
+    window.browser()->setFocus();
+    QTest::keyClick(window.focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    // The next request shows it again, at the same page.
+    ASSERT_TRUE(window.showFile(QString::fromStdString(index)));
+    EXPECT_TRUE(window.isVisible());
+}
+
 TEST_F(HelpWindowTest, ButtonsSpeakTheLanguageQtWasGivenAndHomeIsNamedByItsPage) {
     ASSERT_TRUE(window.showFile(QString::fromStdString(index)));
     EXPECT_EQ(window.homeAction()->text(), QStringLiteral("Index Page"));

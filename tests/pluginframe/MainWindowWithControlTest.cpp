@@ -8,11 +8,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -89,24 +91,30 @@ TEST_F(MainWindowWithControlTest, SelectingAProjectConfiguresItsDtmAndOpensTheOf
     selectProject(kPt101);
     EXPECT_TRUE(window->device.dtmAvailable);
     EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringReady);
-    EXPECT_TRUE(window->toolBarButton(ID_DEVICE_UPLOAD)->isEnabled());
+    EXPECT_TRUE(window->toolBarButton(ID_DEVICE_OFFLINEDLG)->isEnabled());
     EXPECT_EQ(tabTexts(), (std::vector<std::string>{"PT-101 - Offline parameters"}));
 
-    // The selection also asked the device to connect; it answers a little later.
+    // The selection also asked the device to connect; it answers a little later, and then
+    // Load and Store can be chosen.
     EXPECT_FALSE(window->device.dtmOnline);
+    EXPECT_FALSE(window->toolBarButton(ID_DEVICE_UPLOAD)->isEnabled());
     host.scheduler.advance(milliseconds{5000});
     EXPECT_TRUE(window->device.dtmOnline);
+    EXPECT_TRUE(window->toolBarButton(ID_DEVICE_UPLOAD)->isEnabled());
 }
 
-TEST_F(MainWindowWithControlTest, LoadFromDeviceConnectsPausesAndUploads) {
+TEST_F(MainWindowWithControlTest, LoadFromDeviceWaitsForTheConnectionThenUploads) {
     host.plant.deviceFor({"PT-102", "PressureTransmitter", 12, {{"RangeUpper", "30"}}});
     selectProject(kPt102);
     ASSERT_FALSE(window->device.dtmOnline);
+    EXPECT_FALSE(window->menuAction(ID_DEVICE_UPLOAD)->isEnabled());
+    EXPECT_FALSE(window->toolBarButton(ID_DEVICE_DOWNLOAD)->isEnabled());
+    host.scheduler.advance(milliseconds{5000});
+    ASSERT_TRUE(window->device.dtmOnline);
     setup.services.pauses.clear();
 
     choose(ID_DEVICE_UPLOAD);
-    EXPECT_EQ(setup.services.pauses, (std::vector<milliseconds>{milliseconds{2000}}));
-    EXPECT_TRUE(window->device.dtmOnline);
+    EXPECT_TRUE(setup.services.pauses.empty());
     host.scheduler.advance(milliseconds{5000});
     auto* upper = tabs()->widget(0)->findChild<QLineEdit*>(QStringLiteral("RangeUpper"));
     ASSERT_NE(upper, nullptr);
@@ -350,6 +358,65 @@ TEST_F(MainWindowWithControlTest, EveryControlOfThePagesCanBeReachedIn800By600) 
                     << reason->text().toStdString();
                 EXPECT_TRUE(reachable(*reason, *window));
             }
+        }
+    }
+}
+
+// The menu's keys also work while the user types into the device pane's form.
+TEST_F(MainWindowWithControlTest, MenuKeysWorkWithTheFocusInTheForm) {
+    selectProject(kPt101);
+    QApplication::setActiveWindow(window.get());
+    QLineEdit* upper = type("RangeUpper", QStringLiteral("38"), Qt::Key_Tab);
+    ASSERT_NE(upper, nullptr);
+    QWidget* focus = window->focusWidget();
+    ASSERT_TRUE(window->control(IDC_PLUGINFRAME)->isAncestorOf(focus));
+
+    QTest::keyClick(focus, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(host.printTarget.files.size(), 1U) << "Ctrl+P: File, Print";
+    QTest::keyClick(window->focusWidget(), Qt::Key_F1);
+    EXPECT_EQ(setup.services.helpFiles.size(), 1U) << "F1: Help, Contents";
+    QTest::keyClick(window->focusWidget(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(setup.services.openDialogs.size(), 1U) << "Ctrl+O: File, Open";
+}
+
+// Tab goes from the tree into the device pane and through it in the order the user reads it
+// (top to bottom, left to right), and back to the tree.
+TEST_F(MainWindowWithControlTest, TabFollowsTheLayoutOfTheWindow) {
+    selectProject(kPt101);
+    QApplication::setActiveWindow(window.get());
+    QWidget* tree = window->control(IDC_PROJECT_TREE);
+    QWidget* pane = window->control(IDC_PLUGINFRAME);
+    for (const bool projectWindow : {false, true}) {
+        SCOPED_TRACE(projectWindow ? "with the project window" : "without it");
+        if (projectWindow)
+            choose(ID_VIEW_PROJECTWINDOW);
+        QCoreApplication::processEvents(); // laid out as shown
+        tree->setFocus();
+        std::vector<QWidget*> visited;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+            if (window->focusWidget() == tree)
+                break;
+            visited.push_back(window->focusWidget());
+        }
+        ASSERT_EQ(window->focusWidget(), tree) << "Tab comes back to the tree";
+        ASSERT_GE(visited.size(), 4u);
+        if (projectWindow)
+            EXPECT_EQ(visited.front()->objectName(), QStringLiteral("ProjectWindow"));
+        else
+            EXPECT_NE(qobject_cast<QTabBar*>(visited.front()), nullptr) << "the dialogs' tabs";
+        const auto at = [this](const QWidget* widget) {
+            return widget->mapTo(window.get(), QPoint(0, 0));
+        };
+        std::vector<QWidget*> reading = visited;
+        std::stable_sort(reading.begin(), reading.end(), [&](QWidget* a, QWidget* b) {
+            return std::pair(at(a).y(), at(a).x()) < std::pair(at(b).y(), at(b).x());
+        });
+        for (std::size_t i = 0; i < visited.size(); ++i) {
+            EXPECT_TRUE(pane->isAncestorOf(visited[i])) << i;
+            EXPECT_EQ(visited[i], reading[i])
+                << i << ": " << visited[i]->objectName().toStdString() << " where "
+                << reading[i]->objectName().toStdString() << " is read";
         }
     }
 }

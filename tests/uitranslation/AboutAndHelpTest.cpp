@@ -241,7 +241,12 @@ TEST_F(AboutAndHelpTest, AboutBoxWithoutWindowTranslatorShowsBuiltInTexts) {
 TEST_F(AboutAndHelpTest, HelpOpensTheHelpFileInForceAtTheRequest) {
     const std::vector<std::pair<const char*, std::function<void()>>> requests = {
         {"Help, Contents", [this] { window->menuAction(ID_HELP_CONTENTS)->trigger(); }},
-        {"F1", [this] { QTest::keyClick(window.get(), Qt::Key_F1); }},
+        {"F1",
+         [this] {
+             // The key is the item's shortcut: typed into the active window.
+             QApplication::setActiveWindow(window.get());
+             QTest::keyClick(window->focusWidget(), Qt::Key_F1);
+         }},
     };
     for (const auto& [name, request] : requests) {
         SCOPED_TRACE(name);
