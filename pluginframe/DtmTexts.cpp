@@ -38,7 +38,7 @@ constexpr std::array kBuiltInNames = {
     NamedText{"TemperatureUnit", "Temperature unit"},
     NamedText{"FlowUnit", "Flow unit"},
     NamedText{"Damping", "Damping"},
-    NamedText{"DampingTime", "Damping time (s)"},
+    NamedText{"DampingTime", "Damping time"},
     NamedText{"MeasuredValue", "Measured value"},
     NamedText{"Pressure", "Pressure"},
     NamedText{"Temperature", "Temperature"},
@@ -101,6 +101,8 @@ constexpr std::array kBuiltInNames = {
     NamedText{"EndLoopTest", "End"},
     NamedText{"ZeroTrim", "Zero trim"},
     NamedText{"ResetToFactorySettings", "Reset to factory settings"},
+    // Connecting again from the offline form.
+    NamedText{"ConnectDevice", "Connect"},
 };
 
 constexpr std::array kBuiltInChoices = {
@@ -370,6 +372,12 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"DescriptionEnglishMissing", "\"%1\" has no English text"},
     NamedText{"DescriptionTextTwice", "\"%1\" has two texts in the language \"%2\""},
     NamedText{"DescriptionCaption", "Device description"},
+    // Write protection read again before every write, and shown beside the commands.
+    NamedText{"WriteProtectionNotRead", "%1: the device's write protection could not be read: %2"},
+    NamedText{"StoreWriteProtected", "The device is write-protected. Turn its write-protection "
+                                     "switch off before you store to it."},
+    NamedText{"ServiceWriteProtected", "The device is write-protected. It refuses zero trim and "
+                                       "reset until its switch is turned off."},
 };
 
 template <typename Table>

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "pluginframe/DeviceConnectionLine.h"
 #include "pluginframe/DeviceIdentityBox.h"
 #include "pluginframe/DialogParts.h"
 #include "pluginframe/EngineeringUnits.h"
@@ -55,7 +56,8 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, Devi
       connection_(device.modbus), texts_(texts), numbers_(texts.language()),
       caption_(PlainLabel(this)), tagCaption_(PlainLabel(this)), typeCaption_(PlainLabel(this)),
       typeName_(PlainLabel(this)), addressCaption_(PlainLabel(this)),
-      addressValue_(PlainLabel(this)), unknownTypeNote_(PlainLabel(this)),
+      addressValue_(PlainLabel(this)), connectionCaption_(PlainLabel(this)),
+      connectionLine_(new DeviceConnectionLine(texts, this)), unknownTypeNote_(PlainLabel(this)),
       formArea_(new QWidget(this)), conversionNote_(PlainLabel(this)),
       identity_(new DeviceIdentityBox(texts, this)) {
     caption_->setObjectName(QStringLiteral("caption"));
@@ -73,6 +75,9 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, Devi
     header->addRow(tagCaption_, tag);
     header->addRow(typeCaption_, typeName_);
     header->addRow(addressCaption_, address);
+    header->addRow(connectionCaption_, connectionLine_);
+    connect(connectionLine_, &DeviceConnectionLine::connectRequested, this,
+            &OfflineParameterDialog::connectRequested);
 
     // A type without definitions: its parameters are shown read-only, and the note says why.
     const std::vector<ParameterDefinition>& definitions = type_.parameters;
@@ -190,12 +195,14 @@ void OfflineParameterDialog::addRow(const std::string& name,
         editorLine->addWidget(row.list);
         editorLine->addStretch();
         row.caption->setFixedHeight(row.list->sizeHint().height());
+        row.caption->setBuddy(row.list);
         return;
     }
 
     row.line = new QLineEdit(owner);
     row.line->setObjectName(ToQString(name));
     row.caption->setFixedHeight(row.line->sizeHint().height());
+    row.caption->setBuddy(row.line);
     if (definition == nullptr) {
         row.line->setReadOnly(true);
         row.line->setMinimumWidth(row.line->fontMetrics().horizontalAdvance(
@@ -266,7 +273,7 @@ void OfflineParameterDialog::setParameters(const std::vector<DeviceParameter>& p
         if (findRow(parameter.name) != nullptr)
             continue;
         addRow(parameter.name, nullptr);
-        rows_.back().caption->setText(ToQString(texts_.name(parameter.name)));
+        showUnsavedMark(rows_.back());
         showValue(rows_.back(), parameter.value);
     }
     // Each end of the range was checked before the other one was shown.
@@ -473,6 +480,8 @@ void OfflineParameterDialog::applyTexts() {
                                         std::to_string(connection_->unitId)}))
             : QString::number(address_));
     unknownTypeNote_->setText(ToQString(texts_.message("UnknownDeviceType", {type_.id})));
+    connectionCaption_->setText(ToQString(texts_.name("Connection")));
+    connectionLine_->retranslate(texts_);
 
     range_.box->setTitle(ToQString(texts_.name(range_.box->objectName().toStdString())));
     output_.box->setTitle(ToQString(texts_.name(output_.box->objectName().toStdString())));
@@ -503,6 +512,11 @@ void OfflineParameterDialog::setEditable(bool editable) {
 
 void OfflineParameterDialog::setIdentity(const std::optional<DeviceIdentity>& identity) {
     identity_->setIdentity(identity);
+}
+
+void OfflineParameterDialog::setConnection(const QString& state, bool canConnect,
+                                           bool writeProtected) {
+    connectionLine_->showConnection(state, canConnect, writeProtected);
 }
 
 std::string OfflineParameterDialog::shownUnit() const {
@@ -601,6 +615,7 @@ void OfflineParameterDialog::showUnsavedMark(Row& row) {
     row.caption->setFont(font);
     const QString name = ToQString(texts_.name(row.name));
     row.caption->setText(unsaved ? name + QLatin1String(kUnsavedMarker) : name);
+    editorOf(row)->setAccessibleName(name);
     QStringList where;
     if (row.notSaved)
         where << ToQString(texts_.message("NotSavedInProject"));

@@ -23,6 +23,7 @@ class QLineEdit;
 
 namespace calden::pluginframe {
 
+class DeviceConnectionLine;
 class DeviceIdentityBox;
 
 // The offline dialog of a DTM: the device's offline parameter set as a form, one editor per
@@ -36,7 +37,8 @@ class DeviceIdentityBox;
 // shown as they are, read-only, in a block of their own. A marked editor has the dynamic
 // property "invalid" set and says why in its tooltip and in a label under it (named after its
 // parameter with ".reason" appended); a unit label is named after its parameter with ".unit"
-// appended, its caption with ".caption".
+// appended, its caption with ".caption". Assistive technology names each editor by its caption
+// (without the marker of unsaved changes).
 //
 // The form checks the set as the user sees it: the lower end of the measuring range must lie
 // below the upper end shown beside it, both within the limits in the unit chosen. Choosing
@@ -62,6 +64,9 @@ public:
     void setEditable(bool editable);
     // Who the device is, as it last told; nothing while it has not been online.
     void setIdentity(const std::optional<DeviceIdentity>& identity);
+    // The connection's state in words, whether Connect is offered, and whether the device's
+    // write protection is on as last read (see DeviceConnectionLine).
+    void setConnection(const QString& state, bool canConnect, bool writeProtected);
     // The parameters whose values are not saved in the project file, and those not stored in
     // the device.
     void setUnsaved(const std::vector<std::string>& notSaved,
@@ -82,6 +87,8 @@ protected:
 
 Q_SIGNALS:
     void parameterEdited(const QString& name, const QString& value);
+    // The user pressed Connect.
+    void connectRequested();
     // The ends of the range were converted into a new unit; `note` says so.
     void rangeConverted(const QString& note);
 
@@ -170,6 +177,8 @@ private:
     QLabel* typeName_;
     QLabel* addressCaption_;
     QLabel* addressValue_;
+    QLabel* connectionCaption_;
+    DeviceConnectionLine* connectionLine_;
     QLabel* unknownTypeNote_;
     QWidget* formArea_;
     Section range_;

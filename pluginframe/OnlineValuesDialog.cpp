@@ -129,6 +129,7 @@ void OnlineValuesDialog::showValue(const OnlineSample& sample) {
 
 void OnlineValuesDialog::showStatus(const OnlineDeviceStatus& status) {
     status_->showStatus(status);
+    service_->setWriteProtected(status.writeProtected.value_or(false) && connected_);
     loopTestActive_ = status.loopTestActive;
     updateButtons();
 }

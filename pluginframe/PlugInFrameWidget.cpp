@@ -20,6 +20,8 @@ PlugInFrameWidget::PlugInFrameWidget(QWidget* parent)
     projectWindow_->setObjectName(QStringLiteral("ProjectWindow"));
     projectWindow_->setRootIsDecorated(false);
     projectWindow_->setColumnCount(3);
+    // Each column as wide as its header and texts need, in whatever language and state.
+    projectWindow_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     projectWindow_->header()->setStretchLastSection(true);
     dialogs_->setObjectName(QStringLiteral("DialogTabs"));
     dialogs_->setTabsClosable(true);
