@@ -118,7 +118,8 @@ TEST(CommissioningReport, ShowsTheProjectTheDeviceAndEachValueAsFoundAndAsLeft) 
     // unit than the row's says which.
     EXPECT_TRUE(text.contains(QStringLiteral("Upper range value\n25 psi\n32.5\nbar\n*")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Damping time (s)\n1.0\n1.0\n\n\n")));
+    // The damping time's unit once, in the unit column.
+    EXPECT_TRUE(text.contains(QStringLiteral("Damping time\n1.0\n1.0\ns\n\n")));
 
     // Never online: nothing read, nothing marked.
     const QString unread = shown(record(std::nullopt, std::nullopt), DtmTexts());
