@@ -17,6 +17,10 @@ DeviceConnectionLine::DeviceConnectionLine(const DtmTexts& texts, QWidget* paren
     writeProtectionNote_->setObjectName(QStringLiteral("writeProtectionNote"));
     writeProtectionNote_->setWordWrap(true);
     writeProtectionNote_->hide();
+    // The line keeps its height while the button is away: the form below does not jump.
+    QSizePolicy keepsItsPlace = connect_->sizePolicy();
+    keepsItsPlace.setRetainSizeWhenHidden(true);
+    connect_->setSizePolicy(keepsItsPlace);
     connect_->hide();
 
     auto* layout = new QVBoxLayout(this);

@@ -80,6 +80,11 @@ PlugInFrameWidget::PlugInFrameWidget(QWidget* parent)
 }
 
 bool PlugInFrameWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Shown again (View > Project window) and given its size by the divider, it gets the
+    // width its columns need.
+    if (watched == projectWindow_ &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        fitProjectWindowLater();
     // Return and Enter on a device of the project window open it (the tree's own `activated`
     // would also follow single clicks on some desktops).
     if (watched == projectWindow_ && event->type() == QEvent::KeyPress &&

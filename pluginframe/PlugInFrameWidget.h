@@ -49,7 +49,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // The project window keeps its columns in view as the control gets its size.
     void resizeEvent(QResizeEvent* event) override;
-    // Return and Enter on a device of the project window activate it.
+    // Return and Enter on a device of the project window activate it; shown, it is fitted.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -771,8 +771,12 @@ TEST_F(PlugInFrameControlTest, ProjectWindowColumnsFitTheirTextsInEveryLanguage)
                                  &error));
     ASSERT_TRUE(open("Plant.pfr"));
     host.plant.find("PT-999")->reachable = false;
+    // Hidden at first, as the main window starts; shown later as View > Project window does.
+    control->ShowProjectWindow(VARIANT_FALSE);
     control->widget()->resize(1000, 600);
     parent.show();
+    QCoreApplication::processEvents();
+    control->ShowProjectWindow(VARIANT_TRUE);
     QTreeWidget* window = control->widget()->projectWindow();
     const auto expectFit = [&](const char* moment) {
         QCoreApplication::processEvents(); // the header lays itself out as the window is shown
