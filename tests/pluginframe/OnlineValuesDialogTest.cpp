@@ -681,6 +681,12 @@ TEST_F(OnlineDialogInControl, StatusAndIdentityFollowTheDevice) {
     host.scheduler.advance(kRead);
     EXPECT_EQ(labelText(dialog, "diagnostics"),
               QStringLiteral("Measured value out of range\nConfiguration changed"));
+    // The write-protection switch turned on after the connection shows as read now.
+    device.writeProtected = true;
+    host.scheduler.advance(kRead);
+    EXPECT_EQ(labelText(dialog, "writeProtection"),
+              QStringLiteral("On: the device refuses every change"));
+    device.writeProtected = false;
     device.diagnostics = {};
     ASSERT_TRUE(command("SetLanguage", std::uint32_t{1031}));
     host.scheduler.advance(kRead);
