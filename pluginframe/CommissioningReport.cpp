@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pluginframe/FormNumbers.h"
+#include "pluginframe/ParameterTexts.h"
 #include "pluginframe/ReportHtml.h"
 
 namespace calden::pluginframe {
@@ -80,7 +81,7 @@ QString factsTable(const CommissioningRecord& record, const DtmTexts& texts) {
     html += factRow(texts.name("ProjectDescription"), record.projectDescription);
     html += factRow(texts.name("DeviceTag"), record.device.tag);
     html += factRow(texts.name("DeviceType"), texts.name(record.device.type));
-    html += factRow(texts.name("Address"), std::to_string(record.device.address));
+    html += factRow(texts.name("Address"), ShownAddress(record.device, texts));
     return html + QStringLiteral("</table>");
 }
 

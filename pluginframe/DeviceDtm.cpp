@@ -137,6 +137,10 @@ void DeviceDtm::connectionAnswered(DeviceLink::Outcome outcome) {
     }
     identity_ = link_->identity();
     writeProtected_ = link_->writeProtected();
+    // The set the device holds as it came online is what the report shows as found; the
+    // project's own set stays as it is.
+    if (outcome.held)
+        noteRead(inProjectSpelling(std::move(*outcome.held)));
     observer_.dtmNotice(*this, ConnectedNotice(texts_, tag(), link_->diagnostics()));
     enter(dtm_state::kOnline);
 }
@@ -153,6 +157,7 @@ void DeviceDtm::disconnect() {
         transferRunning_ = false;
         observer_.dtmProgress(*this, -1);
     }
+    writeProtected_ = link_->writeProtected();
     link_->disconnect();
     enter(dtm_state::kGoingOffline);
     later(kDisconnectTime, ++attempt_, &DeviceDtm::disconnected);
@@ -209,6 +214,30 @@ std::optional<std::vector<DeviceParameter>> DeviceDtm::readDeviceParameters() {
     }
     noteRead(*held);
     return held;
+}
+
+bool DeviceDtm::writeProtected() const {
+    return online() ? link_->writeProtected() : writeProtected_;
+}
+
+std::optional<bool> DeviceDtm::readWriteProtection() {
+    if (!online()) {
+        observer_.dtmNotice(*this, texts_.message("NotConnected", {tag()}));
+        return std::nullopt;
+    }
+    DtmMessage reason;
+    // A device on the network is read while the event loop runs (see readDeviceParameters).
+    const std::weak_ptr<DeviceDtm*> alive = self_;
+    const std::optional<bool> protectedNow = link_->readWriteProtectionNow(&reason);
+    if (alive.expired())
+        return std::nullopt;
+    if (!protectedNow) {
+        observer_.dtmNotice(
+            *this, texts_.message("WriteProtectionNotRead", {tag(), texts_.message(reason)}));
+        return std::nullopt;
+    }
+    writeProtected_ = *protectedNow;
+    return protectedNow;
 }
 
 void DeviceDtm::noteRead(const std::vector<DeviceParameter>& held) {

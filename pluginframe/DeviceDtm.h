@@ -123,11 +123,16 @@ public:
     const std::optional<DeviceIdentity>& identity() const { return identity_; }
     // What the device reports about itself while online.
     std::optional<DeviceDiagnostics> diagnostics() const;
-    // Whether the device's write protection is on (as last seen online).
-    bool writeProtected() const { return writeProtected_; }
+    // Whether the device's write protection is on, as last read: while online as the link
+    // last learnt it, offline as it was when the device went.
+    bool writeProtected() const;
+    // Reads the write protection again now, as every write does before it asks anything.
+    // Nothing, with a notice, when the device is not online or did not answer.
+    std::optional<bool> readWriteProtection();
 
-    // The device's parameter set as first read from it after the project opened (as found),
-    // and as it was last read from or written to it (as left); nothing until then.
+    // The device's parameter set as first read from it after the project opened (as found:
+    // read as the device came online), and as it was last read from or written to it (as
+    // left); nothing until then.
     const std::optional<std::vector<DeviceParameter>>& asFound() const { return asFound_; }
     const std::optional<std::vector<DeviceParameter>>& asLeft() const { return asLeft_; }
 

@@ -43,7 +43,8 @@ public:
     using Progress = std::function<void(int percent)>;
 
     // Starts a connection; `done` tells whether the device answered (identity() and
-    // writeProtected() then hold what it said). `address` names the device in messages.
+    // writeProtected() then hold what it said, the outcome's `held` the set it holds, read as
+    // it came online). `address` names the device in messages.
     virtual void connect(std::function<void(Outcome)> done) = 0;
     // Ends the connection at once: pending work is dropped without its callback.
     virtual void disconnect() = 0;
@@ -64,6 +65,9 @@ public:
     // What the device said when it came online, and since.
     virtual std::optional<DeviceIdentity> identity() const = 0;
     virtual bool writeProtected() const = 0;
+    // Reads the device's write-protection switch now, before a write: a switch turned after
+    // the connection counts. Nothing, with the reason, when the device did not answer.
+    virtual std::optional<bool> readWriteProtectionNow(DtmMessage* reason) = 0;
     virtual DeviceDiagnostics diagnostics() const = 0;
 
     // The device's reading while online, in the unit it holds.

@@ -38,7 +38,7 @@ constexpr std::array kBuiltInNames = {
     NamedText{"TemperatureUnit", "Temperature unit"},
     NamedText{"FlowUnit", "Flow unit"},
     NamedText{"Damping", "Damping"},
-    NamedText{"DampingTime", "Damping time (s)"},
+    NamedText{"DampingTime", "Damping time"},
     NamedText{"MeasuredValue", "Measured value"},
     NamedText{"Pressure", "Pressure"},
     NamedText{"Temperature", "Temperature"},
@@ -103,6 +103,8 @@ constexpr std::array kBuiltInNames = {
     NamedText{"ResetToFactorySettings", "Reset to factory settings"},
     // A measured value the device does not vouch for.
     NamedText{"ValueNotValid", "Not valid"},
+    // Connecting again from the offline form.
+    NamedText{"ConnectDevice", "Connect"},
 };
 
 constexpr std::array kBuiltInChoices = {
@@ -392,6 +394,12 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"ValueNotValidBecause", "Not valid (%1)"},
     NamedText{"ConnectedWithCondition",
               "%1: online. The device reports a diagnostic condition (%2)."},
+    // Write protection read again before every write, and shown beside the commands.
+    NamedText{"WriteProtectionNotRead", "%1: the device's write protection could not be read: %2"},
+    NamedText{"StoreWriteProtected", "The device is write-protected. Turn its write-protection "
+                                     "switch off before you store to it."},
+    NamedText{"ServiceWriteProtected", "The device is write-protected. It refuses zero trim and "
+                                       "reset until its switch is turned off."},
 };
 
 template <typename Table>

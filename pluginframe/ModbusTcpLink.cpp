@@ -250,6 +250,7 @@ void ModbusTcpLink::connected(ConnectResult result, const std::function<void(Out
     held_ = parametersOf(result.set);
     pollTimer_.start();
     outcome.done = true;
+    outcome.held = held_;
     done(std::move(outcome));
 }
 
@@ -413,6 +414,28 @@ std::optional<std::vector<DeviceParameter>> ModbusTcpLink::readParametersNow(Dtm
     std::vector<DeviceParameter> set = parametersOf(read->second);
     held_ = set;
     return set;
+}
+
+std::optional<bool> ModbusTcpLink::readWriteProtectionNow(DtmMessage* reason) {
+    // The switch is one of the conditions read with the measured values.
+    using Polled = std::pair<std::optional<modbus::DeviceFailure>, modbus::MeasuredValues>;
+    const std::string where = address();
+    const std::optional<Polled> polled =
+        runAndWait<Polled>([description = description_](Worker& worker) {
+            Polled result;
+            result.first = worker.device.readMeasuredValues(*description, &result.second);
+            return result;
+        });
+    if (!polled) {
+        *reason = DtmMessage("ModbusConnectionLost");
+        return std::nullopt;
+    }
+    if (polled->first) {
+        *reason = FailureMessage(*polled->first, where);
+        return std::nullopt;
+    }
+    takeMeasured(polled->second);
+    return writeProtected_;
 }
 
 std::optional<DeviceLink::Reading> ModbusTcpLink::reading() const {

@@ -51,6 +51,7 @@ public:
 
     std::optional<DeviceIdentity> identity() const override { return identity_; }
     bool writeProtected() const override { return writeProtected_; }
+    std::optional<bool> readWriteProtectionNow(DtmMessage* reason) override;
     DeviceDiagnostics diagnostics() const override { return diagnostics_; }
     std::optional<Reading> reading() const override;
 

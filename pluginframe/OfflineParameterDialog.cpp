@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "pluginframe/DeviceConditions.h"
+#include "pluginframe/DeviceConnectionLine.h"
 #include "pluginframe/DeviceIdentityBox.h"
 #include "pluginframe/DialogParts.h"
 #include "pluginframe/EngineeringUnits.h"
@@ -61,7 +62,8 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, Devi
       caption_(PlainLabel(this)), tagCaption_(PlainLabel(this)), typeCaption_(PlainLabel(this)),
       typeName_(PlainLabel(this)), addressCaption_(PlainLabel(this)),
       addressValue_(PlainLabel(this)), conditionIcon_(PlainLabel(this)),
-      conditionNote_(PlainLabel(this)), unknownTypeNote_(PlainLabel(this)),
+      conditionNote_(PlainLabel(this)), connectionCaption_(PlainLabel(this)),
+      connectionLine_(new DeviceConnectionLine(texts, this)), unknownTypeNote_(PlainLabel(this)),
       formArea_(new QWidget(this)), conversionNote_(PlainLabel(this)),
       identity_(new DeviceIdentityBox(texts, this)) {
     caption_->setObjectName(QStringLiteral("caption"));
@@ -83,6 +85,9 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, Devi
     header->addRow(tagCaption_, tag);
     header->addRow(typeCaption_, typeName_);
     header->addRow(addressCaption_, address);
+    header->addRow(connectionCaption_, connectionLine_);
+    connect(connectionLine_, &DeviceConnectionLine::connectRequested, this,
+            &OfflineParameterDialog::connectRequested);
 
     // What the device reports about its process, while it is online and reports anything.
     conditionIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(20, 20));
@@ -212,12 +217,14 @@ void OfflineParameterDialog::addRow(const std::string& name,
         editorLine->addWidget(row.list);
         editorLine->addStretch();
         row.caption->setFixedHeight(row.list->sizeHint().height());
+        row.caption->setBuddy(row.list);
         return;
     }
 
     row.line = new QLineEdit(owner);
     row.line->setObjectName(ToQString(name));
     row.caption->setFixedHeight(row.line->sizeHint().height());
+    row.caption->setBuddy(row.line);
     if (definition == nullptr) {
         row.line->setReadOnly(true);
         row.line->setMinimumWidth(row.line->fontMetrics().horizontalAdvance(
@@ -302,7 +309,7 @@ void OfflineParameterDialog::setParameters(const std::vector<DeviceParameter>& p
         if (findRow(parameter.name) != nullptr)
             continue;
         addRow(parameter.name, nullptr);
-        rows_.back().caption->setText(ToQString(texts_.name(parameter.name)));
+        showUnsavedMark(rows_.back());
         showValue(rows_.back(), parameter.value);
         orderTabs();
     }
@@ -516,6 +523,8 @@ void OfflineParameterDialog::applyTexts() {
                                         std::to_string(connection_->unitId)}))
             : QString::number(address_));
     unknownTypeNote_->setText(ToQString(texts_.message("UnknownDeviceType", {type_.id})));
+    connectionCaption_->setText(ToQString(texts_.name("Connection")));
+    connectionLine_->retranslate(texts_);
 
     range_.box->setTitle(ToQString(texts_.name(range_.box->objectName().toStdString())));
     output_.box->setTitle(ToQString(texts_.name(output_.box->objectName().toStdString())));
@@ -563,6 +572,11 @@ void OfflineParameterDialog::showCondition() {
         names.empty() ? QString() : ToQString(texts_.name("DiagnosticCondition") + "\n" + names));
     conditionNote_->setStyleSheet(
         condition_ && ReportsFailure(*condition_) ? QStringLiteral("color: #c62828;") : QString());
+}
+
+void OfflineParameterDialog::setConnection(const QString& state, bool canConnect,
+                                           bool writeProtected) {
+    connectionLine_->showConnection(state, canConnect, writeProtected);
 }
 
 std::string OfflineParameterDialog::shownUnit() const {
@@ -661,6 +675,7 @@ void OfflineParameterDialog::showUnsavedMark(Row& row) {
     row.caption->setFont(font);
     const QString name = ToQString(texts_.name(row.name));
     row.caption->setText(unsaved ? name + QLatin1String(kUnsavedMarker) : name);
+    editorOf(row)->setAccessibleName(name);
     QStringList where;
     if (row.notSaved)
         where << ToQString(texts_.message("NotSavedInProject"));

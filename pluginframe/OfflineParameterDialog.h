@@ -23,6 +23,7 @@ class QLineEdit;
 
 namespace calden::pluginframe {
 
+class DeviceConnectionLine;
 class DeviceIdentityBox;
 class ScrolledColumns;
 
@@ -37,7 +38,8 @@ class ScrolledColumns;
 // shown as they are, read-only, in a block of their own. A marked editor has the dynamic
 // property "invalid" set and says why in its tooltip and in a label under it (named after its
 // parameter with ".reason" appended); a unit label is named after its parameter with ".unit"
-// appended, its caption with ".caption".
+// appended, its caption with ".caption". Assistive technology names each editor by its caption
+// (without the marker of unsaved changes).
 //
 // The form checks the set as the user sees it: the lower end of the measuring range must lie
 // below the upper end shown beside it, both within the limits in the unit chosen. Choosing
@@ -69,6 +71,9 @@ public:
     // What the device reports now about its process (a sensor fault, say), shown above the
     // form ("conditionNote"); nothing while it is not online and answering.
     void setCondition(const std::optional<DeviceDiagnostics>& diagnostics);
+    // The connection's state in words, whether Connect is offered, and whether the device's
+    // write protection is on as last read (see DeviceConnectionLine).
+    void setConnection(const QString& state, bool canConnect, bool writeProtected);
     // The parameters whose values are not saved in the project file, and those not stored in
     // the device.
     void setUnsaved(const std::vector<std::string>& notSaved,
@@ -89,6 +94,8 @@ protected:
 
 Q_SIGNALS:
     void parameterEdited(const QString& name, const QString& value);
+    // The user pressed Connect.
+    void connectRequested();
     // The ends of the range were converted into a new unit; `note` says so.
     void rangeConverted(const QString& note);
 
@@ -185,6 +192,8 @@ private:
     QLabel* addressValue_;
     QLabel* conditionIcon_;
     QLabel* conditionNote_;
+    QLabel* connectionCaption_;
+    DeviceConnectionLine* connectionLine_;
     QLabel* unknownTypeNote_;
     QWidget* formArea_;
     Section range_;

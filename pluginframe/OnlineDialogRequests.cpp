@@ -49,11 +49,19 @@ void PlugInFrameControl::connectOnlineDialog(OnlineValuesDialog& page, const std
             target->endLoopTest();
         updateOnlineStatus(tag);
     });
+    // Zero trim and reset change the device: a write-protected one refuses them before the
+    // user is asked.
     QObject::connect(&page, &OnlineValuesDialog::zeroTrimRequested, &context_, [this, tag] {
+        if (DeviceDtm* target = dtm(tag);
+            target == nullptr || refusedAsWriteProtected(*target, "ServiceRefused"))
+            return;
         runServiceFunction(tag, "ZeroTrim", texts_.message("ConfirmZeroTrim", {tag}),
                            [](DeviceDtm& dtm) { dtm.zeroTrim(); });
     });
     QObject::connect(&page, &OnlineValuesDialog::factoryResetRequested, &context_, [this, tag] {
+        if (DeviceDtm* target = dtm(tag);
+            target == nullptr || refusedAsWriteProtected(*target, "ServiceRefused"))
+            return;
         runServiceFunction(tag, "ResetToFactorySettings",
                            texts_.message("ConfirmFactoryReset", {tag}),
                            [](DeviceDtm& dtm) { dtm.resetToFactorySettings(); });

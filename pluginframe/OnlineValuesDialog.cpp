@@ -178,6 +178,7 @@ void OnlineValuesDialog::showValue() {
 void OnlineValuesDialog::showStatus(const OnlineDeviceStatus& status) {
     deviceStatus_ = status;
     status_->showStatus(status);
+    service_->setWriteProtected(status.writeProtected.value_or(false) && connected_);
     loopTestActive_ = status.loopTestActive;
     showValue();
     updateButtons();

@@ -48,6 +48,14 @@ std::string ShownParameterUnit(const DeviceType& type, const std::vector<DeviceP
     return texts.choice(type.unitParameter, unit);
 }
 
+std::string ShownAddress(const ProjectDevice& device, const DtmTexts& texts) {
+    if (!device.modbus)
+        return std::to_string(device.address);
+    const ModbusTcpConnection& connection = *device.modbus;
+    return texts.message("ModbusAddress", {connection.host + ":" + std::to_string(connection.port),
+                                           std::to_string(connection.unitId)});
+}
+
 std::string ShownValueWithUnit(const DeviceType& type, const std::vector<DeviceParameter>& set,
                                const DeviceParameter& parameter, const DtmTexts& texts) {
     const std::string value = ShownParameterValue(type, set, parameter, texts);

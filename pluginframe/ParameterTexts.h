@@ -27,6 +27,10 @@ std::string ParameterUnit(const DeviceType& type, const std::vector<DeviceParame
 std::string ShownParameterUnit(const DeviceType& type, const std::vector<DeviceParameter>& set,
                                std::string_view name, const DtmTexts& texts);
 
+// Where the device is, as the form and the printouts name it: its bus address, or for a
+// device on the plant network its host, port and unit id.
+std::string ShownAddress(const ProjectDevice& device, const DtmTexts& texts);
+
 // A value as a table of two sets shows it: ShownParameterValue with its unit, if it has one.
 std::string ShownValueWithUnit(const DeviceType& type, const std::vector<DeviceParameter>& set,
                                const DeviceParameter& parameter, const DtmTexts& texts);

@@ -403,8 +403,6 @@ void PlugInFrameControl::fillProjectWindow() {
     }
     if (window->topLevelItemCount() > 0)
         window->setCurrentItem(window->topLevelItem(0));
-    for (int column = 0; column < window->columnCount(); ++column)
-        window->resizeColumnToContents(column);
 }
 
 void PlugInFrameControl::updateProjectWindowRow(const DeviceDtm& dtm) {
@@ -418,8 +416,7 @@ void PlugInFrameControl::updateProjectWindowRow(const DeviceDtm& dtm) {
             continue;
         item->setText(PlugInFrameWidget::TagColumn, ToQString(dtm.tag()));
         item->setText(PlugInFrameWidget::TypeColumn, ToQString(texts_.name(dtm.device().type)));
-        item->setText(PlugInFrameWidget::StateColumn,
-                      ToQString(texts_.choice("DtmState", dtm.state())));
+        item->setText(PlugInFrameWidget::StateColumn, ToQString(ConnectionText(dtm, texts_)));
         // The icon is set only when the condition changed: this runs with every refresh.
         const DeviceCondition condition = ConditionOf(dtm);
         const QVariant shown = item->data(PlugInFrameWidget::StateColumn, kConditionRole);
@@ -532,6 +529,12 @@ bool PlugInFrameControl::openDialog(DeviceDtm& dtm, std::string_view function) {
                                  showUnsavedChanges(*edited);
                              }
                          });
+        // Connect tries the device again as the host's "Connect" does: same DTM, states and
+        // events.
+        QObject::connect(page, &OfflineParameterDialog::connectRequested, &context_, [this, tag] {
+            VARIANT_BOOL connected = VARIANT_FALSE;
+            ExecuteFunction(tag, "Connect", &connected);
+        });
         connectOfflineDialog(*page);
         dialog.widget = page;
     } else {
@@ -673,11 +676,12 @@ bool PlugInFrameControl::reviewWrite(DeviceDtm& dtm, TransferReview::Direction d
         showMessage(texts_.message("NotConnected", {tag}));
         return false;
     }
-    if (dtm.writeProtected()) {
-        showMessage(texts_.message("WriteRefused",
-                                   {tag, texts_.message(DtmMessage("DeviceWriteProtected"))}));
+    if (dtm.transferRunning()) {
+        showMessage(texts_.message("TransferBusy", {tag}));
         return false;
     }
+    if (refusedAsWriteProtected(dtm, "WriteRefused"))
+        return false;
     const std::optional<std::vector<DeviceParameter>> held = dtm.readDeviceParameters();
     // A device on the network is read while the event loop runs: the project may have closed.
     if (this->dtm(tag) != &dtm)
@@ -712,6 +716,24 @@ bool PlugInFrameControl::reviewWrite(DeviceDtm& dtm, TransferReview::Direction d
         return false;
     }
     return true;
+}
+
+bool PlugInFrameControl::refusedAsWriteProtected(DeviceDtm& dtm, std::string_view refusalId) {
+    const std::string tag = dtm.tag();
+    // Read again each time: the switch may have been turned either way since the connection.
+    const std::optional<bool> writeProtected = dtm.readWriteProtection();
+    // The device may have been read while the event loop ran: the project may have closed.
+    if (this->dtm(tag) != &dtm)
+        return true;
+    // What was read shows beside the commands at once, whatever the answer.
+    refreshOfflineDialog(dtm);
+    updateOnlineStatus(tag);
+    if (!writeProtected) // the DTM has said why
+        return true;
+    if (*writeProtected)
+        showMessage(
+            texts_.message(refusalId, {tag, texts_.message(DtmMessage("DeviceWriteProtected"))}));
+    return *writeProtected;
 }
 
 bool PlugInFrameControl::backUp(DeviceDtm& dtm) {
@@ -936,8 +958,11 @@ void PlugInFrameControl::retranslate() {
     for (const OpenDialog& dialog : dialogs_) {
         if (!dialog.widget)
             continue;
-        if (auto* page = qobject_cast<OfflineParameterDialog*>(dialog.widget.data()))
+        if (auto* page = qobject_cast<OfflineParameterDialog*>(dialog.widget.data())) {
             page->retranslate(texts_);
+            if (const DeviceDtm* shown = dtm(dialog.tag); shown != nullptr)
+                refreshOfflineDialog(*shown); // the connection's state in the new language
+        }
         if (auto* page = qobject_cast<OnlineValuesDialog*>(dialog.widget.data()))
             page->retranslate(texts_);
         tabs->setTabText(tabs->indexOf(dialog.widget), dialog.widget->windowTitle());
@@ -1027,6 +1052,8 @@ void PlugInFrameControl::refreshOfflineDialog(const DeviceDtm& dtm) {
     page->setIdentity(dtm.identity());
     // What it reports counts only while it answers.
     page->setCondition(dtm.reading() ? dtm.diagnostics() : std::nullopt);
+    page->setConnection(ToQString(ConnectionText(dtm, texts_)),
+                        dtm.state() == dtm_state::kConfigured, dtm.writeProtected());
     const UnsavedChanges changes = UnsavedChangesOf(dtm);
     page->setUnsaved(changes.notSaved, changes.notStored);
 }

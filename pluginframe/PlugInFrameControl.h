@@ -160,6 +160,10 @@ private:
     // device already holds the set (`unchanged` then says so).
     bool reviewWrite(DeviceDtm& dtm, TransferReview::Direction direction,
                      const std::vector<DeviceParameter>& set, bool* unchanged);
+    // Reads the write protection of the online device of `dtm` again; true, with the message
+    // `refusalId` (its tag and the reason) in the status bar, when it is on, and when it could
+    // not be read. Every write asks this before it asks the user anything.
+    bool refusedAsWriteProtected(DeviceDtm& dtm, std::string_view refusalId);
     bool backUp(DeviceDtm& dtm);
     bool restore(DeviceDtm& dtm);
     void showDeviceMenu(const QPoint& position);

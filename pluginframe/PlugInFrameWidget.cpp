@@ -1,9 +1,12 @@
 #include "pluginframe/PlugInFrameWidget.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QStatusBar>
@@ -17,11 +20,14 @@ namespace calden::pluginframe {
 
 PlugInFrameWidget::PlugInFrameWidget(QWidget* parent)
     : QWidget(parent), projectWindow_(new QTreeWidget), dialogs_(new QTabWidget),
-      emptyNotice_(new QLabel), statusBar_(new WrappingStatusBar), progress_(new QProgressBar) {
+      emptyNotice_(new QLabel), statusBar_(new WrappingStatusBar), progress_(new QProgressBar),
+      splitter_(new QSplitter(Qt::Horizontal)) {
     setObjectName(QStringLiteral("PlugInFrameControl"));
     projectWindow_->setObjectName(QStringLiteral("ProjectWindow"));
     projectWindow_->setRootIsDecorated(false);
     projectWindow_->setColumnCount(3);
+    // Each column as wide as its header and texts need, in whatever language and state.
+    projectWindow_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     projectWindow_->header()->setStretchLastSection(true);
     dialogs_->setObjectName(QStringLiteral("DialogTabs"));
     dialogs_->setTabsClosable(true);
@@ -44,18 +50,19 @@ PlugInFrameWidget::PlugInFrameWidget(QWidget* parent)
     stack->addWidget(emptyNotice_);
     stack->setStackingMode(QStackedLayout::StackOne);
 
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(projectWindow_);
-    splitter->addWidget(dialogArea);
-    splitter->setStretchFactor(1, 1);
-    // Wide enough for tag, type and connection with its state icon.
-    splitter->setSizes({340, 660});
-    splitter->setChildrenCollapsible(false);
+    splitter_->addWidget(projectWindow_);
+    splitter_->addWidget(dialogArea);
+    splitter_->setStretchFactor(1, 1);
+    // Wide enough for tag, type and connection with its state icon in English; longer texts
+    // widen it (fitProjectWindow).
+    splitter_->setSizes({340, 660});
+    splitter_->setChildrenCollapsible(false);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { dividerMovedByUser_ = true; });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(splitter_, 1);
     layout->addWidget(statusBar_);
 
     connect(dialogs_, &QTabWidget::currentChanged, this, [this, stack] {
@@ -63,12 +70,23 @@ PlugInFrameWidget::PlugInFrameWidget(QWidget* parent)
                                                       : emptyNotice_);
     });
     stack->setCurrentWidget(emptyNotice_);
+    // Texts change with the language and the devices' states: the window follows them.
+    const QAbstractItemModel* rows = projectWindow_->model();
+    connect(rows, &QAbstractItemModel::dataChanged, this, [this] { fitProjectWindowLater(); });
+    connect(rows, &QAbstractItemModel::headerDataChanged, this,
+            [this] { fitProjectWindowLater(); });
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { fitProjectWindowLater(); });
     projectWindow_->installEventFilter(this);
     connect(projectWindow_, &QTreeWidget::itemDoubleClicked, this,
             [this](const QTreeWidgetItem* item) { activate(item); });
 }
 
 bool PlugInFrameWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Shown again (View > Project window) and given its size by the divider, it gets the
+    // width its columns need.
+    if (watched == projectWindow_ &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        fitProjectWindowLater();
     // Return and Enter on a device of the project window open it (the tree's own `activated`
     // would also follow single clicks on some desktops).
     if (watched == projectWindow_ && event->type() == QEvent::KeyPress &&
@@ -80,6 +98,39 @@ bool PlugInFrameWidget::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void PlugInFrameWidget::fitProjectWindowLater() {
+    if (fitPending_)
+        return;
+    fitPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fitPending_ = false;
+            fitProjectWindow();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlugInFrameWidget::fitProjectWindow() {
+    if (dividerMovedByUser_)
+        return;
+    const QHeaderView& header = *projectWindow_->header();
+    // The tree's own measure of its cells (public as the item view's).
+    const QAbstractItemView& view = *projectWindow_;
+    int needed = 2 * projectWindow_->frameWidth();
+    for (int column = 0; column < projectWindow_->columnCount(); ++column)
+        needed += std::max(header.sectionSizeHint(column), view.sizeHintForColumn(column));
+    if (projectWindow_->verticalScrollBar()->isVisible())
+        needed += projectWindow_->verticalScrollBar()->width();
+    const QList<int> sizes = splitter_->sizes();
+    if (sizes.size() != 2 || sizes[0] >= needed)
+        return;
+    const int total = sizes[0] + sizes[1];
+    const int widened = std::min(needed, total / 2);
+    if (widened > sizes[0])
+        splitter_->setSizes({widened, total - widened});
 }
 
 void PlugInFrameWidget::activate(const QTreeWidgetItem* item) {
@@ -105,6 +156,11 @@ void PlugInFrameWidget::keyPressEvent(QKeyEvent* event) {
     default:
         QWidget::keyPressEvent(event);
     }
+}
+
+void PlugInFrameWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitProjectWindowLater();
 }
 
 void PlugInFrameWidget::setProgress(int percent) {

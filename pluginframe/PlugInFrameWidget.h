@@ -6,6 +6,8 @@
 class QKeyEvent;
 class QLabel;
 class QProgressBar;
+class QResizeEvent;
+class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QTreeWidget;
@@ -45,10 +47,17 @@ protected:
     // Return, Enter and Escape typed into the control are the control's: they are taken here,
     // so that they never end a dialog the control is embedded in.
     void keyPressEvent(QKeyEvent* event) override;
-    // Return and Enter on a device of the project window activate it.
+    // The project window keeps its columns in view as the control gets its size.
+    void resizeEvent(QResizeEvent* event) override;
+    // Return and Enter on a device of the project window activate it; shown, it is fitted.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Widens the project window until its columns show their texts whole, leaving the dialogs
+    // at least half of the width; not once the user has moved the divider. Done from the event
+    // loop, once the window has laid itself out.
+    void fitProjectWindowLater();
+    void fitProjectWindow();
     void updateEmptyNotice();
     void activate(const QTreeWidgetItem* item);
 
@@ -57,6 +66,9 @@ private:
     QLabel* emptyNotice_;
     QStatusBar* statusBar_;
     QProgressBar* progress_;
+    QSplitter* splitter_;
+    bool dividerMovedByUser_ = false;
+    bool fitPending_ = false;
 };
 
 } // namespace calden::pluginframe

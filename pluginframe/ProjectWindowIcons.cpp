@@ -66,6 +66,15 @@ std::string ConditionText(DeviceCondition condition, const DeviceDtm& dtm, const
     return text;
 }
 
+std::string ConnectionText(const DeviceDtm& dtm, const DtmTexts& texts) {
+    if (dtm.state() == dtm_state::kGoingOnline || dtm.state() == dtm_state::kGoingOffline)
+        return texts.choice("DtmState", dtm.state());
+    if (dtm.online())
+        return texts.choice("Connection", "Connected");
+    return dtm.notAnswering() ? texts.name("NotAnswering")
+                              : texts.choice("Connection", "NotConnected");
+}
+
 QIcon DeviceTypeIcon(std::string_view deviceType) {
     if (deviceType == "PressureTransmitter")
         return builtInIcon("type-pressure");

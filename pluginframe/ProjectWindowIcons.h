@@ -28,6 +28,11 @@ DeviceCondition ConditionOf(const DeviceDtm& dtm);
 QIcon ConditionIcon(DeviceCondition condition);
 std::string ConditionText(DeviceCondition condition, const DeviceDtm& dtm, const DtmTexts& texts);
 
+// The state of the connection to the device of `dtm` in words, for the project window's
+// connection column and the offline form: not connected, connecting, connected, disconnecting,
+// or not answering (the last attempt got no answer).
+std::string ConnectionText(const DeviceDtm& dtm, const DtmTexts& texts);
+
 // The icon of a device type ("PressureTransmitter", ...); a general one for types without a
 // DTM.
 QIcon DeviceTypeIcon(std::string_view deviceType);

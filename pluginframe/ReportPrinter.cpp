@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include "pluginframe/FormNumbers.h"
+#include "pluginframe/ParameterTexts.h"
 #include "pluginframe/ReportHtml.h"
 #include "pluginframe/SimulatedDevice.h"
 
@@ -56,7 +57,7 @@ QString ParameterReportHtml(const ProjectDevice& device, const DeviceType& type,
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\">");
     html += factRow(texts.name("DeviceTag"), device.tag);
     html += factRow(texts.name("DeviceType"), texts.name(device.type));
-    html += factRow(texts.name("Address"), std::to_string(device.address));
+    html += factRow(texts.name("Address"), ShownAddress(device, texts));
     html += QStringLiteral("</table><p></p>");
 
     html += ruledTableStart() + QStringLiteral("<thead>");

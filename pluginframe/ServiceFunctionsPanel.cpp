@@ -34,7 +34,7 @@ ServiceFunctionsPanel::ServiceFunctionsPanel(const DtmTexts& texts, QWidget* par
       loopCurrent_(new QLineEdit(box_)), loopCurrentReason_(PlainLabel(box_)),
       startLoopTest_(namedButton(box_, "startLoopTest")),
       endLoopTest_(namedButton(box_, "endLoopTest")), zeroTrim_(namedButton(box_, "zeroTrim")),
-      factoryReset_(namedButton(box_, "factoryReset")) {
+      factoryReset_(namedButton(box_, "factoryReset")), writeProtectionNote_(PlainLabel(box_)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(box_);
@@ -63,6 +63,10 @@ ServiceFunctionsPanel::ServiceFunctionsPanel(const DtmTexts& texts, QWidget* par
     column->addWidget(loopCurrentReason_);
     for (QPushButton* other : {zeroTrim_, factoryReset_})
         column->addWidget(other, 0, Qt::AlignLeft);
+    writeProtectionNote_->setObjectName(QStringLiteral("writeProtectionNote"));
+    writeProtectionNote_->setWordWrap(true);
+    writeProtectionNote_->hide();
+    column->addWidget(writeProtectionNote_);
     connect(startLoopTest_, &QPushButton::clicked, this, [this] { startLoopTest(); });
     connect(endLoopTest_, &QPushButton::clicked, this,
             &ServiceFunctionsPanel::loopTestEndRequested);
@@ -87,6 +91,10 @@ void ServiceFunctionsPanel::setState(bool online, bool loopTestActive) {
     endLoopTest_->setEnabled(online && loopTestActive);
     zeroTrim_->setEnabled(online);
     factoryReset_->setEnabled(online);
+}
+
+void ServiceFunctionsPanel::setWriteProtected(bool writeProtected) {
+    writeProtectionNote_->setVisible(writeProtected);
 }
 
 void ServiceFunctionsPanel::startLoopTest() {
@@ -129,6 +137,7 @@ void ServiceFunctionsPanel::applyTexts() {
     endLoopTest_->setText(ToQString(texts_.name("EndLoopTest")));
     zeroTrim_->setText(ToQString(texts_.name("ZeroTrim")));
     factoryReset_->setText(ToQString(texts_.name("ResetToFactorySettings")));
+    writeProtectionNote_->setText(ToQString(texts_.message("ServiceWriteProtected")));
     showRefusal(entryRefused_);
 }
 

@@ -25,6 +25,9 @@ public:
 
     // What may be asked for now.
     void setState(bool online, bool loopTestActive);
+    // While the device's write protection is on (as last read), a note under zero trim and
+    // reset ("writeProtectionNote") says why they are refused.
+    void setWriteProtected(bool writeProtected);
     void retranslate(const DtmTexts& texts);
 
 Q_SIGNALS:
@@ -50,6 +53,7 @@ private:
     QPushButton* endLoopTest_;
     QPushButton* zeroTrim_;
     QPushButton* factoryReset_;
+    QLabel* writeProtectionNote_;
 };
 
 } // namespace calden::pluginframe

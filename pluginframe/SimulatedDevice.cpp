@@ -46,7 +46,7 @@ std::map<std::string, std::vector<ParameterDefinition>, std::less<>> makeDefinit
             {std::move(unitParameter), Kind::Enumeration, 0, 0, std::move(units), unit,
              Group::Range},
             {"Damping", Kind::Enumeration, 0, 0, {"Off", "On"}, "On", Group::Damping},
-            {"DampingTime", Kind::Number, 0, 60, {}, "1.0", Group::Damping},
+            {"DampingTime", Kind::Number, 0, 60, {}, "1.0", Group::Damping, false, "s"},
         };
         if (squareRoot)
             definitions.push_back({"TransferFunction",

@@ -35,6 +35,9 @@ void SimulatedLink::connect(std::function<void(Outcome)> done) {
         } else {
             online_ = true;
             onlineSince_ = scheduler_.now();
+            // Read as any configuration tool reads a transmitter that comes online; the
+            // device's "configuration changed" stays for the user to see.
+            outcome.held = device_.parameters();
         }
         done(std::move(outcome));
     });
@@ -114,6 +117,14 @@ std::optional<DeviceIdentity> SimulatedLink::identity() const {
 }
 
 bool SimulatedLink::writeProtected() const {
+    return device_.writeProtected;
+}
+
+std::optional<bool> SimulatedLink::readWriteProtectionNow(DtmMessage* reason) {
+    if (!online_) {
+        *reason = DtmMessage("NoAnswer");
+        return std::nullopt;
+    }
     return device_.writeProtected;
 }
 

@@ -34,6 +34,7 @@ public:
 
     std::optional<DeviceIdentity> identity() const override;
     bool writeProtected() const override;
+    std::optional<bool> readWriteProtectionNow(DtmMessage* reason) override;
     DeviceDiagnostics diagnostics() const override;
     std::optional<Reading> reading() const override;
 

@@ -35,6 +35,10 @@ public:
     }
     std::optional<DeviceIdentity> identity() const override { return std::nullopt; }
     bool writeProtected() const override { return false; }
+    std::optional<bool> readWriteProtectionNow(DtmMessage* reason) override {
+        *reason = reason_;
+        return std::nullopt;
+    }
     DeviceDiagnostics diagnostics() const override { return {}; }
     std::optional<Reading> reading() const override { return std::nullopt; }
     Outcome startLoopTest(double) override { return refused(); }

@@ -118,7 +118,16 @@ TEST(CommissioningReport, ShowsTheProjectTheDeviceAndEachValueAsFoundAndAsLeft) 
     // unit than the row's says which.
     EXPECT_TRUE(text.contains(QStringLiteral("Upper range value\n25 psi\n32.5\nbar\n*")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Damping time (s)\n1.0\n1.0\n\n\n")));
+    // The damping time's unit once, in the unit column.
+    EXPECT_TRUE(text.contains(QStringLiteral("Damping time\n1.0\n1.0\ns\n\n")));
+
+    // A device on the plant network is named by where it is reached, not by a bus address.
+    CommissioningRecord networked = record(kFound, kFound);
+    networked.device.address = 0;
+    networked.device.modbus = ModbusTcpConnection{"127.0.0.1", 15020, 1, "pt.xml"};
+    EXPECT_TRUE(shown(networked, DtmTexts())
+                    .contains(QStringLiteral("Bus address\n127.0.0.1:15020, unit 1 (Modbus TCP)")))
+        << shown(networked, DtmTexts()).toStdString();
 
     // Never online: nothing read, nothing marked.
     const QString unread = shown(record(std::nullopt, std::nullopt), DtmTexts());

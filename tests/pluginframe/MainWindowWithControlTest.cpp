@@ -210,6 +210,57 @@ TEST_F(MainWindowWithControlTest, PrintingTheOpenProjectWritesItsCommissioningRe
     EXPECT_EQ(statusText(), QStringLiteral("PT-101: Drucken abgebrochen."));
 }
 
+// The device is read as it comes online: a report printed at once shows what it was found
+// with, while the project keeps its own set and nothing is asked.
+TEST_F(MainWindowWithControlTest, ReportPrintedOnceTheDeviceAnsweredShowsWhatItWasFoundWith) {
+    host.plant.deviceFor({"PT-102", "PressureTransmitter", 12, {{"RangeUpper", "30"}}});
+    selectProject(kPt102);
+    host.scheduler.advance(milliseconds{5000});
+    ASSERT_TRUE(window->device.dtmOnline);
+    choose(ID_FILE_PRINT);
+    ASSERT_EQ(host.printTarget.files.size(), 1U);
+    const std::string report = test::PdfText(host.printTarget.files[0]);
+    EXPECT_EQ(test::Words(test::LineStartingWith(report, "Upper range value")),
+              "Upper range value 30 30 bar");
+    EXPECT_EQ(report.find("not read"), std::string::npos) << report;
+    EXPECT_TRUE(host.reviewer.reviews.empty());
+    auto* upper = tabs()->widget(0)->findChild<QLineEdit*>(QStringLiteral("RangeUpper"));
+    ASSERT_NE(upper, nullptr);
+    EXPECT_EQ(upper->text(), QStringLiteral("25"));
+}
+
+// The write-protection switch turned after the connection counts for the next Store: on, the
+// Store is refused before its review and the form says why; off, the Store goes through.
+TEST_F(MainWindowWithControlTest, StoreFollowsTheWriteProtectionAsItIsNow) {
+    selectProject(kPt102);
+    host.scheduler.advance(milliseconds{5000});
+    SimulatedDevice& device = *host.plant.find("PT-102");
+    const auto* note = tabs()->widget(0)->findChild<QLabel*>(QStringLiteral("writeProtectionNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden());
+    ASSERT_NE(type("RangeUpper", QStringLiteral("20")), nullptr);
+
+    device.writeProtected = true;
+    choose(ID_DEVICE_DOWNLOAD);
+    host.scheduler.advance(milliseconds{5000});
+    EXPECT_TRUE(host.reviewer.reviews.empty());
+    EXPECT_EQ(device.parameterValue("RangeUpper"), "25");
+    EXPECT_NE(statusText().toStdString().find("PT-102: nothing was written: the device is "
+                                              "write-protected"),
+              std::string::npos)
+        << statusText().toStdString();
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), QStringLiteral("The device is write-protected. Turn its "
+                                           "write-protection switch off before you store to it."));
+
+    device.writeProtected = false;
+    click(ID_DEVICE_DOWNLOAD);
+    host.scheduler.advance(milliseconds{5000});
+    EXPECT_EQ(host.reviewer.reviews.size(), 1U);
+    EXPECT_EQ(device.parameterValue("RangeUpper"), "20");
+    EXPECT_TRUE(note->isHidden());
+}
+
 TEST_F(MainWindowWithControlTest, KeysTypedIntoTheFormEditItAndLeaveTheProgramRunning) {
     selectProject(kPt101);
     window->setResult(-1);

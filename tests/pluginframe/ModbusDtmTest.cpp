@@ -185,6 +185,28 @@ protected:
     ModbusDtmFaultTest() : ModbusDtmTest(impatient()) {}
 };
 
+// Before a write the switch is read from the device, not taken from the last poll (none runs
+// here); the set read as the device came online is the one found.
+TEST_F(ModbusDtmFaultTest, WriteProtectionIsReadAgainAndTheSetAsFoundAtConnection) {
+    DeviceDtm& device = openOnline({{"Gain", "7"}});
+    ASSERT_TRUE(device.asFound());
+    EXPECT_NE(device.asFound(), device.device().parameters) << "the device holds its defaults";
+    EXPECT_EQ(observer.reviews, 0);
+    EXPECT_FALSE(device.writeProtected());
+
+    ASSERT_TRUE(loopback.simulator.setCondition("WriteProtected", true));
+    EXPECT_FALSE(device.writeProtected()) << "as last read";
+    EXPECT_EQ(device.readWriteProtection(), std::optional<bool>(true));
+    EXPECT_TRUE(device.writeProtected());
+    ASSERT_TRUE(loopback.simulator.setCondition("WriteProtected", false));
+    EXPECT_EQ(device.readWriteProtection(), std::optional<bool>(false));
+
+    loopback.server.setFault(devicesim::Fault::Silent);
+    EXPECT_EQ(device.readWriteProtection(), std::nullopt);
+    EXPECT_EQ(observer.lastNotice(), "GD-1: the device's write protection could not be read: the "
+                                     "device did not answer in time");
+}
+
 TEST_F(ModbusDtmFaultTest, ASilentDeviceTimesOutAndTheProjectKeepsItsSet) {
     DeviceDtm& device = openOnline({{"Gain", "7"}});
     const std::vector<DeviceParameter> project = device.device().parameters;

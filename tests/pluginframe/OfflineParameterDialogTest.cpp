@@ -171,6 +171,43 @@ TEST_F(OfflineParameterDialogTest, SpeaksTheLanguageOfItsTexts) {
     EXPECT_THAT(edits, IsEmpty());
 }
 
+// Assistive technology names every field by its own caption in the language shown, without
+// the marker of unsaved changes; parameters the type does not define included.
+TEST_F(OfflineParameterDialogTest, FieldsAreNamedByTheirCaptionForAssistiveTechnology) {
+    DtmTexts texts = shippedTexts();
+    ProjectDevice device = pressureTransmitter();
+    device.parameters.push_back({"Colour", "red"});
+    auto dialog = open(device, texts);
+    dialog->setUnsaved({"RangeUpper"}, {});
+    ASSERT_EQ(label(*dialog, "RangeUpper.caption"), QStringLiteral("Upper range value *"));
+    struct Case {
+        std::uint32_t language;
+        std::vector<std::pair<const char*, const char*>> names;
+    };
+    const Case cases[] = {
+        {1033,
+         {{"RangeUpper", "Upper range value"},
+          {"PressureUnit", "Pressure unit"},
+          {"DampingTime", "Damping time"},
+          {"Colour", "Colour"}}},
+        {1031,
+         {{"RangeUpper", "Messbereichsende"},
+          {"PressureUnit", "Druckeinheit"},
+          {"DampingTime", "Dämpfungszeit"}}},
+        {1036, {{"RangeUpper", "Fin d’échelle"}, {"DampingTime", "Temps d’amortissement"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(texts.selectLanguage(c.language));
+        dialog->retranslate(texts);
+        for (const auto& [parameter, name] : c.names) {
+            const auto* editor = dialog->findChild<QWidget*>(QString::fromLatin1(parameter));
+            ASSERT_NE(editor, nullptr) << parameter;
+            EXPECT_EQ(editor->accessibleName(), QString::fromUtf8(name)) << parameter;
+        }
+    }
+}
+
 TEST_F(OfflineParameterDialogTest, ReportsAValidEditOnceWithTheTextAsTyped) {
     auto dialog = open(pressureTransmitter());
     type(line(*dialog, "DampingTime"), "2.50");
@@ -293,7 +330,7 @@ TEST_F(OfflineParameterDialogTest, NumbersFollowTheLanguageWhileFilesKeepThePoin
               QStringLiteral("Geben Sie eine Zahl zwischen 0 und 60 ein."));
     const auto invalid = dialog->commitShown();
     ASSERT_TRUE(invalid.has_value());
-    EXPECT_EQ(invalid->caption, QStringLiteral("Dämpfungszeit (s)"));
+    EXPECT_EQ(invalid->caption, QStringLiteral("Dämpfungszeit"));
     EXPECT_EQ(invalid->reason, QStringLiteral("Geben Sie eine Zahl zwischen 0 und 60 ein."));
     EXPECT_THAT(edits, ElementsAre("RangeUpper=20.5"));
 }
@@ -405,8 +442,9 @@ TEST_F(OfflineParameterDialogTest, UnitBesideTheRangeFollowsTheChosenUnit) {
     auto temperature = open({"TT-4", "TemperatureTransmitter", 4, {{"TemperatureUnit", "degC"}}});
     pick(list(*temperature, "TemperatureUnit"), "degF");
     EXPECT_EQ(label(*temperature, "RangeUpper.unit"), QStringLiteral("°F"));
-    // The damping time is in seconds, whatever the unit.
-    EXPECT_EQ(temperature->findChild<QLabel*>(QStringLiteral("DampingTime.unit")), nullptr);
+    // The damping time is in seconds, whatever the unit: said once, beside the field.
+    EXPECT_EQ(label(*temperature, "DampingTime.unit"), QStringLiteral("s"));
+    EXPECT_EQ(label(*temperature, "DampingTime.caption"), QStringLiteral("Damping time"));
 }
 
 // Choosing another unit converts both ends (reported before the unit), and converting back

@@ -692,7 +692,7 @@ TEST_F(OnlineDialogInControl, NothingStartsWhenTheDialogClosedWhileTheQuestionWa
         << "a loop test without its dialog would have nothing to end it";
 }
 
-TEST_F(OnlineDialogInControl, ZeroTrimAndResetAreConfirmedFirstAndRefusedWhenProtected) {
+TEST_F(OnlineDialogInControl, ZeroTrimAndResetAreConfirmedFirstAndRefusedFirstWhenProtected) {
     struct Case {
         const char* button;
         const char* question;
@@ -724,16 +724,29 @@ TEST_F(OnlineDialogInControl, ZeroTrimAndResetAreConfirmedFirstAndRefusedWhenPro
         EXPECT_EQ(device.lastConfigured, "2026-03-02");
         EXPECT_EQ(t.status(), t.message(c.done, {"PT-101"}));
 
-        // A write-protected device refuses, and says why.
-        t.disconnect("PT-101");
+        // The switch turned on while connected: refused before anything is asked, and the
+        // reason shows beside the buttons and in the status bar.
+        const auto* note = dialog.findChild<QLabel*>(QStringLiteral("writeProtectionNote"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_FALSE(note->isVisible());
         device.writeProtected = true;
         device.lastConfigured.clear();
-        t.connect("PT-101");
-        t.host.user.messageAnswers = {MessageResult::Yes};
+        t.host.user.messages.clear();
         click(dialog, c.button);
+        EXPECT_TRUE(t.host.user.messages.empty()) << "nothing asked";
         EXPECT_TRUE(device.lastConfigured.empty());
         EXPECT_EQ(t.status(),
                   t.message("ServiceRefused", {"PT-101", t.message("DeviceWriteProtected")}));
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text().toStdString(), t.message("ServiceWriteProtected"));
+
+        // Turned off again: the next click is asked and done, without connecting anew.
+        device.writeProtected = false;
+        t.host.user.messageAnswers = {MessageResult::Yes};
+        click(dialog, c.button);
+        EXPECT_EQ(t.host.user.messages.size(), 1u);
+        EXPECT_EQ(device.lastConfigured, "2026-03-02");
+        EXPECT_FALSE(note->isVisible());
     }
 }
 
@@ -765,6 +778,12 @@ TEST_F(OnlineDialogInControl, StatusAndIdentityFollowTheDevice) {
     host.scheduler.advance(kRead);
     EXPECT_EQ(labelText(dialog, "diagnostics"),
               QStringLiteral("Measured value out of range\nConfiguration changed"));
+    // The write-protection switch turned on after the connection shows as read now.
+    device.writeProtected = true;
+    host.scheduler.advance(kRead);
+    EXPECT_EQ(labelText(dialog, "writeProtection"),
+              QStringLiteral("On: the device refuses every change"));
+    device.writeProtected = false;
     device.diagnostics = {};
     ASSERT_TRUE(command("SetLanguage", std::uint32_t{1031}));
     host.scheduler.advance(kRead);

@@ -4,10 +4,12 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -161,6 +163,67 @@ TEST_F(PlugInFrameControlTest, UnreachableDeviceFallsBackToConfigured) {
     EXPECT_FALSE(command("Upload", "PT-999\n"));
 }
 
+// The spare transmitter does not answer at first. Its form says so and offers Connect, which
+// tries the same DTM again with the same states and events; Load and Store meanwhile are
+// refused without asking anything.
+TEST_F(PlugInFrameControlTest, ADeviceThatDidNotAnswerIsConnectedAgainFromItsForm) {
+    ASSERT_TRUE(open("SpareTransmitter.pfr"));
+    SimulatedDevice& device = *host.plant.find("PT-999");
+    device.reachable = false;
+    ASSERT_TRUE(function("PT-999", "OfflineParameters"));
+    control->widget()->resize(1000, 600);
+    parent.show();
+    QWidget* form = tabs()->currentWidget();
+    auto* connectButton = form->findChild<QPushButton*>(QStringLiteral("connect"));
+    const auto* state = form->findChild<QLabel*>(QStringLiteral("connectionState"));
+    ASSERT_NE(connectButton, nullptr);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->text(), QStringLiteral("Not connected"));
+    EXPECT_TRUE(connectButton->isVisible());
+    EXPECT_EQ(connectButton->text(), QStringLiteral("Connect"));
+
+    ASSERT_TRUE(function("", "Connect"));
+    EXPECT_EQ(state->text(), QStringLiteral("Connecting"));
+    EXPECT_FALSE(connectButton->isVisible()) << "no second attempt while one runs";
+    host.scheduler.advance(milliseconds{60000});
+    EXPECT_EQ(state->text(), QStringLiteral("Not answering"));
+    EXPECT_EQ(
+        control->widget()->projectWindow()->topLevelItem(0)->text(PlugInFrameWidget::StateColumn),
+        QStringLiteral("Not answering"));
+    ASSERT_TRUE(connectButton->isVisible());
+
+    // Not connected: Load and Store are refused cleanly, nothing asked, nothing written.
+    EXPECT_FALSE(command("Upload", "PT-999\n"));
+    EXPECT_EQ(status(), "PT-999: the device is not connected.");
+    enter("RangeUpper", "20");
+    EXPECT_FALSE(command("Download", "PT-999\n"));
+    EXPECT_EQ(status(), "PT-999: the device is not connected.");
+    EXPECT_TRUE(host.reviewer.reviews.empty());
+    EXPECT_NE(held("PT-999", "RangeUpper"), "20");
+
+    // The device answers now: Connect on the form goes online with the usual events.
+    device.reachable = true;
+    listener->events.clear();
+    QTest::mouseClick(connectButton, Qt::LeftButton);
+    EXPECT_THAT(listener->events, ElementsAre(DtmStateChangedEvent("PT-999", "goingonline")));
+    host.scheduler.advance(device.connectTime);
+    EXPECT_THAT(listener->events, ElementsAre(DtmStateChangedEvent("PT-999", "goingonline"),
+                                              DtmStateChangedEvent("PT-999", "online")));
+    EXPECT_TRUE(control->dtm("PT-999")->online());
+    EXPECT_EQ(state->text(), QStringLiteral("Connected"));
+    EXPECT_FALSE(connectButton->isVisible());
+    EXPECT_TRUE(command("Download", "PT-999\n"));
+    host.scheduler.advance(milliseconds{10000});
+    EXPECT_EQ(held("PT-999", "RangeUpper"), "20");
+
+    // In the language chosen.
+    ASSERT_TRUE(command("SetLanguage", std::uint32_t{1031}));
+    EXPECT_EQ(state->text(), QStringLiteral("Verbunden"));
+    ASSERT_TRUE(function("", "Disconnect"));
+    host.scheduler.advance(milliseconds{60000});
+    EXPECT_EQ(connectButton->text(), QStringLiteral("Verbinden"));
+}
+
 TEST_F(PlugInFrameControlTest, DialogsReportOpeningAndClosingWithTheirInvokeIds) {
     ASSERT_TRUE(open("PT-101.pfr"));
     listener->events.clear();
@@ -289,7 +352,7 @@ TEST_F(PlugInFrameControlTest, DownloadAndPrintTakeWhatTheFormShows) {
     typeInto(field("DampingTime"), "99");
     typeInto(field("RangeUpper"), "600");
     EXPECT_FALSE(command("Download", "TT-201\n"));
-    EXPECT_EQ(status(), "TT-201: the entry in \"Damping time (s)\" is not valid: Enter a number "
+    EXPECT_EQ(status(), "TT-201: the entry in \"Damping time\" is not valid: Enter a number "
                         "from 0 to 60.");
     EXPECT_FALSE(control->dtm("TT-201")->transferRunning());
     EXPECT_FALSE(command("PrintEx", Variant::Array{"TT-201", "OfflineParameters"}));
@@ -499,7 +562,7 @@ TEST_F(PlugInFrameControlTest, LanguageReachesTheDtmTexts) {
         QStringLiteral("Druckmessumformer"));
     EXPECT_EQ(
         control->widget()->projectWindow()->topLevelItem(0)->text(PlugInFrameWidget::StateColumn),
-        QStringLiteral("Konfiguriert"));
+        QStringLiteral("Nicht verbunden"));
     // A transfer's progress as the language writes a percentage.
     QProgressBar* progress = control->widget()->progress();
     progress->setValue(80);
@@ -591,7 +654,7 @@ TEST_F(PlugInFrameControlTest, CommissioningReportShowsWhatWasFoundAndWhatWasLef
     // As found, as left, unit, and the mark of a change.
     const std::pair<const char*, const char*> rows[] = {
         {"Lower range value", "0 0 bar"},       {"Upper range value", "30 32.5 bar *"},
-        {"Pressure unit", "bar bar"},           {"Damping time (s)", "2.0 4 *"},
+        {"Pressure unit", "bar bar"},           {"Damping time", "2.0 4 s *"},
         {"Transfer function", "Linear Linear"}, {"Output on failure", "High (21 mA) High (21 mA)"},
     };
     for (const auto& [name, cells] : rows)
@@ -656,45 +719,92 @@ TEST_F(PlugInFrameControlTest, ProjectWindowShowsEachDevicesTypeAndCondition) {
     expectIcon(row(0)->icon(PlugInFrameWidget::TagColumn), "type-pressure");
     expectIcon(row(1)->icon(PlugInFrameWidget::TagColumn), "type-temperature");
     expectIcon(row(3)->icon(PlugInFrameWidget::TagColumn), "type-other");
-    expectCondition(0, "state-offline", "Not connected", "Configured");
+    expectCondition(0, "state-offline", "Not connected", "Not connected");
 
     ASSERT_TRUE(function("", "Connect"));
     expectCondition(0, "state-connecting", "Connecting", "Connecting");
     host.scheduler.advance(milliseconds{60000});
-    expectCondition(0, "state-online", "Connected", "Online");
-    expectCondition(1, "state-diagnostic", "Diagnostic condition\nSensor fault", "Online");
-    expectCondition(2, "state-not-answering", "Not answering", "Configured");
+    expectCondition(0, "state-online", "Connected", "Connected");
+    expectCondition(1, "state-diagnostic", "Diagnostic condition\nSensor fault", "Connected");
+    expectCondition(2, "state-not-answering", "Not answering", "Not answering");
 
     // A loop test holds the output: a simulation, told by the service function itself.
     ASSERT_TRUE(control->dtm("PT-101")->startLoopTest(12));
     expectCondition(0, "state-diagnostic",
-                    "Diagnostic condition\nSimulation active: the output is held", "Online");
+                    "Diagnostic condition\nSimulation active: the output is held", "Connected");
     control->dtm("PT-101")->endLoopTest();
-    expectCondition(0, "state-online", "Connected", "Online");
+    expectCondition(0, "state-online", "Connected", "Connected");
 
     // What the device reports meanwhile shows as the online values are read; a changed
     // configuration alone is no alarm.
     ASSERT_TRUE(function("PT-101", "OnlineValues"));
     host.plant.find("PT-101")->diagnostics.configurationChanged = true;
     host.scheduler.advance(PlugInFrameControl::kOnlineRefresh);
-    expectCondition(0, "state-online", "Connected", "Online");
+    expectCondition(0, "state-online", "Connected", "Connected");
     host.plant.find("PT-101")->diagnostics.outOfRange = true;
     host.scheduler.advance(PlugInFrameControl::kOnlineRefresh);
     expectCondition(0, "state-diagnostic", "Diagnostic condition\nMeasured value out of range",
-                    "Online");
+                    "Connected");
 
     // Disconnecting gives up waiting for the device that did not answer.
     ASSERT_TRUE(function("", "Disconnect"));
-    expectCondition(2, "state-offline", "Not connected", "Configured");
+    expectCondition(2, "state-offline", "Not connected", "Not connected");
     host.scheduler.advance(milliseconds{60000});
-    expectCondition(0, "state-offline", "Not connected", "Configured");
-    expectCondition(1, "state-offline", "Not connected", "Configured");
+    expectCondition(0, "state-offline", "Not connected", "Not connected");
+    expectCondition(1, "state-offline", "Not connected", "Not connected");
 
     // The tips speak the chosen language.
     ASSERT_TRUE(command("SetLanguage", std::uint32_t{1031}));
     EXPECT_EQ(row(0)->toolTip(PlugInFrameWidget::StateColumn).toStdString(), "Nicht verbunden");
     EXPECT_EQ(row(1)->toolTip(PlugInFrameWidget::TagColumn).toStdString(),
               "Temperaturmessumformer");
+}
+
+// Each column of the project window is as wide as its header and its texts need, in every
+// language and state (German and French names are longer than the English ones).
+TEST_F(PlugInFrameControlTest, ProjectWindowColumnsFitTheirTextsInEveryLanguage) {
+    DtmMessage error;
+    ASSERT_TRUE(WriteProjectData(host.project("Plant.pfr"),
+                                 {{{"PT-101", "PressureTransmitter", 10, {}},
+                                   {"TT-202", "TemperatureTransmitter", 22, {}},
+                                   {"PT-999", "PressureTransmitter", 99, {}}}},
+                                 &error));
+    ASSERT_TRUE(open("Plant.pfr"));
+    host.plant.find("PT-999")->reachable = false;
+    // Hidden at first, as the main window starts; shown later as View > Project window does.
+    control->ShowProjectWindow(VARIANT_FALSE);
+    control->widget()->resize(1000, 600);
+    parent.show();
+    QCoreApplication::processEvents();
+    control->ShowProjectWindow(VARIANT_TRUE);
+    QTreeWidget* window = control->widget()->projectWindow();
+    const auto expectFit = [&](const char* moment) {
+        QCoreApplication::processEvents(); // the header lays itself out as the window is shown
+        for (int column = 0; column < window->columnCount(); ++column) {
+            SCOPED_TRACE(std::string(moment) + ", column " + std::to_string(column));
+            // The tree's own measure of its cells (public as the item view's).
+            const QAbstractItemView& view = *window;
+            const int needed =
+                std::max(window->header()->sectionSizeHint(column), view.sizeHintForColumn(column));
+            EXPECT_GE(window->header()->sectionSize(column), needed);
+        }
+        // All of it in view: no text hidden behind a scroll bar.
+        EXPECT_EQ(window->horizontalScrollBar()->maximum(), 0) << moment;
+    };
+    for (const std::uint32_t language : {1033U, 1031U, 1036U}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(command("SetLanguage", language));
+        expectFit("not connected");
+        ASSERT_TRUE(function("", "Connect"));
+        expectFit("connecting");
+        host.scheduler.advance(milliseconds{60000});
+        EXPECT_EQ(window->topLevelItem(2)->text(PlugInFrameWidget::StateColumn).toStdString(),
+                  control->texts().name("NotAnswering"));
+        expectFit("connected, one not answering");
+        ASSERT_TRUE(function("", "Disconnect"));
+        expectFit("disconnecting");
+        host.scheduler.advance(milliseconds{60000});
+    }
 }
 
 // Double-clicking a device, or Enter on it, opens its offline dialog as the host's request does.
@@ -765,7 +875,7 @@ TEST_F(PlugInFrameControlTest, UnsavedChangesAreMarkedUntilSavedOrStored) {
     enter("DampingTime", "2.5");
     EXPECT_EQ(status(), "PT-102: 1 changed parameter not saved in the project.");
     EXPECT_EQ(tabs()->tabText(0), title + QStringLiteral(" *"));
-    EXPECT_EQ(caption("DampingTime")->text(), QStringLiteral("Damping time (s) *"));
+    EXPECT_EQ(caption("DampingTime")->text(), QStringLiteral("Damping time *"));
     EXPECT_TRUE(caption("DampingTime")->font().bold());
     EXPECT_EQ(caption("DampingTime")->toolTip(), notSaved);
     EXPECT_EQ(caption("RangeUpper")->text(), QStringLiteral("Upper range value"));

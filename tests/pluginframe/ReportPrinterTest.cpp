@@ -41,7 +41,7 @@ TEST(ParameterReportHtml, ShowsEveryTextAsItIsAndEveryParameter) {
     for (const char* text :
          {"<b>&", "Offline parameters", "Device tag", "Pressure transmitter", "Bus address", "12",
           "Lower range value", "-0.500 mbar", "Upper range value", "16 mbar", "Pressure unit",
-          "Damping", "On", "Damping time (s)", "2.5", "<i>Note", "a&b \"c\""})
+          "Damping", "On", "Damping time", "2.5 s", "<i>Note", "a&b \"c\""})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text;
     EXPECT_EQ(document.metaInformation(QTextDocument::DocumentTitle),
               QStringLiteral("<b>& - Offline parameters"));
