@@ -129,6 +129,8 @@ bool replaceClassKeys(RegKeyNode& root, const RegKeyNode& script) {
     return changed;
 }
 
+// Removes the keys of a script; of the keys every program shares, only the script's own sub-keys.
+// True when anything was there to remove.
 bool removeKeys(RegKeyNode& root, const RegKeyNode& script) {
     bool changed = false;
     for (const RegKeyNode& top : script.subKeys) {

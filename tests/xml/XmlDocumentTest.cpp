@@ -298,6 +298,31 @@ TEST(XmlDocumentBuild, ReplacedDocumentElementStaysUsable) {
     EXPECT_EQ(document.documentElement().xml(), "<new><old><keep>k</keep></old></new>");
 }
 
+TEST(XmlDocumentBuild, InsertBeforeAndRemoveKeepRemovedNodesUsable) {
+    XmlDocument document = parsed("<r><a/><!-- c --><b/></r>");
+    XmlNode root = document.documentElement();
+    const std::vector<XmlNode> children = root.childNodes();
+    ASSERT_EQ(children.size(), 3U);
+    EXPECT_EQ(children[1].nodeName(), "#comment");
+
+    // Moved before another child, then taken out and placed again: never freed twice.
+    EXPECT_EQ(root.insertBefore(children[2], children[0]), children[2]);
+    XmlNode a = children[0];
+    EXPECT_TRUE(a.remove());
+    EXPECT_EQ(root.xml(), "<r><b/><!-- c --></r>");
+    EXPECT_EQ(a.xml(), "<a/>");
+    EXPECT_FALSE(a.remove()); // no longer in the tree
+    EXPECT_EQ(root.insertBefore(a, children[1]), a);
+    EXPECT_EQ(root.xml(), "<r><b/><a/><!-- c --></r>");
+
+    // The reference must be a child of the node; nothing goes below itself.
+    EXPECT_TRUE(root.insertBefore(children[1], root).isNull());
+    EXPECT_TRUE(a.insertBefore(root, children[1]).isNull());
+    EXPECT_TRUE(root.insertBefore(root, children[1]).isNull());
+    EXPECT_FALSE(document.node().remove());
+    EXPECT_EQ(root.xml(), "<r><b/><a/><!-- c --></r>");
+}
+
 TEST(XmlDocumentBuild, RejectsBadNamesAndNonElements) {
     XmlDocument document;
     EXPECT_TRUE(document.createDocumentElement("1bad").isNull());
