@@ -103,13 +103,15 @@ max_len() {
 # A slower harness gets fewer runs, not more time.
 ci_runs() {
     case "$1" in
-    fuzz_settings_file) echo 80000 ;;
-    fuzz_xml_loader) echo 50000 ;;
+    fuzz_plugin_event | fuzz_device_backup) echo 250000 ;;
+    fuzz_device_description) echo 90000 ;;
+    fuzz_settings_file | fuzz_project_data) echo 80000 ;;
+    fuzz_plant) echo 60000 ;;
     fuzz_project_description) echo 55000 ;;
+    fuzz_xml_loader) echo 50000 ;;
     fuzz_catalogue) echo 20000 ;;
     fuzz_settings_api) echo 12000 ;;
-    fuzz_translation) echo 10000 ;;
-    *) echo 10000 ;;
+    *) echo 10000 ;; # fuzz_translation, and a new harness until it is measured
     esac
 }
 # The words of each harness's format, for the mutations.
