@@ -161,7 +161,9 @@ fuzz_for_time() {
 # (libFuzzer would take a directory in the order the file system lists it) into an empty
 # directory that only collects what the run finds. Where things lie in memory changes what
 # libFuzzer counts as new (how deep an input's stack reaches, measured from an aligned frame), so
-# these runs go without address space randomisation where the system lets them.
+# these runs go without address space randomisation where the system lets them. Nor do they
+# take the operands of the code's comparisons into their mutations (-use_cmp=0): some of those
+# are addresses and random file names, which would change the inputs tried from run to run.
 same_addresses=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then
     same_addresses=(setarch "$(uname -m)" -R)
@@ -178,7 +180,8 @@ fuzz_for_runs() {
     local seeds="$scratch/seeds-$harness"
     find "$corpora/$harness" -type f | LC_ALL=C sort | paste -sd, - >"$seeds"
     "${same_addresses[@]}" "$bin/$harness" "${common[@]}" "$(dictionary "$harness")" \
-        "$(max_len "$harness")" -seed="$seed" -runs="$count" -reload=0 -seed_inputs=@"$seeds" \
+        "$(max_len "$harness")" -seed="$seed" -runs="$count" -reload=0 -use_cmp=0 \
+        -seed_inputs=@"$seeds" \
         -artifact_prefix="$artifacts/$harness-" "$work"
 }
 
