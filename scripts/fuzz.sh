@@ -98,11 +98,20 @@ max_len() {
     *) echo "-max_len=16384" ;;
     esac
 }
-# CI's number of runs for each harness: about 30 s of fuzzing each on two loaded cores, measured
-# with --runs from the tree's corpus. A slower harness gets fewer runs, not more time.
+# CI's number of runs for each harness: about 30 s of processor time each (measured as the runs of
+# a timed run from the tree's corpus), so that the step takes no longer than 45 s a harness did.
+# A slower harness gets fewer runs, not more time.
 ci_runs() {
     case "$1" in
-    *) echo 10000 ;;
+    fuzz_plugin_event | fuzz_device_backup) echo 250000 ;;
+    fuzz_device_description) echo 90000 ;;
+    fuzz_settings_file | fuzz_project_data) echo 80000 ;;
+    fuzz_plant) echo 60000 ;;
+    fuzz_project_description) echo 55000 ;;
+    fuzz_xml_loader) echo 50000 ;;
+    fuzz_catalogue) echo 20000 ;;
+    fuzz_settings_api) echo 12000 ;;
+    *) echo 10000 ;; # fuzz_translation, and a new harness until it is measured
     esac
 }
 # The words of each harness's format, for the mutations.
@@ -150,17 +159,29 @@ fuzz_for_time() {
 # A fixed number of runs from a fixed seed, in one process, nothing depending on the clock: the
 # same tree and seed try the same inputs. The seeds are named in the order of their names
 # (libFuzzer would take a directory in the order the file system lists it) into an empty
-# directory that only collects what the run finds.
+# directory that only collects what the run finds. Where things lie in memory changes what
+# libFuzzer counts as new (how deep an input's stack reaches, measured from an aligned frame), so
+# these runs go without address space randomisation where the system lets them. Nor do they
+# take the operands of the code's comparisons into their mutations (-use_cmp=0): some of those
+# are addresses and random file names, which would change the inputs tried from run to run.
+same_addresses=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    same_addresses=(setarch "$(uname -m)" -R)
+fi
 fuzz_for_runs() {
     local harness=$1 work=$2 count=$runs
     if [ "$count" = ci ]; then
         count=$(ci_runs "$harness")
     fi
     echo "fuzz: fuzzing $harness for $count runs from seed $seed"
+    if [ ${#same_addresses[@]} -eq 0 ]; then
+        echo "fuzz: addresses are randomised here: another run may try other inputs" >&2
+    fi
     local seeds="$scratch/seeds-$harness"
     find "$corpora/$harness" -type f | LC_ALL=C sort | paste -sd, - >"$seeds"
-    "$bin/$harness" "${common[@]}" "$(dictionary "$harness")" "$(max_len "$harness")" \
-        -seed="$seed" -runs="$count" -reload=0 -seed_inputs=@"$seeds" \
+    "${same_addresses[@]}" "$bin/$harness" "${common[@]}" "$(dictionary "$harness")" \
+        "$(max_len "$harness")" -seed="$seed" -runs="$count" -reload=0 -use_cmp=0 \
+        -seed_inputs=@"$seeds" \
         -artifact_prefix="$artifacts/$harness-" "$work"
 }
 

@@ -166,19 +166,22 @@ private:
             return 0;
         if (entity->etype == XML_INTERNAL_PREDEFINED_ENTITY)
             return static_cast<std::size_t>(xmlStrlen(entity->content));
-        const auto known = sizes_.find(entity);
+        const std::string_view name(reinterpret_cast<const char*>(entity->name));
+        const auto known = sizes_.find(name);
         if (known != sizes_.end())
             return known->second;
         // While measured, an entity counts as over budget: a loop refuses the document.
-        sizes_.emplace(entity, limit_);
+        sizes_.emplace(name, limit_);
         const std::size_t size = listCost(entity->children);
-        sizes_[entity] = size;
+        sizes_[name] = size;
         return size;
     }
 
     const xmlDoc* doc_;
     std::size_t limit_;
-    std::unordered_map<const xmlEntity*, std::size_t> sizes_;
+    // By name, which finds one entity: hashing its address would make the measuring take other
+    // steps from one run to the next.
+    std::unordered_map<std::string_view, std::size_t> sizes_;
     const xmlNode* overflowAt_ = nullptr;
 };
 
