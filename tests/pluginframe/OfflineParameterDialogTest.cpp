@@ -713,7 +713,7 @@ TEST_F(OfflineParameterDialogTest, ShowsTheIdentityOnceTheDeviceToldIt) {
     dialog->retranslate(texts);
     EXPECT_EQ(label(*dialog, "identity.LastConfigured"), QStringLiteral("02/03/2026"));
     EXPECT_EQ(dialog->findChild<QGroupBox*>(QStringLiteral("identity"))->title(),
-              QStringLiteral("Identité de l’appareil"));
+              QStringLiteral("Identification de l’appareil"));
 }
 
 } // namespace
