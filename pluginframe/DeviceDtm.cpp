@@ -194,18 +194,11 @@ std::optional<std::vector<DeviceParameter>> DeviceDtm::readDeviceParameters() {
     // A device on the network is read while the event loop runs: the project may close
     // meanwhile and take this DTM with it.
     const std::weak_ptr<DeviceDtm*> alive = self_;
-    // The user's input goes on meanwhile: the read counts as a transfer, so that the form stays
-    // read-only and no other transfer starts before it ends.
-    transferRunning_ = true;
-    transfer_ = Transfer::Upload;
-    observer_.dtmProgress(*this, 0);
+    beginReadNow();
     std::optional<std::vector<DeviceParameter>> held = link_->readParametersNow(&reason);
     if (alive.expired())
         return std::nullopt;
-    if (transferRunning_) { // else a disconnection ended it
-        transferRunning_ = false;
-        observer_.dtmProgress(*this, -1);
-    }
+    endReadNow();
     if (held)
         held = inProjectSpelling(std::move(*held));
     if (!held) {
@@ -225,12 +218,18 @@ std::optional<bool> DeviceDtm::readWriteProtection() {
         observer_.dtmNotice(*this, texts_.message("NotConnected", {tag()}));
         return std::nullopt;
     }
+    if (transferRunning_) {
+        observer_.dtmNotice(*this, texts_.message("TransferBusy", {tag()}));
+        return std::nullopt;
+    }
     DtmMessage reason;
     // A device on the network is read while the event loop runs (see readDeviceParameters).
     const std::weak_ptr<DeviceDtm*> alive = self_;
+    beginReadNow();
     const std::optional<bool> protectedNow = link_->readWriteProtectionNow(&reason);
     if (alive.expired())
         return std::nullopt;
+    endReadNow();
     if (!protectedNow) {
         observer_.dtmNotice(
             *this, texts_.message("WriteProtectionNotRead", {tag(), texts_.message(reason)}));
@@ -238,6 +237,21 @@ std::optional<bool> DeviceDtm::readWriteProtection() {
     }
     writeProtected_ = *protectedNow;
     return protectedNow;
+}
+
+// The user's input goes on while a network device is read at once: the read counts as a
+// transfer, so that the form stays read-only and no other transfer starts before it ends.
+void DeviceDtm::beginReadNow() {
+    transferRunning_ = true;
+    transfer_ = Transfer::Upload;
+    observer_.dtmProgress(*this, 0);
+}
+
+void DeviceDtm::endReadNow() {
+    if (transferRunning_) { // else a disconnection ended it
+        transferRunning_ = false;
+        observer_.dtmProgress(*this, -1);
+    }
 }
 
 void DeviceDtm::noteRead(const std::vector<DeviceParameter>& held) {

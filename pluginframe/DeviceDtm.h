@@ -151,6 +151,8 @@ private:
     // project writes it ("10" read, "10.0" in the project): spelling alone is no difference.
     std::vector<DeviceParameter> inProjectSpelling(std::vector<DeviceParameter> held) const;
     // Notes what was read from the device: the first read after opening is the set as found.
+    void beginReadNow();
+    void endReadNow();
     void noteRead(const std::vector<DeviceParameter>& held);
     void transferProgress(int percent);
     void uploaded(DeviceLink::ReadOutcome read);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string_view>
 
 #include <QLabel>
@@ -35,7 +36,8 @@ inline void Emphasize(QLabel& label, double factor) {
 inline void ShowWrapped(QLabel& label, const QString& text, int width) {
     label.setText(text);
     label.setFixedWidth(width);
-    label.setMinimumHeight(label.heightForWidth(width));
+    // An empty label has no height for a width (-1): it needs none.
+    label.setMinimumHeight(std::max(0, label.heightForWidth(width)));
 }
 
 } // namespace calden::pluginframe

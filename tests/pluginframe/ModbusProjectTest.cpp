@@ -258,8 +258,9 @@ TEST_F(ModbusProjectTest, AStoreAgainstASilentDeviceTakesTheUsersInputWhileTheFo
     EXPECT_FALSE(seen.formEditable);
     EXPECT_EQ(seen.typed, "a");
     EXPECT_FALSE(seen.loadStarted);
-    EXPECT_EQ(status(), "X-1: the device's parameters could not be read: the device did not "
-                        "answer in time");
+    // The first read before a write is the write protection's.
+    EXPECT_EQ(status(), "X-1: the device's write protection could not be read: the device did "
+                        "not answer in time");
     EXPECT_FALSE(dtm().transferRunning());
     EXPECT_TRUE(setpoint->isEnabled());
     EXPECT_TRUE(host.reviewer.reviews.empty());
@@ -278,14 +279,21 @@ TEST_F(ModbusProjectTest, AStoreWhoseAnswerIsLostIsToldInTheUsersLanguage) {
     connect();
     dtm().setParameter("Mode", "Manual"); // a block of its own at 0
     dtm().setParameter("Setpoint", "60"); // the next one, from 2
-    // The set is read for the review and again before the write; then the device takes the
-    // first block's write and its second attempt without an answer.
+    // The write protection is read with the measured values, the set for the review and again
+    // before the write; then the device takes the first block's write and its second attempt
+    // without an answer.
     std::vector<modbus::RegisterSpan> spans;
     for (const modbus::ParameterDescription& parameter : generic.parameters)
         spans.push_back(
             {parameter.value.table, parameter.value.address, parameter.value.registerCount()});
+    std::vector<modbus::RegisterSpan> measured;
+    for (const modbus::MeasuredValueDescription& value : generic.measuredValues)
+        measured.push_back({value.value.table, value.value.address, value.value.registerCount()});
+    for (const modbus::DiagnosticBit& bit : generic.diagnostics)
+        measured.push_back({modbus::RegisterTable::Input, bit.address, 1});
     const auto reads = static_cast<int>(modbus::PlanReads(spans).size());
-    device->server.setFault(devicesim::Fault::Lost, 2 * reads, 2);
+    const auto measuredReads = static_cast<int>(modbus::PlanReads(measured).size());
+    device->server.setFault(devicesim::Fault::Lost, measuredReads + 2 * reads, 2);
     ASSERT_TRUE(command("Download")) << status();
     ASSERT_TRUE(transferEnded());
     EXPECT_EQ(status(),
