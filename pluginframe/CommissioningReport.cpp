@@ -159,7 +159,7 @@ std::vector<std::string> ChangedParameters(const CommissioningRecord& record) {
 }
 
 QString CommissioningReportTitle(const CommissioningRecord& record, const DtmTexts& texts) {
-    return QString::fromStdString(record.device.tag + " - " + texts.name("CommissioningReport"));
+    return QString::fromStdString(texts.title(record.device.tag, "CommissioningReport"));
 }
 
 QString CommissioningReportHtml(const CommissioningRecord& record, const DtmTexts& texts) {

@@ -482,6 +482,10 @@ std::string DtmTexts::name(std::string_view id) const {
                   builtIn);
 }
 
+std::string DtmTexts::title(std::string_view tag, std::string_view id) const {
+    return std::string(tag) + " \u2013 " + name(id);
+}
+
 std::string DtmTexts::choice(std::string_view parameterId, std::string_view choiceId) const {
     const auto found =
         std::find_if(kBuiltInChoices.begin(), kBuiltInChoices.end(), [&](const ChoiceText& entry) {

@@ -33,6 +33,8 @@ public:
     // "localization/DTM/ParameterList/Parameter[@id='<id>']": names of parameters, device
     // types, measured variables and dialogs ("OfflineDialog", "OnlineDialog").
     std::string name(std::string_view id) const;
+    // A dialog's or printout's title: the device's tag, an en dash and the name `id`.
+    std::string title(std::string_view tag, std::string_view id) const;
     // "localization/DTM/EnumerationList/Enumeration[@parId='<parameter>' and @id='<choice>']".
     std::string choice(std::string_view parameterId, std::string_view choiceId) const;
     // "localization/DTM/MessageList/Message[@id='<id>']" with "%1", "%2", ... replaced by the

@@ -688,7 +688,7 @@ void OfflineParameterDialog::updateTitle() {
     const bool unsaved = std::any_of(rows_.begin(), rows_.end(),
                                      [](const Row& row) { return row.notSaved || row.notStored; });
     QString title =
-        ToQString(tag_) + QStringLiteral(" - ") + ToQString(texts_.name("OfflineDialog"));
+        ToQString(texts_.title(tag_, "OfflineDialog"));
     if (unsaved)
         title += QLatin1String(kUnsavedMarker);
     setWindowTitle(title);

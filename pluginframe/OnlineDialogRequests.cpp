@@ -118,7 +118,7 @@ void PlugInFrameControl::runServiceFunction(const std::string& tag, std::string_
                                             const std::function<void(DeviceDtm&)>& function) {
     if (dtm(tag) == nullptr)
         return;
-    const std::string caption = tag + " - " + texts_.name(captionId);
+    const std::string caption = texts_.title(tag, captionId);
     if (tellUser(caption, question, MessageButtons::YesNo, MessageIcon::Warning) !=
         MessageResult::Yes)
         return;
@@ -146,7 +146,7 @@ void PlugInFrameControl::exportTrend(const std::string& tag) {
         const std::string text =
             texts_.message("TrendNotExported", {tag, *chosen, texts_.message(reason)});
         showMessage(text);
-        tellUser(tag + " - " + texts_.name("Trend"), text, MessageButtons::Ok,
+        tellUser(texts_.title(tag, "Trend"), text, MessageButtons::Ok,
                  MessageIcon::Warning);
         return;
     }

@@ -208,7 +208,7 @@ void OnlineValuesDialog::retranslate(const DtmTexts& texts) {
 void OnlineValuesDialog::applyTexts() {
     const QString caption = ToQString(texts_.name("OnlineDialog"));
     caption_->setText(caption);
-    setWindowTitle(ToQString(tag_) + QStringLiteral(" - ") + caption);
+    setWindowTitle(ToQString(texts_.title(tag_, "OnlineDialog")));
     tagCaption_->setText(ToQString(texts_.name("DeviceTag")));
     connectionCaption_->setText(ToQString(texts_.name("Connection")));
     const std::string& variable = variableId_;

@@ -20,7 +20,7 @@ using namespace report_html;
 
 // "<tag> - <caption of the offline dialog>": the report's title and the print job's name.
 QString reportTitle(const ProjectDevice& device, const DtmTexts& texts) {
-    return QString::fromStdString(device.tag + " - " + texts.name("OfflineDialog"));
+    return QString::fromStdString(texts.title(device.tag, "OfflineDialog"));
 }
 
 // A value of the plain report: with its unit, if it has one.

@@ -146,10 +146,10 @@ TEST(CommissioningReport, SpeaksTheLanguageWithItsDatesAndNumbers) {
         const char* row;
     };
     const Case cases[] = {
-        {1033, "PT-102 - Commissioning report", "3/2/2026", "Upper range value\n25\n32.5\nbar\n*"},
-        {1031, "PT-102 - Inbetriebnahmeprotokoll", "02.03.2026",
+        {1033, "PT-102 – Commissioning report", "3/2/2026", "Upper range value\n25\n32.5\nbar\n*"},
+        {1031, "PT-102 – Inbetriebnahmeprotokoll", "02.03.2026",
          "Messbereichsende\n25\n32,5\nbar\n*"},
-        {1036, "PT-102 - Rapport de mise en service", "02/03/2026",
+        {1036, "PT-102 – Rapport de mise en service", "02/03/2026",
          "Fin d’échelle\n25\n32,5\nbar\n*"},
     };
     for (const Case& c : cases) {

@@ -92,7 +92,7 @@ TEST_F(MainWindowWithControlTest, SelectingAProjectConfiguresItsDtmAndOpensTheOf
     EXPECT_TRUE(window->device.dtmAvailable);
     EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringReady);
     EXPECT_TRUE(window->toolBarButton(ID_DEVICE_OFFLINEDLG)->isEnabled());
-    EXPECT_EQ(tabTexts(), (std::vector<std::string>{"PT-101 - Offline parameters"}));
+    EXPECT_EQ(tabTexts(), (std::vector<std::string>{"PT-101 – Offline parameters"}));
 
     // The selection also asked the device to connect; it answers a little later, and then
     // Load and Store can be chosen.
@@ -139,20 +139,20 @@ TEST_F(MainWindowWithControlTest, MeasuringOpensAndClosesTheOnlineDialog) {
     EXPECT_TRUE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
     EXPECT_FALSE(window->toolBarButton(ID_FILE_OPEN)->isEnabled());
     EXPECT_EQ(tabTexts(),
-              (std::vector<std::string>{"PT-101 - Offline parameters", "PT-101 - Online values"}));
+              (std::vector<std::string>{"PT-101 – Offline parameters", "PT-101 – Online values"}));
 
     click(ID_DEVICE_MEASURING);
     EXPECT_EQ(window->device.measuringState, CCaldenDlg::kMeasuringReady);
     EXPECT_FALSE(window->menuAction(ID_DEVICE_MEASURING)->isChecked());
     EXPECT_TRUE(window->toolBarButton(ID_FILE_OPEN)->isEnabled());
     EXPECT_FALSE(window->device.dtmOnline);
-    EXPECT_EQ(tabTexts(), (std::vector<std::string>{"PT-101 - Offline parameters"}));
+    EXPECT_EQ(tabTexts(), (std::vector<std::string>{"PT-101 – Offline parameters"}));
 }
 
 TEST_F(MainWindowWithControlTest, LanguageSwitchReachesTheDtmTexts) {
     selectProject(kPt101);
     window->mainMenu().languageMenu()->actions().at(0)->trigger(); // Deutsch
-    EXPECT_EQ(tabTexts(), (std::vector<std::string>{"PT-101 - Offline-Parameter"}));
+    EXPECT_EQ(tabTexts(), (std::vector<std::string>{"PT-101 – Offline-Parameter"}));
 }
 
 // A message of the old language does not stay in the status bar after a switch; the next ones

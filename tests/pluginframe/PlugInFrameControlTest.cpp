@@ -556,7 +556,7 @@ TEST_F(PlugInFrameControlTest, LanguageReachesTheDtmTexts) {
     ASSERT_TRUE(open("PT-101.pfr"));
     ASSERT_TRUE(function("PT-101", "OfflineParameters"));
     EXPECT_TRUE(command("SetLanguage", std::uint32_t{1031}));
-    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("PT-101 - Offline-Parameter"));
+    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("PT-101 – Offline-Parameter"));
     EXPECT_EQ(
         control->widget()->projectWindow()->topLevelItem(0)->text(PlugInFrameWidget::TypeColumn),
         QStringLiteral("Druckmessumformer"));
@@ -568,7 +568,7 @@ TEST_F(PlugInFrameControlTest, LanguageReachesTheDtmTexts) {
     progress->setValue(80);
     EXPECT_EQ(progress->text(), QStringLiteral("80\u202F%"));
     EXPECT_EQ(control->OnLanguageChanged(1036), S_OK);
-    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("PT-101 - Paramètres hors ligne"));
+    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("PT-101 – Paramètres hors ligne"));
     EXPECT_EQ(progress->text(), QStringLiteral("80\u202F%"));
     EXPECT_EQ(control->OnLanguageChanged(1033), S_OK);
     EXPECT_EQ(progress->text(), QStringLiteral("80%"));
@@ -578,7 +578,7 @@ TEST_F(PlugInFrameControlTest, LanguageReachesTheDtmTexts) {
     EXPECT_EQ(control->ExecuteCommand("SetLanguage", std::int32_t{1031}, 0, &ok), E_INVALIDARG);
     EXPECT_EQ(ok, VARIANT_FALSE);
     EXPECT_FALSE(command("SetLanguage", std::uint32_t{9999}));
-    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("PT-101 - Paramètres hors ligne"));
+    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("PT-101 – Paramètres hors ligne"));
 }
 
 TEST_F(PlugInFrameControlTest, PrintsTheDeviceAskedForToTheChosenTarget) {
@@ -824,7 +824,7 @@ TEST_F(PlugInFrameControlTest, DoubleClickOrEnterOnADeviceOpensItsOfflineDialog)
     EXPECT_THAT(listener->events,
                 ElementsAre(ActiveXOpenedEvent("TT-201", "OfflineParameters", "1")));
     ASSERT_EQ(tabs()->count(), 1);
-    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("TT-201 - Offline parameters"));
+    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("TT-201 – Offline parameters"));
 
     ASSERT_TRUE(command("CloseActiveX", "1"));
     listener->events.clear();
@@ -862,7 +862,7 @@ TEST_F(PlugInFrameControlTest, ViewCallsShowAndHideItsParts) {
 TEST_F(PlugInFrameControlTest, UnsavedChangesAreMarkedUntilSavedOrStored) {
     ASSERT_TRUE(open("PT-102.pfr"));
     ASSERT_TRUE(function("PT-102", "OfflineParameters"));
-    const QString title = QStringLiteral("PT-102 - Offline parameters");
+    const QString title = QStringLiteral("PT-102 – Offline parameters");
     EXPECT_EQ(tabs()->tabText(0), title);
     const auto caption = [&](const char* parameter) {
         return tabs()->currentWidget()->findChild<QLabel*>(QString::fromLatin1(parameter) +
@@ -922,7 +922,7 @@ TEST_F(PlugInFrameControlTest, UnsavedChangesAreMarkedUntilSavedOrStored) {
     enter("DampingTime", "3");
     EXPECT_EQ(status(), "PT-102\u202F: 1 paramètre modifié non enregistré dans le projet, 1 à "
                         "écrire dans l’appareil.");
-    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("PT-102 - Paramètres hors ligne *"));
+    EXPECT_EQ(tabs()->tabText(0), QStringLiteral("PT-102 – Paramètres hors ligne *"));
 
     ASSERT_EQ(control->CloseProject(&ok), S_OK);
     ProjectData saved;

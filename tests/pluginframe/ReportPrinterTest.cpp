@@ -44,7 +44,7 @@ TEST(ParameterReportHtml, ShowsEveryTextAsItIsAndEveryParameter) {
           "Damping", "On", "Damping time", "2.5 s", "<i>Note", "a&b \"c\""})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text;
     EXPECT_EQ(document.metaInformation(QTextDocument::DocumentTitle),
-              QStringLiteral("<b>& - Offline parameters"));
+              QStringLiteral("<b>& – Offline parameters"));
 }
 
 TEST(ParameterReportHtml, WritesNumbersAsTheLanguageDoesAndBothColumnHeadsAlike) {
@@ -155,7 +155,7 @@ TEST_F(PrintParameterReportTest, WritesAPdfNamedAfterTheDevice) {
     const std::string pdf = calden::test::ReadFileContent(path);
     EXPECT_TRUE(pdf.starts_with("%PDF")) << pdf.substr(0, 16);
     EXPECT_GT(pdf.size(), 1000u);
-    EXPECT_EQ(pdfTitle(pdf).toStdString(), "PT-101 Süd - Offline parameters");
+    EXPECT_EQ(pdfTitle(pdf).toStdString(), "PT-101 Süd – Offline parameters");
     EXPECT_TRUE(error.empty());
 }
 
