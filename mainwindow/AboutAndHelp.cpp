@@ -28,8 +28,13 @@ void CCaldenDlg::OnHelpContents() {
     if (!view.busy)
         services().setCursor(CursorShape::Arrow);
     if (!opened) {
-        services().showMessage({this, "Calden", GetUserMessageText(kMessageHelpNotLaunched),
-                                MessageButtons::Ok, MessageIcon::Warning, std::nullopt});
+        services().showMessage({this,
+                                "Calden",
+                                GetUserMessageText(kMessageHelpNotLaunched),
+                                MessageButtons::Ok,
+                                MessageIcon::Warning,
+                                std::nullopt,
+                                {}});
     }
 }
 

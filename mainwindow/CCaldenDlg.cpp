@@ -302,12 +302,11 @@ void CCaldenDlg::RunCommand(const std::function<void()>& command) {
         command();
     } catch (const std::exception& error) {
         // A fault in one command must not take the program and the user's work with it. The
-        // fault's own words are English: shown as a detail.
+        // fault's own words are English: shown as technical details.
         services().showMessage(
-            {this, windowTitle().toStdString(),
-             GetUserMessageText(kMessageCommandFailed) + "\n" +
-                 FormatUserMessage(GetUserMessageText(kMessageDetail), {error.what()}),
-             MessageButtons::Ok, MessageIcon::Error, std::nullopt});
+            {this, windowTitle().toStdString(), GetUserMessageText(kMessageCommandFailed),
+             MessageButtons::Ok, MessageIcon::Error, std::nullopt,
+             FormatUserMessage(GetUserMessageText(kMessageDetail), {error.what()})});
     }
     --runningCommands_;
     applyPendingClose();

@@ -63,19 +63,17 @@ void CCaldenDlg::OnFileOpen() {
         return;
     rememberFileDialogFolder(*chosen);
 
-    const auto warn = [this](const std::string& text) {
+    const auto warn = [this](const std::string& text, const std::string& details = {}) {
         services().showMessage({this, windowTitle().toStdString(), text, MessageButtons::Ok,
-                                MessageIcon::Warning, std::nullopt});
+                                MessageIcon::Warning, std::nullopt, details});
     };
     ProjectEntry entry;
     if (XmlParseError error; Failed(ReadProjectDescription(*chosen, &entry, &error))) {
         std::string detail;
         const std::string reason = LoadFailureReason(*this, error, &detail);
-        std::string text =
-            FormatUserMessage(GetUserMessageText(kMessageCannotOpenProject), {*chosen, reason});
-        if (!detail.empty())
-            text += "\n\n" + FormatUserMessage(GetUserMessageText(kMessageDetail), {detail});
-        warn(text);
+        warn(FormatUserMessage(GetUserMessageText(kMessageCannotOpenProject), {*chosen, reason}),
+             detail.empty() ? std::string()
+                            : FormatUserMessage(GetUserMessageText(kMessageDetail), {detail}));
         return;
     }
     // A data file chosen directly, or another XML file, describes no project; without its data
@@ -102,9 +100,13 @@ void CCaldenDlg::OnFileOpen() {
 
 void CCaldenDlg::OnFileSaveAs() {
     if (!catalogue.HasProject(catalogue.currentProject)) {
-        services().showMessage({this, windowTitle().toStdString(),
-                                GetUserMessageText(kMessageNothingToSave), MessageButtons::Ok,
-                                MessageIcon::Information, std::nullopt});
+        services().showMessage({this,
+                                windowTitle().toStdString(),
+                                GetUserMessageText(kMessageNothingToSave),
+                                MessageButtons::Ok,
+                                MessageIcon::Information,
+                                std::nullopt,
+                                {}});
         return;
     }
     FileDialogRequest request;
@@ -128,9 +130,13 @@ void CCaldenDlg::OnFileSaveAs() {
     const std::string name = BaseName(dataPath);
     if (!IsStorableProjectName(name)) {
         services().showMessage(
-            {this, windowTitle().toStdString(),
+            {this,
+             windowTitle().toStdString(),
              FormatUserMessage(GetUserMessageText(kMessageProjectNameNotStorable), {name}),
-             MessageButtons::Ok, MessageIcon::Warning, std::nullopt});
+             MessageButtons::Ok,
+             MessageIcon::Warning,
+             std::nullopt,
+             {}});
         return;
     }
 
@@ -158,9 +164,13 @@ void CCaldenDlg::OnFileSaveAs() {
     EndBusy();
 
     if (!notSaved.empty())
-        services().showMessage({this, windowTitle().toStdString(),
+        services().showMessage({this,
+                                windowTitle().toStdString(),
                                 NotSavedText(GetUserMessageText(kMessageProjectNotSaved), notSaved),
-                                MessageButtons::Ok, MessageIcon::Warning, std::nullopt});
+                                MessageButtons::Ok,
+                                MessageIcon::Warning,
+                                std::nullopt,
+                                {}});
 }
 
 } // namespace calden

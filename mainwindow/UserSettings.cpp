@@ -19,10 +19,14 @@ void CCaldenDlg::WriteUserSetting(const char* name, std::uint32_t value, KeyMiss
     if (!lost || settingsFailureShown_)
         return;
     settingsFailureShown_ = true;
-    services().showMessage({this, windowTitle().toStdString(),
+    services().showMessage({this,
+                            windowTitle().toStdString(),
                             FormatUserMessage(GetUserMessageText(kMessageSettingsNotSaved),
                                               {settings().locations().userFile}),
-                            MessageButtons::Ok, MessageIcon::Warning, std::nullopt});
+                            MessageButtons::Ok,
+                            MessageIcon::Warning,
+                            std::nullopt,
+                            {}});
 }
 
 } // namespace calden

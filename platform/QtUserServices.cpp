@@ -117,6 +117,8 @@ MessageResult QtUserServices::showMessage(const MessageRequest& request) {
                     buttonsFor(request.buttons), request.owner);
     if (request.defaultResult)
         box.setDefaultButton(buttonFor(*request.defaultResult));
+    if (!request.details.empty())
+        box.setDetailedText(toQString(request.details));
     return resultFor(box.exec());
 }
 

@@ -23,6 +23,9 @@ struct MessageRequest {
     // The button Enter presses; none: the box's own choice (its first button). A question
     // whose "Yes" disturbs a process names "No" here.
     std::optional<MessageResult> defaultResult;
+    // Technical words of a library (a parser's English, say), kept out of `text`: the box
+    // shows them only behind its details button.
+    std::string details;
 };
 
 struct FileDialogRequest {

@@ -4,6 +4,9 @@
 #include <array>
 #include <vector>
 
+#include <QDebug>
+#include <QString>
+
 namespace calden::pluginframe {
 
 namespace {
@@ -205,7 +208,6 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"FolderMissing", "the folder does not exist"},
     NamedText{"SystemError", "the system reports: %1"},
     NamedText{"UnknownError", "the reason is unknown"},
-    NamedText{"Detail", "(details: %1)"},
     NamedText{"FileWriteProtected", "%1 is write-protected."},
     NamedText{"Percent", "%1%"},
     // The device's protection and its service functions.
@@ -521,8 +523,11 @@ std::string DtmTexts::message(const DtmMessage& message) const {
     for (const DtmMessage::Argument& argument : message.arguments)
         shown.push_back(argument.isParameterName ? name(argument.text) : argument.text);
     std::string text = substitute(messagePattern(message.id), {shown.begin(), shown.end()});
+    // A library's own words (a parser's English, the network's) are for a technician: they go
+    // to the program's log, not into the sentence the user reads.
     if (!message.detail.empty())
-        text += " " + this->message("Detail", {message.detail});
+        qInfo().noquote() << QString::fromStdString(text)
+                          << "Details:" << QString::fromStdString(message.detail);
     return text;
 }
 

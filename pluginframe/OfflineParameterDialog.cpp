@@ -687,8 +687,7 @@ void OfflineParameterDialog::showUnsavedMark(Row& row) {
 void OfflineParameterDialog::updateTitle() {
     const bool unsaved = std::any_of(rows_.begin(), rows_.end(),
                                      [](const Row& row) { return row.notSaved || row.notStored; });
-    QString title =
-        ToQString(texts_.title(tag_, "OfflineDialog"));
+    QString title = ToQString(texts_.title(tag_, "OfflineDialog"));
     if (unsaved)
         title += QLatin1String(kUnsavedMarker);
     setWindowTitle(title);

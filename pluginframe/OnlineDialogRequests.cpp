@@ -146,8 +146,7 @@ void PlugInFrameControl::exportTrend(const std::string& tag) {
         const std::string text =
             texts_.message("TrendNotExported", {tag, *chosen, texts_.message(reason)});
         showMessage(text);
-        tellUser(texts_.title(tag, "Trend"), text, MessageButtons::Ok,
-                 MessageIcon::Warning);
+        tellUser(texts_.title(tag, "Trend"), text, MessageButtons::Ok, MessageIcon::Warning);
         return;
     }
     showMessage(texts_.message("TrendExported", {tag, *chosen}));

@@ -17,7 +17,7 @@ std::string_view BuiltInUserMessage(std::int32_t resourceId) {
     case kMessageOpenEmptyProject:
         return "Open an empty project";
     case kMessageCommandFailed:
-        return "The command could not be completed:";
+        return "The command could not be completed.";
     case kMessageNothingToSave:
         return "No project is open, so there is nothing to save.";
     case kMessageProjectNotSaved:
@@ -43,7 +43,7 @@ std::string_view BuiltInUserMessage(std::int32_t resourceId) {
     case kMessageNotValidXml:
         return "it is not a valid XML file";
     case kMessageDetail:
-        return "Details: %s";
+        return "Technical details (in English): %s";
     case kMessageFileWriteProtected:
         return "\"%s\" is write-protected.";
     default:

@@ -32,7 +32,8 @@ HRESULT CXMLHandlerImpl::InitSchemaCache(SettingsStore& settings, UserServices& 
                                   .text = std::string("Problems while loading schema: ") + name,
                                   .buttons = MessageButtons::Ok,
                                   .icon = MessageIcon::None,
-                                  .defaultResult = std::nullopt});
+                                  .defaultResult = std::nullopt,
+                                  .details = {}});
         }
     }
     return hr;

@@ -20,8 +20,10 @@
 namespace calden {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class MainWindowTest : public testing::Test, public test::MainWindowFixture {
 protected:
@@ -262,7 +264,10 @@ TEST_F(MainWindowTest, AFaultInACommandIsReportedAndLeavesTheWindowWorking) {
     window->RunCommand([] { throw std::out_of_range("no such project"); });
     ASSERT_EQ(setup.services.messages.size(), 1u);
     EXPECT_EQ(setup.services.messages[0].icon, MessageIcon::Error);
-    EXPECT_THAT(setup.services.messages[0].text, HasSubstr("no such project"));
+    // The fault's own English stays behind the box's details button, labelled technical.
+    EXPECT_THAT(setup.services.messages[0].text, Not(HasSubstr("no such project")));
+    EXPECT_THAT(setup.services.messages[0].details,
+                AllOf(HasSubstr("Technical details"), HasSubstr("no such project")));
     EXPECT_TRUE(window->isVisible());
 }
 

@@ -25,6 +25,8 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 constexpr const char* kFilter = "Projects (*.qmx)|*.qmx|All Files (*.*)|*.*||";
 
@@ -390,6 +392,9 @@ TEST_F(ProjectFileCommandsTest, OpeningAFileThatIsNotXmlWarnsAndAddsNothing) {
         expectWarning(setup.services.messages[0]);
         EXPECT_THAT(setup.services.messages[0].text, HasSubstr("\"" + file + "\""));
         EXPECT_THAT(setup.services.messages[0].text, HasSubstr("line 1"));
+        // The parser's English is not part of the sentence: it is a technical detail.
+        EXPECT_THAT(setup.services.messages[0].text, Not(HasSubstr("Technical")));
+        EXPECT_THAT(setup.services.messages[0].details, StartsWith("Technical details"));
     }
     EXPECT_EQ(window->catalogue.projects.size(), catalogueSize);
     EXPECT_EQ(tree->topLevelItemCount(), topLevelBefore);

@@ -296,15 +296,6 @@ std::string writeProject(Scene& scene, const std::string& name, const std::strin
             parameters + "</Device></PlugInFrameProject>");
 }
 
-// What the XML parser says about `file`, in its own words.
-std::string parserReason(const std::string& file) {
-    XmlDocument document;
-    EXPECT_FALSE(document.load(file));
-    XmlParseError error;
-    document.getParseError(&error);
-    return error.reason;
-}
-
 struct Case {
     const char* name;
     // Does what shows the message; gives the texts that must be among those shown.
@@ -449,9 +440,9 @@ std::vector<Case> allCases() {
         projectNotLoaded("data file missing", nullptr,
                          [=](T t, const std::string&) { return dtm(t, "FileNotReadable"); }),
         projectNotLoaded("data file not XML", "device list",
-                         [=](T t, const std::string& file) {
-                             return dtm(t, "NotValidXmlAt", {"1", "1"}) + " " +
-                                    dtm(t, "Detail", {parserReason(file)});
+                         [=](T t, const std::string&) {
+                             // The parser's English goes to the log, not to the user.
+                             return dtm(t, "NotValidXmlAt", {"1", "1"});
                          }),
         projectNotLoaded("another XML document", "<Project name=\"x\"/>",
                          [=](T t, const std::string&) { return dtm(t, "NotAProjectFile"); }),
@@ -512,8 +503,8 @@ std::vector<Case> allCases() {
             "description not XML",
             [](Scene& scene) { return scene.files.write("Broken.qmx", "Projects (*.qmx)"); },
             [=](T t, const std::string& file) {
-                return user(t, 110, {file, user(t, 122, {"1", "1"})}) + "\n\n" +
-                       user(t, 124, {parserReason(file)});
+                // The parser's own words are technical details, behind the box's button.
+                return user(t, 110, {file, user(t, 122, {"1", "1"})});
             }),
         openWarning(
             "a data file chosen",
@@ -553,7 +544,7 @@ std::vector<Case> allCases() {
         {"a command that fails",
          [=](Scene& scene, T t) -> std::vector<std::string> {
              scene.window().RunCommand([] { throw std::out_of_range("no such project"); });
-             return {user(t, 107) + "\n" + user(t, 124, {"no such project"})};
+             return {user(t, 107)};
          }},
         {"help does not start",
          [=](Scene& scene, T t) -> std::vector<std::string> {
