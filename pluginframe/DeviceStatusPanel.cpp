@@ -56,9 +56,7 @@ void DeviceStatusPanel::showStatus(const OnlineDeviceStatus& status) {
     QFont font = diagnostics_->font();
     font.setBold((status.diagnostics && status.diagnostics->any()) || status.notAnswering);
     diagnostics_->setFont(font);
-    diagnostics_->setStyleSheet(status.diagnostics && ReportsFailure(*status.diagnostics)
-                                    ? QStringLiteral("color: #c62828;")
-                                    : QString());
+    ShowAsFault(*diagnostics_, status.diagnostics && ReportsFailure(*status.diagnostics));
 
     writeProtection_->setText(
         status.writeProtected

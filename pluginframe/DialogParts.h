@@ -30,6 +30,14 @@ inline void Emphasize(QLabel& label, double factor) {
     label.setFont(font);
 }
 
+// Marks `widget` in the colour of a fault, or takes the mark away. The live pages call this on
+// every reading: a style sheet set again, even the same one, has Qt polish the widget anew.
+inline void ShowAsFault(QWidget& widget, bool fault) {
+    const QString style = fault ? QStringLiteral("color: #c62828;") : QString();
+    if (widget.styleSheet() != style)
+        widget.setStyleSheet(style);
+}
+
 // Shows `text` in the word-wrapping `label` at `width`, the label as high as the text needs
 // there: its height then never depends on a layout asking for the height at its width (forms
 // with fields at their size do not), so no line of it is cut off.

@@ -179,7 +179,7 @@ void OfflineParameterDialog::addRow(const std::string& name,
     row.reason = PlainLabel(owner);
     row.reason->setObjectName(ToQString(name + ".reason"));
     row.reason->setWordWrap(true);
-    row.reason->setStyleSheet(QStringLiteral("color: #c62828;"));
+    ShowAsFault(*row.reason, true);
     row.reason->hide();
     // The editor (with its unit) and under it the reason of a mark.
     auto* field = new QVBoxLayout;
@@ -570,8 +570,7 @@ void OfflineParameterDialog::showCondition() {
     conditionNote_->setVisible(!names.empty());
     conditionNote_->setText(
         names.empty() ? QString() : ToQString(texts_.name("DiagnosticCondition") + "\n" + names));
-    conditionNote_->setStyleSheet(
-        condition_ && ReportsFailure(*condition_) ? QStringLiteral("color: #c62828;") : QString());
+    ShowAsFault(*conditionNote_, condition_ && ReportsFailure(*condition_));
 }
 
 void OfflineParameterDialog::setConnection(const QString& state, bool canConnect,

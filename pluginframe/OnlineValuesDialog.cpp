@@ -162,7 +162,7 @@ void OnlineValuesDialog::showValue() {
     value_->setText(numbers.fixed(newest->value, decimalsFor(lower, upper)) + unit);
     // Not valid: the colour of a fault, and a symbol with words for those who do not see it.
     const bool notValid = !newest->valid;
-    value_->setStyleSheet(notValid ? QStringLiteral("color: #c62828;") : QString());
+    ShowAsFault(*value_, notValid);
     valueStateIcon_->setVisible(notValid);
     valueState_->setVisible(notValid);
     if (notValid) {

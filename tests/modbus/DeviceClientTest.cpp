@@ -262,12 +262,7 @@ TEST(DeviceClientLostAnswerTest, AnAnswerThatComesAfterTheTimeoutIsLate) {
         previous = request;
         return answer;
     });
-    ClientSettings settings;
-    settings.port = server.port();
-    settings.responseTimeout = std::chrono::milliseconds(100);
-    settings.retries = 1;
-    settings.retryPause = std::chrono::milliseconds(0);
-    ModbusClient client(settings);
+    ModbusClient client(test::SettingsFor(server, std::chrono::milliseconds(100)));
     std::vector<std::uint16_t> registers;
     const auto failure = client.readRegisters(RegisterTable::Holding, 0, 1, &registers);
     ASSERT_TRUE(failure);

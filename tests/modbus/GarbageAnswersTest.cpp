@@ -65,12 +65,7 @@ TEST(GarbageAnswersTest, AnAnswerThatDoesNotParseIsMalformedOrATimeoutNeverACras
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeServer server(c.reply);
-        ClientSettings settings;
-        settings.port = server.port();
-        settings.responseTimeout = std::chrono::milliseconds(50);
-        settings.retries = 1;
-        settings.retryPause = std::chrono::milliseconds(0);
-        ModbusClient client(settings);
+        ModbusClient client(SettingsFor(server, std::chrono::milliseconds(50)));
         for (int attempt = 0; attempt < 2; ++attempt) {
             std::vector<std::uint16_t> registers;
             const auto failure = client.readRegisters(RegisterTable::Holding, 0, 1, &registers);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "modbus/ModbusClient.h"
 #include "platform/AtomicFile.h"
 
 namespace calden::modbus::test {
@@ -92,6 +93,16 @@ inline Bytes Answer(const Bytes& request, int length, Bytes pdu) {
                    request[6]};
     bytes.insert(bytes.end(), pdu.begin(), pdu.end());
     return bytes;
+}
+
+// A client's settings for `server`: one retry at once, `timeout` for each answer.
+inline ClientSettings SettingsFor(const FakeServer& server, std::chrono::milliseconds timeout) {
+    ClientSettings settings;
+    settings.port = server.port();
+    settings.responseTimeout = timeout;
+    settings.retries = 1;
+    settings.retryPause = std::chrono::milliseconds(0);
+    return settings;
 }
 
 } // namespace calden::modbus::test
