@@ -141,8 +141,23 @@ void DeviceDtm::connectionAnswered(DeviceLink::Outcome outcome) {
     // project's own set stays as it is.
     if (outcome.held)
         noteRead(inProjectSpelling(std::move(*outcome.held)));
+    silenceTold_ = false;
     observer_.dtmNotice(*this, ConnectedNotice(texts_, tag(), link_->diagnostics()));
     enter(dtm_state::kOnline);
+}
+
+bool DeviceDtm::silent() const {
+    return online() && !link_->answering();
+}
+
+void DeviceDtm::followAnswering() {
+    const bool silentNow = silent();
+    if (silentNow == silenceTold_ || !online())
+        return;
+    silenceTold_ = silentNow;
+    observer_.dtmNotice(*this, silentNow
+                                   ? texts_.message("StoppedAnswering", {tag()})
+                                   : ConnectedNotice(texts_, tag(), link_->diagnostics()));
 }
 
 void DeviceDtm::disconnect() {

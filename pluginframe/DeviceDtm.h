@@ -67,6 +67,11 @@ public:
     // Whether the last connection attempt got no answer from the device; cleared when the next
     // connection starts or the user disconnects.
     bool notAnswering() const { return notAnswering_; }
+    // Online, but the device stopped answering the reads of its measured values.
+    bool silent() const;
+    // Tells the user once when the device stops answering while online, and once when it
+    // answers again; called as the measured values are read.
+    void followAnswering();
 
     // Whether the offline set changed since it was opened or last saved.
     bool modified() const { return modified_; }
@@ -189,6 +194,7 @@ private:
     std::string state_;
     bool modified_ = false;
     bool notAnswering_ = false;
+    bool silenceTold_ = false; // the user was told that the online device stopped answering
     bool transferRunning_ = false;
     Transfer transfer_ = Transfer::Upload;
     // How the last transfer ended, for completeTransferNow.

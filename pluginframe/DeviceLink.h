@@ -80,6 +80,9 @@ public:
         bool loopTestActive = false;
     };
     virtual std::optional<Reading> reading() const = 0;
+    // False while online when the device stopped answering the reads of its measured values;
+    // what it said of itself before is then no longer its state.
+    virtual bool answering() const = 0;
 
     // Service functions; a device that has none refuses them with the reason.
     virtual Outcome startLoopTest(double milliamps) = 0;

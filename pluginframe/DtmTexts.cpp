@@ -402,6 +402,9 @@ constexpr std::array kBuiltInMessages = {
                                      "switch off before you store to it."},
     NamedText{"ServiceWriteProtected", "The device is write-protected. It refuses zero trim and "
                                        "reset until its switch is turned off."},
+    // An online device that stops answering, told once.
+    NamedText{"StoppedAnswering", "%1: The device no longer answers. Its values are shown again "
+                                  "as soon as it answers."},
 };
 
 template <typename Table>

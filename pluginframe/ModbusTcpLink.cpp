@@ -245,6 +245,7 @@ void ModbusTcpLink::connected(ConnectResult result, const std::function<void(Out
     }
     ++generation_; // a poll of the attempt may not mix with what follows
     online_ = true;
+    silent_ = false;
     identity_ = identityOf(result.identity);
     takeMeasured(result.measured);
     held_ = parametersOf(result.set);
@@ -286,7 +287,8 @@ void ModbusTcpLink::poll() {
             polling_ = false;
             // A device that stopped answering has no reading: a value shown must be a live one.
             // Its conditions stay as last read; the next transfer tells the fault.
-            if (polled.first)
+            silent_ = polled.first.has_value();
+            if (silent_)
                 measured_.clear();
             else
                 takeMeasured(polled.second);

@@ -54,6 +54,7 @@ public:
     std::optional<bool> readWriteProtectionNow(DtmMessage* reason) override;
     DeviceDiagnostics diagnostics() const override { return diagnostics_; }
     std::optional<Reading> reading() const override;
+    bool answering() const override { return online_ && !silent_; }
 
     // A described device offers no service functions: they are refused with the reason.
     Outcome startLoopTest(double milliamps) override;
@@ -97,6 +98,7 @@ private:
     bool polling_ = false; // a poll is under way
     int generation_ = 0;   // counts connections; an outcome of an older one is dropped
     bool online_ = false;
+    bool silent_ = false; // the last poll got no answer
     // A transfer under way: how to end it now, if asked to.
     bool transferRunning_ = false;
     QEventLoop* waiting_ = nullptr; // the wait of runAndWait, if one runs

@@ -432,8 +432,10 @@ void PlugInFrameControl::updateProjectWindowRow(const DeviceDtm& dtm) {
 }
 
 void PlugInFrameControl::refreshDeviceConditions() {
-    for (const auto& dtm : dtms_)
+    for (const auto& dtm : dtms_) {
+        dtm->followAnswering();
         updateProjectWindowRow(*dtm);
+    }
 }
 
 void PlugInFrameControl::openFromProjectWindow(const QString& tag) {

@@ -116,6 +116,39 @@ void PlugInFrameWidget::fitProjectWindowLater() {
 void PlugInFrameWidget::fitProjectWindow() {
     if (dividerMovedByUser_)
         return;
+    // Beside the dialogs where the frame is wide enough for the project window's columns and
+    // the smallest dialog; above them otherwise (a small screen, a long language), where the
+    // columns have the frame's whole width.
+    const int needed = projectWindowWidthNeeded();
+    const int dialogMinimum = splitter_->widget(1)->minimumSizeHint().width();
+    const bool beside = needed + splitter_->handleWidth() + dialogMinimum <= splitter_->width();
+    const Qt::Orientation orientation = beside ? Qt::Horizontal : Qt::Vertical;
+    if (splitter_->orientation() != orientation)
+        splitter_->setOrientation(orientation);
+    const QList<int> sizes = splitter_->sizes();
+    if (sizes.size() != 2 || projectWindow_->isHidden())
+        return;
+    const int total = sizes[0] + sizes[1];
+    if (!beside) {
+        // As high as its rows, up to a third of the frame.
+        const int rows = std::max(1, projectWindow_->topLevelItemCount());
+        const int high = std::min(2 * projectWindow_->frameWidth() +
+                                      projectWindow_->header()->sizeHint().height() +
+                                      rows * std::max(1, projectWindow_->sizeHintForRow(0)) +
+                                      projectWindow_->horizontalScrollBar()->sizeHint().height(),
+                                  total / 3);
+        if (sizes[0] != high)
+            splitter_->setSizes({high, total - high});
+        return;
+    }
+    if (sizes[0] >= needed)
+        return;
+    const int widened = std::min(needed, std::max(total / 2, total - dialogMinimum));
+    if (widened > sizes[0])
+        splitter_->setSizes({widened, total - widened});
+}
+
+int PlugInFrameWidget::projectWindowWidthNeeded() const {
     const QHeaderView& header = *projectWindow_->header();
     // The tree's own measure of its cells (public as the item view's).
     const QAbstractItemView& view = *projectWindow_;
@@ -124,13 +157,7 @@ void PlugInFrameWidget::fitProjectWindow() {
         needed += std::max(header.sectionSizeHint(column), view.sizeHintForColumn(column));
     if (projectWindow_->verticalScrollBar()->isVisible())
         needed += projectWindow_->verticalScrollBar()->width();
-    const QList<int> sizes = splitter_->sizes();
-    if (sizes.size() != 2 || sizes[0] >= needed)
-        return;
-    const int total = sizes[0] + sizes[1];
-    const int widened = std::min(needed, total / 2);
-    if (widened > sizes[0])
-        splitter_->setSizes({widened, total - widened});
+    return needed;
 }
 
 void PlugInFrameWidget::activate(const QTreeWidgetItem* item) {

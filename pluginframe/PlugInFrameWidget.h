@@ -58,6 +58,8 @@ private:
     // loop, once the window has laid itself out.
     void fitProjectWindowLater();
     void fitProjectWindow();
+    // The width the project window's columns need.
+    int projectWindowWidthNeeded() const;
     void updateEmptyNotice();
     void activate(const QTreeWidgetItem* item);
 

@@ -17,6 +17,8 @@ QIcon builtInIcon(const char* name) {
 DeviceCondition ConditionOf(const DeviceDtm& dtm) {
     if (dtm.state() == dtm_state::kGoingOnline || dtm.state() == dtm_state::kGoingOffline)
         return DeviceCondition::Connecting;
+    if (dtm.silent())
+        return DeviceCondition::NotAnswering;
     if (dtm.online()) {
         const std::optional<DeviceDiagnostics> diagnostics = dtm.diagnostics();
         const bool alarm = diagnostics && (diagnostics->sensorFault || diagnostics->outOfRange ||
@@ -69,10 +71,10 @@ std::string ConditionText(DeviceCondition condition, const DeviceDtm& dtm, const
 std::string ConnectionText(const DeviceDtm& dtm, const DtmTexts& texts) {
     if (dtm.state() == dtm_state::kGoingOnline || dtm.state() == dtm_state::kGoingOffline)
         return texts.choice("DtmState", dtm.state());
-    if (dtm.online())
+    if (dtm.online() && !dtm.silent())
         return texts.choice("Connection", "Connected");
-    return dtm.notAnswering() ? texts.name("NotAnswering")
-                              : texts.choice("Connection", "NotConnected");
+    return dtm.notAnswering() || dtm.silent() ? texts.name("NotAnswering")
+                                              : texts.choice("Connection", "NotConnected");
 }
 
 QIcon DeviceTypeIcon(std::string_view deviceType) {

@@ -15,7 +15,7 @@ enum class DeviceCondition {
     Offline,
     Connecting, // going online or offline
     Online,
-    NotAnswering,        // the last connection attempt got no answer
+    NotAnswering,        // the last connection attempt or the last reading got no answer
     DiagnosticCondition, // online, reporting a sensor fault, a value out of range or a simulation
 };
 

@@ -37,6 +37,7 @@ public:
     std::optional<bool> readWriteProtectionNow(DtmMessage* reason) override;
     DeviceDiagnostics diagnostics() const override;
     std::optional<Reading> reading() const override;
+    bool answering() const override { return online_; }
 
     Outcome startLoopTest(double milliamps) override;
     void endLoopTest() override;

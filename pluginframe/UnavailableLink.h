@@ -41,6 +41,7 @@ public:
     }
     DeviceDiagnostics diagnostics() const override { return {}; }
     std::optional<Reading> reading() const override { return std::nullopt; }
+    bool answering() const override { return false; }
     Outcome startLoopTest(double) override { return refused(); }
     void endLoopTest() override {}
     bool loopTestActive() const override { return false; }

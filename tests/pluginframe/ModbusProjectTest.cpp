@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "pluginframe/OfflineParameterDialog.h"
 #include "pluginframe/OnlineValuesDialog.h"
 #include "pluginframe/PlugInFrameControl.h"
+#include "pluginframe/PlugInFrameWidget.h"
 #include "support/LoopbackDevice.h"
 #include "support/TranslationSetup.h"
 
@@ -160,12 +162,36 @@ TEST_F(ModbusProjectTest, ADeviceThatStopsAnsweringIsNotShownInOrder) {
     ASSERT_TRUE(refreshedUntil([&] { return shown("diagnostics") == "Everything in order"; }))
         << shown("diagnostics");
 
-    device.reset(); // the device goes away; the connection stays
+    const QTreeWidgetItem* row = control->widget()->projectWindow()->topLevelItem(0);
+    const auto rowSays = [&] {
+        return row->text(PlugInFrameWidget::StateColumn).toStdString() + " / " +
+               row->toolTip(PlugInFrameWidget::StateColumn).toStdString();
+    };
+    EXPECT_EQ(rowSays(), "Connected / Connected");
+
+    // The device stops answering; the connection stays. The status bar, the page and the
+    // project window say so, and the status bar says it once.
+    device->server.setFault(devicesim::Fault::Drop);
     ASSERT_TRUE(refreshedUntil([&] { return !dtm().reading(); }));
     host.scheduler.advance(PlugInFrameControl::kOnlineRefresh);
     EXPECT_TRUE(dtm().online());
     EXPECT_EQ(shown("diagnostics"), "Not answering");
     EXPECT_EQ(shown("connection"), "Not connected");
+    EXPECT_EQ(rowSays(), "Not answering / Not answering");
+    const std::string silence = "X-1: The device no longer answers. Its values are shown again as "
+                                "soon as it answers.";
+    EXPECT_EQ(status(), silence);
+    control->widget()->showMessage(QStringLiteral("something else"));
+    host.scheduler.advance(PlugInFrameControl::kOnlineRefresh);
+    EXPECT_EQ(status(), "something else");
+
+    // It answers again: online once more, told once.
+    device->server.setFault(devicesim::Fault::None);
+    ASSERT_TRUE(refreshedUntil([&] { return dtm().reading().has_value(); }));
+    host.scheduler.advance(PlugInFrameControl::kOnlineRefresh);
+    EXPECT_EQ(status(), "X-1: online.");
+    EXPECT_EQ(rowSays(), "Connected / Connected");
+    EXPECT_EQ(shown("diagnostics"), "Everything in order");
 }
 
 TEST_F(ModbusProjectTest, AGenericDeviceShowsTheDescriptionsOwnTextsInTheUsersLanguage) {

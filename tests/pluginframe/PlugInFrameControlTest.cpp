@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -804,6 +805,18 @@ TEST_F(PlugInFrameControlTest, ProjectWindowColumnsFitTheirTextsInEveryLanguage)
         ASSERT_TRUE(function("", "Disconnect"));
         expectFit("disconnecting");
         host.scheduler.advance(milliseconds{60000});
+    }
+
+    // Too narrow for its columns beside a form (the frame's share of an 800 pixel window): the
+    // project window goes above the dialogs, every column in view; wide again, beside them.
+    ASSERT_TRUE(function("PT-101", PlugInFrameControl::kOfflineDialog));
+    const auto* splitter = control->widget()->findChild<QSplitter*>();
+    for (const int width : {520, 1000}) {
+        SCOPED_TRACE(width);
+        control->widget()->resize(width, 600);
+        expectFit("resized");
+        EXPECT_EQ(splitter->orientation(), width < 1000 ? Qt::Vertical : Qt::Horizontal);
+        EXPECT_GE(window->height(), window->header()->height() + 3 * window->sizeHintForRow(0));
     }
 }
 
