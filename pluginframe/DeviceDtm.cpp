@@ -155,9 +155,8 @@ void DeviceDtm::followAnswering() {
     if (silentNow == silenceTold_ || !online())
         return;
     silenceTold_ = silentNow;
-    observer_.dtmNotice(*this, silentNow
-                                   ? texts_.message("StoppedAnswering", {tag()})
-                                   : ConnectedNotice(texts_, tag(), link_->diagnostics()));
+    observer_.dtmNotice(*this, silentNow ? texts_.message("StoppedAnswering", {tag()})
+                                         : ConnectedNotice(texts_, tag(), link_->diagnostics()));
 }
 
 void DeviceDtm::disconnect() {
