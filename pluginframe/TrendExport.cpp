@@ -44,7 +44,7 @@ void appendField(std::string& text, std::string_view field) {
 } // namespace
 
 std::string TrendCsv(const TrendLog& log, std::string_view unit) {
-    std::string text = "time,value,unit\r\n";
+    std::string text = "time,value,unit,status\r\n";
     // About 40 characters a line.
     text.reserve(text.size() + log.size() * 40);
     for (std::size_t i = 0; i < log.size(); ++i) {
@@ -53,7 +53,8 @@ std::string TrendCsv(const TrendLog& log, std::string_view unit) {
         appendValue(text, log[i].value);
         text += ',';
         appendField(text, unit);
-        text += "\r\n";
+        // A reading the device did not vouch for (it reported a failure) is told as such.
+        text += log[i].valid ? ",valid\r\n" : ",not valid\r\n";
     }
     return text;
 }

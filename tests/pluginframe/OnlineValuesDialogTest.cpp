@@ -384,14 +384,16 @@ TEST(TrendExport, WritesEachReadingWithItsUtcTimeItsExactValueAndTheUnit) {
     log.add({kMorning + 1500ms, -0.000125});
     log.add({kMorning + 2s, std::nan("")}); // no number: an empty field
     log.add({kMorning + 24h + 59min, 1e20});
-    EXPECT_EQ(TrendCsv(log, "m3/h"), "time,value,unit\r\n"
-                                     "2026-03-02T08:00:00.500Z,12.5,m3/h\r\n"
-                                     "2026-03-02T08:00:01.000Z,0.30000000000000004,m3/h\r\n"
-                                     "2026-03-02T08:00:01.500Z,-0.000125,m3/h\r\n"
-                                     "2026-03-02T08:00:02.000Z,,m3/h\r\n"
-                                     "2026-03-03T08:59:00.000Z,1e+20,m3/h\r\n");
+    log.add({kMorning + 25h, 7.5, false}); // the device reported a failure with it
+    EXPECT_EQ(TrendCsv(log, "m3/h"), "time,value,unit,status\r\n"
+                                     "2026-03-02T08:00:00.500Z,12.5,m3/h,valid\r\n"
+                                     "2026-03-02T08:00:01.000Z,0.30000000000000004,m3/h,valid\r\n"
+                                     "2026-03-02T08:00:01.500Z,-0.000125,m3/h,valid\r\n"
+                                     "2026-03-02T08:00:02.000Z,,m3/h,valid\r\n"
+                                     "2026-03-03T08:59:00.000Z,1e+20,m3/h,valid\r\n"
+                                     "2026-03-03T09:00:00.000Z,7.5,m3/h,not valid\r\n");
     // A unit that would break the line is quoted.
-    EXPECT_THAT(TrendCsv(log, "a,\"b\""), HasSubstr(",12.5,\"a,\"\"b\"\"\"\r\n"));
+    EXPECT_THAT(TrendCsv(log, "a,\"b\""), HasSubstr(",12.5,\"a,\"\"b\"\"\",valid\r\n"));
 }
 
 TEST(TrendExport, AFileThatCannotBeWrittenGivesItsReason) {
@@ -519,7 +521,7 @@ TEST_F(OnlineDialogInControl, PauseFreezesThePictureButNotTheLog) {
 std::vector<TrendSample> readBack(const std::string& file, const std::string& unit) {
     const std::string text = calden::test::ReadFileContent(file);
     std::vector<TrendSample> samples;
-    EXPECT_EQ(text.substr(0, text.find("\r\n")), "time,value,unit");
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "time,value,unit,status");
     for (std::size_t line = text.find("\r\n") + 2; line < text.size();) {
         const std::size_t end = text.find("\r\n", line);
         const std::string row = text.substr(line, end - line);
@@ -532,8 +534,11 @@ std::vector<TrendSample> readBack(const std::string& file, const std::string& un
         EXPECT_EQ(std::from_chars(row.data() + 25, row.data() + valueEnd, value).ptr,
                   row.data() + valueEnd)
             << row;
-        EXPECT_EQ(row.substr(valueEnd + 1), unit) << row;
-        samples.push_back({TrendTime(milliseconds(at.toMSecsSinceEpoch())), value});
+        const std::string status = row.substr(valueEnd + 1 + unit.size() + 1);
+        EXPECT_EQ(row.substr(valueEnd + 1, unit.size() + 1), unit + ",") << row;
+        EXPECT_TRUE(status == "valid" || status == "not valid") << row;
+        samples.push_back(
+            {TrendTime(milliseconds(at.toMSecsSinceEpoch())), value, status == "valid"});
     }
     return samples;
 }
