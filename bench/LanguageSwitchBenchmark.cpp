@@ -85,11 +85,12 @@ Window& demoWindow() {
     return windows()->demo;
 }
 
-// The last top-level item that is a class folder.
+// The last top-level class folder with two projects or more, so that choosing one and then
+// another always moves the selection.
 QTreeWidgetItem* lastClassFolder(const QTreeWidget& tree) {
     for (int i = tree.topLevelItemCount() - 1; i >= 0; --i) {
         const std::int32_t data = ProjectTree::ItemData(tree.topLevelItem(i));
-        if (data >= 1 && data < kProjectItemBase)
+        if (data >= 1 && data < kProjectItemBase && tree.topLevelItem(i)->childCount() >= 2)
             return tree.topLevelItem(i);
     }
     return nullptr;

@@ -55,9 +55,7 @@ TEST_F(DemoNamesFitTest, EveryNameIsShownWholeInEveryLanguage) {
             EXPECT_LE(indentation + width, viewport)
                 << text.toStdString() << ": " << indentation << " + " << width;
         }
-        EXPECT_EQ(items, 14);
-        // A project without a class at the top level keeps its name in every language.
-        EXPECT_EQ(tree->findItems(QStringLiteral("Test bench"), Qt::MatchExactly).size(), 1);
+        EXPECT_EQ(items, 15);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTreeWidgetItemIterator>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -94,6 +95,41 @@ TEST_F(LanguageTest, ChoosingGermanTranslatesTheWholeWindowAndIsKept) {
     auto next = makeWindow();
     EXPECT_EQ(next->language.currentLcid, 1031u);
     EXPECT_EQ(next->mainMenu().menu(0)->title(), QStringLiteral("&Datei"));
+}
+
+// A project outside any class stands at the top level under its name in every language. A
+// project in a backslash folder follows the language; the folder keeps its label.
+TEST_F(LanguageTest, AProjectOutsideAnyClassKeepsItsNameInEveryLanguage) {
+    setProjectPath(test::kRulesCatalogue);
+    auto window = makeWindow();
+    const auto labels = [&window] {
+        std::vector<std::string> lines;
+        auto* tree = static_cast<QTreeWidget*>(window->control(IDC_PROJECT_TREE));
+        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
+            lines.push_back(((*it)->parent() != nullptr ? "  " : "") +
+                            (*it)->text(0).toStdString());
+        return lines;
+    };
+    struct Case {
+        int position; // in Extras, Language
+        std::vector<std::string> tree;
+    };
+    const Case cases[] = {
+        {0,
+         {"Kein Projekt", "Druckmessumformer", "  PT-101 Kesselspeisepumpe", "Test bench",
+          "Service", "  Ersatz-Messumformer"}},
+        {2,
+         {"Aucun projet", "Transmetteurs de pression", "  PT-101 Pompe alimentaire", "Test bench",
+          "Service", "  Transmetteur de rechange"}},
+        {1,
+         {"No Project", "Pressure transmitters", "  PT-101 Boiler feed pump", "Test bench",
+          "Service", "  Spare transmitter"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        chooseLanguage(*window, c.position);
+        EXPECT_EQ(labels(), c.tree);
+    }
 }
 
 // On a read-only settings folder the choice cannot be kept for the next start: the user is told

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -50,6 +51,39 @@ TEST_F(ProjectSelectionTest, ProjectThenNoProjectThenAClassFolder) {
     EXPECT_TRUE(frame->calls.empty());
     EXPECT_EQ(window->catalogue.currentProject, 1);
     EXPECT_EQ(storedProject(), 1u);
+}
+
+// A backslash in a project's name makes a folder in the tree. Clicking the folder closes the
+// open project as "No Project" does; the project inside it opens as any other.
+TEST_F(ProjectSelectionTest, ABackslashFolderClosesTheProjectAsNoProjectDoes) {
+    setProjectPath(test::kRulesCatalogue);
+    storeCurrentProject(0);
+    auto window = makeWindow();
+    window->show();
+    auto* tree = static_cast<QTreeWidget*>(window->control(IDC_PROJECT_TREE));
+    const auto click = [tree](const char* label) {
+        const QList<QTreeWidgetItem*> found =
+            tree->findItems(QString::fromUtf8(label), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << label;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(found[0]).center());
+    };
+    ASSERT_EQ(window->catalogue.currentProject, 0);
+    frame->calls.clear();
+
+    click("Service");
+    EXPECT_THAT(frame->calls, ElementsAre("CloseProject"));
+    EXPECT_EQ(window->catalogue.currentProject, -1);
+    EXPECT_EQ(storedProject(), 0xFFFFFFFFu);
+
+    frame->calls.clear();
+    click("Spare transmitter");
+    EXPECT_THAT(frame->calls,
+                ElementsAre("CloseProject",
+                            "OpenProject(" + test::kRulesCatalogue + "SpareTransmitter.pfr)",
+                            "ExecuteCommand(SetLanguage,1033)", "ExecuteFunction(,Connect)"));
+    EXPECT_EQ(window->catalogue.currentProject, 2);
+    EXPECT_EQ(storedProject(), 2u);
 }
 
 TEST_F(ProjectSelectionTest, StoredProjectOpensAtStartAndAnEventInsideTheOpenIsHandled) {

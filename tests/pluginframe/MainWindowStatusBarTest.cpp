@@ -1,6 +1,8 @@
 // The status bar under the main window, as the user meets it: it speaks of the open project
 // only, and shows a long message in full.
 
+#include <filesystem>
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
@@ -25,6 +27,11 @@ using std::chrono::milliseconds;
 class MainWindowStatusBarTest : public testing::Test, public calden::test::MainWindowFixture {
 protected:
     MainWindowStatusBarTest() {
+        // The small catalogue over the demo's project files: its "Service" folder closes a
+        // project as "No Project" does.
+        std::filesystem::copy_file(calden::test::kRulesCatalogue + "projects.xml",
+                                   host.projects / "projects.xml",
+                                   std::filesystem::copy_options::overwrite_existing);
         setProjectPath(host.projects.string() + "/");
         window = makeWindow(true, MakeSimulatedPlugInFrameFactory({classes, host.scheduler,
                                                                    host.plant, host.printTarget,

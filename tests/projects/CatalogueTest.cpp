@@ -424,8 +424,6 @@ TEST(CatalogueTest, DemoCatalogueIsCompleteInEveryShippedLanguage) {
             EXPECT_TRUE(MultilingualText(entry.descriptionNode, lcid)) << lcid;
         }
     }
-    int withoutClass = 0;
-    int inFolder = 0;
     for (const ProjectEntry& project : catalogue.projects) {
         SCOPED_TRACE(project.name);
         for (const std::uint32_t lcid : languages) {
@@ -435,11 +433,12 @@ TEST(CatalogueTest, DemoCatalogueIsCompleteInEveryShippedLanguage) {
         EXPECT_FALSE(project.deviceTag.empty());
         EXPECT_FALSE(project.offlineDlg.empty());
         EXPECT_TRUE(project.path.starts_with(directory) && project.path.ends_with(".pfr"));
-        if (project.classId == -1)
-            (project.name.find('\\') == std::string::npos ? withoutClass : inFolder) += 1;
+        // Every demo project lies in a class folder and follows the language: a project outside
+        // any class keeps its name, and a backslash folder opens no project, which only puzzles
+        // a newcomer (tests/data/catalogue shows both).
+        EXPECT_GE(project.classId, 1);
+        EXPECT_EQ(project.name.find('\\'), std::string::npos);
     }
-    EXPECT_GE(withoutClass, 1);
-    EXPECT_GE(inFolder, 1) << "a project whose label makes a folder";
 }
 
 } // namespace

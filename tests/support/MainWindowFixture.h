@@ -15,6 +15,12 @@
 
 namespace calden::test {
 
+// A small catalogue (tests/data/catalogue) with what the demo's does not show: a project
+// outside any class and a project whose name puts it into a backslash folder. For
+// `setProjectPath`; no project files lie beside it.
+inline const std::string kRulesCatalogue =
+    std::string(CALDEN_SOURCE_DIR) + "/tests/data/catalogue/";
+
 // A main window over the demo catalogue and the shipped translations, with settings in a
 // temporary place, recording user services and a scripted plug-in frame.
 class MainWindowFixture {
