@@ -299,7 +299,7 @@ constexpr std::array kBuiltInMessages = {
               "The device %1 names a Modbus TCP connection without host or device description, or "
               "with a port or unit id out of range."},
     NamedText{"ConnectingTcp", "%1: connecting to the device at %2 over Modbus TCP."},
-    NamedText{"ConnectionFailed", "%1: No connection to the device at %2. %3"},
+    NamedText{"ConnectionFailed", "%1: No connection to %2. %3"},
     NamedText{"ReadFailed", "%1: The device's parameters could not be read. %2"},
     NamedText{"UploadFailed", "%1: Nothing was loaded. %2 The project keeps its parameters."},
     NamedText{"DescriptionRefused", "%1: The device description %2 was refused (line %3). %4"},

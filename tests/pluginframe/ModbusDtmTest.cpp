@@ -168,7 +168,7 @@ TEST_F(ModbusDtmTest, APortNobodyListensOnIsRefusedAndTheDeviceStaysConfigured) 
     ASSERT_TRUE(eventually([&] { return device.notAnswering(); }));
     EXPECT_EQ(device.state(), "configured");
     EXPECT_EQ(observer.lastNotice(),
-              "GD-1: No connection to the device at 127.0.0.1:" + std::to_string(freePort) +
+              "GD-1: No connection to 127.0.0.1:" + std::to_string(freePort) +
                   ". No Modbus TCP server accepts connections at the "
                   "device's address.");
 }
@@ -287,7 +287,7 @@ TEST_F(ModbusDtmFaultTest, AnswersOfAGatewayAndLateAnswersAreNamed) {
         DeviceDtm& device = open({}, server.port());
         device.connect();
         ASSERT_TRUE(eventually([&] { return device.notAnswering(); }));
-        EXPECT_EQ(observer.lastNotice(), "GD-1: No connection to the device at 127.0.0.1:" +
+        EXPECT_EQ(observer.lastNotice(), "GD-1: No connection to 127.0.0.1:" +
                                              std::to_string(server.port()) + ". " + c.reason);
         dtm.reset();
     }
