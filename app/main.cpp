@@ -112,7 +112,7 @@ int main(int argc, char* argv[]) {
         const calden::pluginframe::DtmTexts english; // the language is not chosen yet
         const std::string error =
             english.message("PlantNotRead", {plantPath, english.message(reason)});
-        std::fprintf(stderr, "calden: %s; the simulated devices start afresh.\n", error.c_str());
+        std::fprintf(stderr, "calden: %s The simulated devices start afresh.\n", error.c_str());
     }
     calden::pluginframe::DialogPrintTarget printTarget;
     calden::pluginframe::DialogTransferReviewer reviewer;

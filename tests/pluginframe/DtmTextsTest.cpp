@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include "support/TranslationSetup.h"
@@ -198,6 +200,117 @@ TEST_F(ShippedDtmTexts, SpeakTheSelectedLanguage) {
     EXPECT_EQ(texts.name("OfflineDialog"), "Paramètres hors ligne");
 }
 
+// A reason (why a file, a device or an entry failed) goes whole into the sentence of another
+// message: in every language it is a sentence of its own, and the message it goes into ends the
+// sentence before it and adds no full stop after it. So no composition starts a sentence in lower
+// case or ends one with two full stops.
+TEST_F(ShippedDtmTexts, ReasonsAreWholeSentencesAfterAWholeSentence) {
+    XmlDocument master;
+    ASSERT_TRUE(master.load(kTranslationDirectory + "TranslationFile_en.xml"));
+    XmlNodeList items;
+    ASSERT_EQ(master.selectNodes("localization/DTM/MessageList/Message", &items), S_OK);
+    // Every failure of a Modbus device and every refusal of a description is a reason.
+    std::set<std::string> reasons = {"FileNotReadable",
+                                     "NotValidXmlAt",
+                                     "NotValidXml",
+                                     "NotAProjectFile",
+                                     "NotAPlantFile",
+                                     "InvalidDeviceEntry",
+                                     "InvalidConnectionEntry",
+                                     "UnstorableValue",
+                                     "UnstorableDescription",
+                                     "WriteProtected",
+                                     "DiskFull",
+                                     "FolderMissing",
+                                     "SystemError",
+                                     "UnknownError",
+                                     "NotABackupFile",
+                                     "UnknownParameter",
+                                     "InvalidParameterValue",
+                                     "RangeOrder",
+                                     "InvalidNumber",
+                                     "InvalidChoice",
+                                     "DeviceWriteProtected",
+                                     "LoopCurrentOutOfRange",
+                                     "ServiceNotOffered",
+                                     "DescriptionUnusable",
+                                     "PrinterNotReady",
+                                     "PrintFileNotWritable"};
+    for (std::size_t i = 0; i < items.length(); ++i) {
+        const std::string id = items.item(i).attribute("id").value_or("");
+        const bool modbus = id.starts_with("Modbus") && id != "ModbusAddress";
+        const bool description = id.starts_with("Description") && id != "DescriptionCaption" &&
+                                 id != "DescriptionRefused" && id != "DescriptionNotRead";
+        if (modbus || description)
+            reasons.insert(id);
+    }
+    // The messages that take a reason, and its marker.
+    const std::pair<const char*, const char*> takers[] = {
+        {"ProjectNotLoaded", "%2"},
+        {"ProjectNotSaved", "%2"},
+        {"PlantNotRead", "%2"},
+        {"ParametersNotSavedOnClose", "%2"},
+        {"BackupNotRead", "%2"},
+        {"BackupNotWritten", "%3"},
+        {"TrendNotExported", "%3"},
+        {"DownloadRefused", "%2"},
+        {"DownloadRefusedOnClose", "%2"},
+        {"DownloadUncertain", "%2"},
+        {"WriteRefused", "%2"},
+        {"ServiceRefused", "%2"},
+        {"ConnectionFailed", "%3"},
+        {"ReadFailed", "%2"},
+        {"UploadFailed", "%2"},
+        {"WriteProtectionNotRead", "%2"},
+        {"DescriptionRefused", "%4"},
+        {"DescriptionNotRead", "%4"},
+        {"PrintFailed", "%2"},
+        {"InvalidEntry", "%3"},
+    };
+    for (const std::uint32_t lcid : {1033U, 1031U, 1036U}) {
+        const DtmTexts texts = inLanguage(lcid);
+        for (const std::string& id : reasons) {
+            const QString reason = QString::fromStdString(texts.message(id));
+            EXPECT_FALSE(reason.front().isLower())
+                << lcid << " " << id << ": " << reason.toStdString();
+            EXPECT_TRUE(reason.endsWith(u'.')) << lcid << " " << id << ": " << reason.toStdString();
+        }
+        for (const auto& [id, marker] : takers) {
+            const std::string pattern = texts.message(id);
+            const std::size_t at = pattern.find(marker);
+            ASSERT_NE(at, std::string::npos) << lcid << " " << id;
+            const std::string after = pattern.substr(at + 2, 1);
+            EXPECT_TRUE(at >= 2 && pattern.compare(at - 2, 2, ". ") == 0 &&
+                        (after.empty() || after == " "))
+                << lcid << " " << id << ": " << pattern;
+        }
+    }
+}
+
+// The English master speaks in short sentences: after a message's tag, no sentence chains
+// clauses with more than one colon ("X: nothing was written: the device is ...: ...").
+TEST(DtmTexts, EnglishSentencesChainNoColons) {
+    XmlDocument master;
+    ASSERT_TRUE(master.load(kTranslationDirectory + "TranslationFile_en.xml"));
+    XmlNodeList items;
+    ASSERT_EQ(master.selectNodes("localization/DTM/MessageList/Message/locale", &items), S_OK);
+    for (std::size_t i = 0; i < items.length(); ++i) {
+        std::string text = items.item(i).text();
+        if (text.starts_with("%1: "))
+            text.erase(0, 4);
+        std::size_t colons = 0;
+        for (const char c : text) {
+            if (c == ':')
+                ++colons;
+            else if (c == '.' || c == '?')
+                colons = 0;
+            EXPECT_LE(colons, 1U) << items.item(i).text();
+            if (colons > 1)
+                break;
+        }
+    }
+}
+
 // A count names its noun in the singular or the plural as the language does.
 TEST_F(ShippedDtmTexts, CountsTakeTheLanguagesSingularOrPlural) {
     struct Case {
@@ -209,9 +322,9 @@ TEST_F(ShippedDtmTexts, CountsTakeTheLanguagesSingularOrPlural) {
         {1033, 0, "Project p.pfr opened: 0 devices."},
         {1033, 1, "Project p.pfr opened: 1 device."},
         {1033, 2, "Project p.pfr opened: 2 devices."},
-        {1031, 0, "Projekt p.pfr geöffnet: 0 Geräte."},
-        {1031, 1, "Projekt p.pfr geöffnet: 1 Gerät."},
-        {1031, 12, "Projekt p.pfr geöffnet: 12 Geräte."},
+        {1031, 0, "Projekt „p.pfr“ geöffnet: 0 Geräte."},
+        {1031, 1, "Projekt „p.pfr“ geöffnet: 1 Gerät."},
+        {1031, 12, "Projekt „p.pfr“ geöffnet: 12 Geräte."},
         {1036, 0, "Projet p.pfr ouvert\u202F: 0 appareil."},
         {1036, 1, "Projet p.pfr ouvert\u202F: 1 appareil."},
         {1036, 2, "Projet p.pfr ouvert\u202F: 2 appareils."},

@@ -245,10 +245,9 @@ TEST_F(MainWindowWithControlTest, StoreFollowsTheWriteProtectionAsItIsNow) {
     host.scheduler.advance(milliseconds{5000});
     EXPECT_TRUE(host.reviewer.reviews.empty());
     EXPECT_EQ(device.parameterValue("RangeUpper"), "25");
-    EXPECT_NE(statusText().toStdString().find("PT-102: nothing was written: the device is "
-                                              "write-protected"),
-              std::string::npos)
-        << statusText().toStdString();
+    EXPECT_EQ(statusText(), QStringLiteral("PT-102: Nothing was written. The device is "
+                                           "write-protected. Turn its write-protection switch "
+                                           "off and try again."));
     EXPECT_FALSE(note->isHidden());
     EXPECT_EQ(note->text(), QStringLiteral("The device is write-protected. Turn its "
                                            "write-protection switch off before you store to it."));

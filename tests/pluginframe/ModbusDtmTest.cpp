@@ -138,9 +138,8 @@ TEST_F(ModbusDtmTest, ARefusedBlockNamesTheParameterRefusedAndWhatTheDeviceHolds
     ASSERT_TRUE(device.download());
     ASSERT_TRUE(transferEnded());
     EXPECT_EQ(observer.lastNotice(),
-              "GD-1: the device refused the parameters: the device refused the value of Damping "
-              "(Modbus exception 3). It holds the new values of: Gain. It still holds the "
-              "previous values of: Damping.");
+              "GD-1: The device refused the parameters. The device refused the value of Damping "
+              "(Modbus exception 3). Parameters written: Gain. Parameters not written: Damping.");
     EXPECT_EQ(held("Damping"), damping);
 }
 
@@ -152,8 +151,8 @@ TEST_F(ModbusDtmTest, AValueTheDeviceRefusesIsToldAndNothingOfItsBlockIsWritten)
     const std::vector<DeviceParameter> project = device.device().parameters;
     ASSERT_TRUE(device.download());
     ASSERT_TRUE(transferEnded());
-    EXPECT_EQ(observer.lastNotice(), "GD-1: the device refused the parameters: the device "
-                                     "refused the value of Gain (Modbus exception 3)");
+    EXPECT_EQ(observer.lastNotice(), "GD-1: The device refused the parameters. The device "
+                                     "refused the value of Gain (Modbus exception 3).");
     EXPECT_EQ(held("Gain"), before);
     EXPECT_EQ(device.device().parameters, project);
 }
@@ -168,9 +167,10 @@ TEST_F(ModbusDtmTest, APortNobodyListensOnIsRefusedAndTheDeviceStaysConfigured) 
     device.connect();
     ASSERT_TRUE(eventually([&] { return device.notAnswering(); }));
     EXPECT_EQ(device.state(), "configured");
-    EXPECT_EQ(observer.lastNotice().rfind("GD-1: no connection to the device at 127.0.0.1:", 0), 0U)
-        << observer.lastNotice();
-    EXPECT_NE(observer.lastNotice().find("the connection was refused"), std::string::npos);
+    EXPECT_EQ(observer.lastNotice(),
+              "GD-1: No connection to 127.0.0.1:" + std::to_string(freePort) +
+                  ". No Modbus TCP server accepts connections at the "
+                  "device's address.");
 }
 
 class ModbusDtmFaultTest : public ModbusDtmTest {
@@ -203,8 +203,8 @@ TEST_F(ModbusDtmFaultTest, WriteProtectionIsReadAgainAndTheSetAsFoundAtConnectio
 
     loopback.server.setFault(devicesim::Fault::Silent);
     EXPECT_EQ(device.readWriteProtection(), std::nullopt);
-    EXPECT_EQ(observer.lastNotice(), "GD-1: the device's write protection could not be read: the "
-                                     "device did not answer in time");
+    EXPECT_EQ(observer.lastNotice(), "GD-1: The device's write protection could not be read. The "
+                                     "device did not answer in time.");
 }
 
 TEST_F(ModbusDtmFaultTest, ASilentDeviceTimesOutAndTheProjectKeepsItsSet) {
@@ -213,8 +213,8 @@ TEST_F(ModbusDtmFaultTest, ASilentDeviceTimesOutAndTheProjectKeepsItsSet) {
     loopback.server.setFault(devicesim::Fault::Silent);
     ASSERT_TRUE(device.upload());
     ASSERT_TRUE(transferEnded());
-    EXPECT_EQ(observer.lastNotice(), "GD-1: nothing was loaded, the project keeps its parameters: "
-                                     "the device did not answer in time");
+    EXPECT_EQ(observer.lastNotice(), "GD-1: Nothing was loaded. The device did not answer in "
+                                     "time. The project keeps its parameters.");
     EXPECT_EQ(device.device().parameters, project);
     EXPECT_EQ(observer.reviews, 0);
 }
@@ -229,15 +229,10 @@ TEST_F(ModbusDtmFaultTest, AConnectionDroppedDuringAStoreNamesWhatTheDeviceAlrea
     ASSERT_TRUE(device.download());
     ASSERT_TRUE(transferEnded());
     const std::string notice = observer.lastNotice();
-    EXPECT_EQ(notice.rfind("GD-1: it is not certain that the device took the parameters: the "
-                           "connection to the device was lost",
-                           0),
-              0U)
-        << notice;
-    EXPECT_NE(notice.find("It holds the new values of: Mode. What it holds of Upper range value "
-                          "is not known, as it does not answer. Store again once it answers."),
-              std::string::npos)
-        << notice;
+    EXPECT_EQ(notice, "GD-1: It is not certain that the device took the parameters. The "
+                      "connection to the device was lost. Parameters written: Mode. What the "
+                      "device holds of Upper range value is not known, as it does not answer. "
+                      "Store again once it answers.");
 }
 
 TEST_F(ModbusDtmFaultTest, AStoreWhoseAnswerIsLostTellsWhatTheDeviceHoldsNow) {
@@ -250,9 +245,9 @@ TEST_F(ModbusDtmFaultTest, AStoreWhoseAnswerIsLostTellsWhatTheDeviceHoldsNow) {
     ASSERT_TRUE(device.download());
     ASSERT_TRUE(transferEnded());
     EXPECT_EQ(observer.lastNotice(),
-              "GD-1: it is not certain that the device took the parameters: the device did not "
-              "answer in time. It holds the new values of: Mode. It "
-              "still holds the previous values of: Upper range value.");
+              "GD-1: It is not certain that the device took the parameters. The device did not "
+              "answer in time. Parameters written: Mode. Parameters not written: Upper range "
+              "value.");
     EXPECT_EQ(held("Mode"), (std::vector<std::uint16_t>{1}));
 }
 
@@ -268,12 +263,12 @@ TEST_F(ModbusDtmFaultTest, AnswersOfAGatewayAndLateAnswersAreNamed) {
          [](const Bytes& request, std::optional<Bytes>&) {
              return Answer(request, 3, {static_cast<std::uint8_t>(request[7] | 0x80), 11});
          },
-         "no device answered behind the gateway at this unit id (Modbus exception 11)"},
+         "No device answered behind the gateway at this unit id (Modbus exception 11)."},
         {"exception 5",
          [](const Bytes& request, std::optional<Bytes>&) {
              return Answer(request, 3, {static_cast<std::uint8_t>(request[7] | 0x80), 5});
          },
-         "the device took the request but has not finished it yet (Modbus exception 5)"},
+         "The device took the request but has not finished it yet (Modbus exception 5)."},
         {"an answer to the request before",
          [](const Bytes& request, std::optional<Bytes>& previous) {
              Bytes answer;
@@ -282,7 +277,7 @@ TEST_F(ModbusDtmFaultTest, AnswersOfAGatewayAndLateAnswersAreNamed) {
              previous = request;
              return answer;
          },
-         "the device's answer came too late"},
+         "The device's answer came too late."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,8 +287,8 @@ TEST_F(ModbusDtmFaultTest, AnswersOfAGatewayAndLateAnswersAreNamed) {
         DeviceDtm& device = open({}, server.port());
         device.connect();
         ASSERT_TRUE(eventually([&] { return device.notAnswering(); }));
-        EXPECT_EQ(observer.lastNotice(), "GD-1: no connection to the device at 127.0.0.1:" +
-                                             std::to_string(server.port()) + ": " + c.reason);
+        EXPECT_EQ(observer.lastNotice(), "GD-1: No connection to 127.0.0.1:" +
+                                             std::to_string(server.port()) + ". " + c.reason);
         dtm.reset();
     }
 }

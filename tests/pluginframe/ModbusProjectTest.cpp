@@ -132,7 +132,8 @@ TEST_F(ModbusProjectTest, TheDemosNetworkTransmitterIsLoadedEditedStoredAndMeasu
     EXPECT_EQ(control->ExecuteCommand("Upload", Variant(std::string("PT-103\n")), 0, &ok), S_OK);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pt103.transferRunning(); }, 10000));
     EXPECT_EQ(host.reviewer.reviews.size(), 1U) << status();
-    EXPECT_EQ(status(), "PT-103: the device holds the project's parameters: nothing to load.");
+    EXPECT_EQ(status(),
+              "PT-103: the device holds the project's parameters, so there is nothing to load.");
 
     // Measuring: the reading comes in the unit the device holds.
     ASSERT_TRUE(QTest::qWaitFor([&] { return pt103.reading().has_value(); }, 10000));
@@ -227,12 +228,12 @@ TEST_F(ModbusProjectTest, ARefusedDescriptionIsToldWithFileAndLineAndTheDeviceCa
     ASSERT_TRUE(open(path));
     ASSERT_EQ(host.user.messages.size(), 1U);
     const std::string told = host.user.messages.front().text;
-    EXPECT_EQ(told.rfind("X-1: the device description " + host.directory.file("broken.xml") +
+    EXPECT_EQ(told.rfind("X-1: The device description " + host.directory.file("broken.xml") +
                              " was refused (line ",
                          0),
               0U)
         << told;
-    EXPECT_NE(told.find("the scale of"), std::string::npos) << told;
+    EXPECT_NE(told.find("The scale of"), std::string::npos) << told;
 
     const std::vector<DeviceParameter> before = dtm().device().parameters;
     ASSERT_TRUE(call("", "Connect"));
@@ -242,7 +243,7 @@ TEST_F(ModbusProjectTest, ARefusedDescriptionIsToldWithFileAndLineAndTheDeviceCa
             return dtm().notAnswering();
         },
         10000));
-    EXPECT_NE(status().find("its device description could not be used"), std::string::npos)
+    EXPECT_NE(status().find("The device's description could not be used"), std::string::npos)
         << status();
     EXPECT_EQ(dtm().device().parameters, before);
 }
@@ -285,8 +286,8 @@ TEST_F(ModbusProjectTest, AStoreAgainstASilentDeviceTakesTheUsersInputWhileTheFo
     EXPECT_EQ(seen.typed, "a");
     EXPECT_FALSE(seen.loadStarted);
     // The first read before a write is the write protection's.
-    EXPECT_EQ(status(), "X-1: the device's write protection could not be read: the device did "
-                        "not answer in time");
+    EXPECT_EQ(status(), "X-1: The device's write protection could not be read. The device did "
+                        "not answer in time.");
     EXPECT_FALSE(dtm().transferRunning());
     EXPECT_TRUE(setpoint->isEnabled());
     EXPECT_TRUE(host.reviewer.reviews.empty());
@@ -323,9 +324,9 @@ TEST_F(ModbusProjectTest, AStoreWhoseAnswerIsLostIsToldInTheUsersLanguage) {
     ASSERT_TRUE(command("Download")) << status();
     ASSERT_TRUE(transferEnded());
     EXPECT_EQ(status(),
-              "X-1: Es ist nicht sicher, ob das Gerät die Parameter übernommen hat: Das Gerät hat "
-              "nicht rechtzeitig geantwortet. Es enthält die neuen "
-              "Werte von: Betriebsart. Es enthält noch die bisherigen Werte von: Sollwert.");
+              "X-1: Es ist nicht sicher, ob das Gerät die Parameter übernommen hat. Das Gerät hat "
+              "nicht rechtzeitig geantwortet. Geschriebene Parameter: Betriebsart. Nicht "
+              "geschriebene Parameter: Sollwert.");
 }
 
 // A level gauge of another maker: its range ends have ids of their own, its units declare their

@@ -539,7 +539,7 @@ TEST_F(OfflineParameterDialogTest, ChoosingAnotherUnitConvertsTheRange) {
 // typed, marked, and is taken only when the user confirms it with Return.
 TEST_F(OfflineParameterDialogTest, InvalidEntryIsNotConvertedNorTakenUnconfirmed) {
     const QString notConverted =
-        QStringLiteral("This entry was not converted to the new unit: check it.");
+        QStringLiteral("This entry was not converted to the new unit. Check it.");
     auto dialog = open({"PT-1",
                         "PressureTransmitter",
                         1,

@@ -353,7 +353,7 @@ TEST_F(PlugInFrameControlTest, DownloadAndPrintTakeWhatTheFormShows) {
     typeInto(field("DampingTime"), "99");
     typeInto(field("RangeUpper"), "600");
     EXPECT_FALSE(command("Download", "TT-201\n"));
-    EXPECT_EQ(status(), "TT-201: the entry in \"Damping time\" is not valid: Enter a number "
+    EXPECT_EQ(status(), "TT-201: The entry in \"Damping time\" is not valid. Enter a number "
                         "from 0 to 60.");
     EXPECT_FALSE(control->dtm("TT-201")->transferRunning());
     EXPECT_FALSE(command("PrintEx", Variant::Array{"TT-201", "OfflineParameters"}));
@@ -429,16 +429,16 @@ TEST_F(PlugInFrameControlTest, ClosingDuringATransferCompletesItAndSaysHowItEnde
     };
     const Case cases[] = {
         {"PT-101.pfr", "PT-101", "Download", false,
-         "PT-101: the project was closed while the parameters were being written to the device. "
-         "Writing was completed: the device holds the new parameters.",
+         "PT-101: The project was closed while the parameters were being written to the device. "
+         "Writing was completed, and the device holds the new parameters.",
          MessageIcon::Information},
         {"PT-102.pfr", "PT-102", "Upload", true,
-         "PT-102: the project was closed while the parameters were being read from the device. "
-         "Reading was completed: the parameters read are saved with the project.",
+         "PT-102: The project was closed while the parameters were being read from the device. "
+         "Reading was completed, and the parameters read are saved with the project.",
          MessageIcon::Information},
         {"Odd.pfr", "PT-555", "Download", false,
-         "PT-555: the project was closed while the parameters were being written to the device. "
-         "The device refused them: The device has no parameter \"Colour\". It keeps its previous "
+         "PT-555: The project was closed while the parameters were being written to the device. "
+         "The device refused them. The device has no parameter \"Colour\". It keeps its previous "
          "parameters.",
          MessageIcon::Warning},
     };
@@ -498,8 +498,8 @@ TEST_F(PlugInFrameControlTest, ProjectFileThatCannotBeWrittenIsReportedAndMayGoE
     for (std::size_t i = 0; i < 2; ++i) {
         const MessageRequest& asked = host.user.messages[i];
         EXPECT_THAT(asked.text, HasSubstr("The changed parameters could not be saved in " +
-                                          (i == 0 ? lost : nowhere) + ": "));
-        EXPECT_THAT(asked.text, HasSubstr("the folder does not exist"));
+                                          (i == 0 ? lost : nowhere) +
+                                          ". The folder does not exist. Do you want"));
         EXPECT_EQ(asked.buttons, MessageButtons::YesNo);
     }
     ASSERT_EQ(host.user.saveDialogs.size(), 2U);

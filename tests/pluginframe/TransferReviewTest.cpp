@@ -123,7 +123,7 @@ TEST_F(TransferReviewTest, LoadShowsTheDifferencesAndTakesTheDeviceSetOnlyWhenCo
     EXPECT_THAT(differing(review), ElementsAre("RangeUpper"));
     EXPECT_EQ(offline("RangeUpper"), "25");
     EXPECT_FALSE(dtm().modified());
-    EXPECT_EQ(status(), "PT-102: loading cancelled: the project keeps its parameters.");
+    EXPECT_EQ(status(), "PT-102: Loading cancelled. The project keeps its parameters.");
 
     host.reviewer.answer = true;
     ASSERT_TRUE(transfer("Upload"));
@@ -136,7 +136,8 @@ TEST_F(TransferReviewTest, LoadShowsTheDifferencesAndTakesTheDeviceSetOnlyWhenCo
     // Nothing left to compare: no question.
     ASSERT_TRUE(transfer("Upload"));
     EXPECT_EQ(host.reviewer.reviews.size(), 2U);
-    EXPECT_EQ(status(), "PT-102: the device holds the project's parameters: nothing to load.");
+    EXPECT_EQ(status(),
+              "PT-102: the device holds the project's parameters, so there is nothing to load.");
 }
 
 TEST_F(TransferReviewTest, StoreWritesOnlyWhatTheUserSawAndConfirmed) {
@@ -151,7 +152,7 @@ TEST_F(TransferReviewTest, StoreWritesOnlyWhatTheUserSawAndConfirmed) {
     EXPECT_EQ(device().parameterValue("RangeUpper"), "30");
     EXPECT_EQ(device().parameterValue("DampingTime"), "1.0");
     EXPECT_FALSE(device().diagnostics.configurationChanged);
-    EXPECT_EQ(status(), "PT-102: storing cancelled: nothing was written to the device.");
+    EXPECT_EQ(status(), "PT-102: Storing cancelled. Nothing was written to the device.");
 
     host.reviewer.answer = true;
     EXPECT_TRUE(transfer("Download"));
@@ -164,7 +165,8 @@ TEST_F(TransferReviewTest, StoreWritesOnlyWhatTheUserSawAndConfirmed) {
     // The device holds the set now: nothing to ask, nothing written, and that is no failure.
     EXPECT_TRUE(transfer("Download"));
     EXPECT_EQ(host.reviewer.reviews.size(), 2U);
-    EXPECT_EQ(status(), "PT-102: the device already holds these parameters: nothing was written.");
+    EXPECT_EQ(status(),
+              "PT-102: the device already holds these parameters, so nothing was written.");
 }
 
 TEST_F(TransferReviewTest, WriteProtectedDeviceIsRefusedBeforeAnythingIsAsked) {
@@ -177,7 +179,7 @@ TEST_F(TransferReviewTest, WriteProtectedDeviceIsRefusedBeforeAnythingIsAsked) {
     EXPECT_FALSE(transfer("Download"));
     EXPECT_THAT(host.reviewer.reviews, IsEmpty());
     EXPECT_EQ(device().parameterValue("RangeUpper"), "25");
-    EXPECT_THAT(status(), HasSubstr("PT-102: nothing was written: the device is write-protected"));
+    EXPECT_THAT(status(), HasSubstr("PT-102: Nothing was written. The device is write-protected."));
 }
 
 TEST_F(TransferReviewTest, ClosingDuringALoadTheUserDeclinedKeepsTheProjectsSet) {
@@ -219,7 +221,7 @@ TEST_F(TransferReviewTest, ABackupFromTheDeviceMenuRestoresTheDeviceAfterItsRevi
     EXPECT_THAT(differing(host.reviewer.reviews[0]), ElementsAre("RangeUpper", "FailSafe"));
     EXPECT_EQ(device().parameters(), backup.device.parameters);
     EXPECT_EQ(offline("RangeUpper"), "25");
-    EXPECT_THAT(status(), HasSubstr("PT-102: the backup was restored to the device."));
+    EXPECT_THAT(status(), HasSubstr("PT-102: The backup was restored to the device."));
 }
 
 TEST_F(TransferReviewTest, ABackupThatDoesNotFitIsRefusedWithItsReason) {
@@ -233,12 +235,12 @@ TEST_F(TransferReviewTest, ABackupThatDoesNotFitIsRefusedWithItsReason) {
         std::string file;
         std::string told;
     } cases[] = {
-        {flow, "PT-102: the backup " + flow +
-                   " was made of a device of type Flow meter; this device is of type Pressure "
-                   "transmitter: it cannot be restored to it."},
-        {broken, "The backup " + broken + " cannot be read: it is not a valid XML file"},
-        {other,
-         "The backup " + other + " cannot be read: it is not a backup of a device configuration"},
+        {flow, "PT-102: The backup " + flow +
+                   " was taken from a device of type Flow meter and cannot be restored to this "
+                   "device of type Pressure transmitter."},
+        {broken, "The backup " + broken + " cannot be read. The file is not a valid XML file"},
+        {other, "The backup " + other +
+                    " cannot be read. The file is not a backup of a device configuration."},
     };
     for (const auto& c : cases) {
         host.user.openAnswers.push_back(c.file);
