@@ -11,11 +11,13 @@
 namespace calden::pluginframe {
 
 // Numbers (and dates) in the language the user chose: files and devices write them with a decimal
-// point
-// ("1.5"), the form, the online values, the trend and the printout show them (and the form
-// takes them) as the language writes them ("1,5" in German and French). Texts that are no
-// number pass through unchanged, so that an invalid value is shown, and marked, exactly as it
-// came.
+// point ("12500.5"), the form, the online values, the trend and the printout show them (and the
+// form takes them) as the language writes them. German and French write the decimal comma and
+// group an integer part of five digits or more by three with a narrow no-break space
+// ("12 500,5"); English writes the point and no group separator ("12500.5"): a comma typed by
+// someone used to the decimal comma is then refused, never read as a thousand times the value.
+// Texts that are no number pass through unchanged, so that an invalid value is shown, and
+// marked, exactly as it came.
 class FormNumbers {
 public:
     // `lcid` is a Windows locale identifier; 0 or a language without its own rules gives the
@@ -24,7 +26,9 @@ public:
 
     // A value as the project file holds it, as the form shows it.
     QString toScreen(const std::string& fileText) const;
-    // What the user typed (surrounding blanks dropped), as the project file holds it.
+    // What the user typed (surrounding blanks dropped), as the project file holds it. Groups
+    // are taken where the language writes them, separated by any space, only when every group
+    // has three digits ("12 500", also typed as "12500"); the point is always a decimal point.
     std::string fromScreen(const QString& screenText) const;
     // A number for a message, e.g. the ends of a parameter's range.
     std::string format(double value) const;
@@ -41,9 +45,16 @@ public:
 
 private:
     QString date(const QDate& date) const;
+    // A number as the locale writes it without groups, with its integer part grouped where the
+    // language groups it; a text with an exponent or no number stays as it is.
+    QString grouped(const QString& number) const;
+    // `typed` without the spaces between correctly formed groups of its integer part; else as
+    // it is.
+    QString ungrouped(const QString& typed) const;
 
     QLocale locale_;
-    QLocale dateLocale_; // English numbers keep the C locale, its dates are those of the US
+    QLocale dateLocale_;     // English numbers keep the C locale, its dates are those of the US
+    QString groupSeparator_; // empty where the language writes no groups
 };
 
 } // namespace calden::pluginframe

@@ -20,6 +20,7 @@
 #include "pluginframe/DeviceIdentityBox.h"
 #include "pluginframe/DialogParts.h"
 #include "pluginframe/EngineeringUnits.h"
+#include "pluginframe/ParameterTexts.h"
 #include "pluginframe/ScrolledColumns.h"
 
 namespace calden::pluginframe {
@@ -328,7 +329,7 @@ void OfflineParameterDialog::showValue(Row& row, const std::string& value) {
     row.value = value;
     row.notConverted = false;
     if (row.line != nullptr) {
-        row.line->setText(row.definition != nullptr ? numbers_.toScreen(value) : ToQString(value));
+        row.line->setText(shownText(row));
         row.line->setCursorPosition(0);
     } else {
         // A value that is no choice gets an entry of its own, so that it is shown as it is.
@@ -349,8 +350,14 @@ void OfflineParameterDialog::showValue(Row& row, const std::string& value) {
 std::string OfflineParameterDialog::shownValue(const Row& row) const {
     if (row.list != nullptr)
         return row.list->currentData().toString().toStdString();
-    return row.definition != nullptr ? numbers_.fromScreen(row.line->text())
-                                     : row.line->text().toStdString();
+    // A read-only value is shown in words, never typed.
+    return row.definition != nullptr ? numbers_.fromScreen(row.line->text()) : row.value;
+}
+
+QString OfflineParameterDialog::shownText(const Row& row) const {
+    return row.definition != nullptr
+               ? numbers_.toScreen(row.value)
+               : ToQString(ShownUndefinedValue(type_.id, {row.name, row.value}, texts_));
 }
 
 bool OfflineParameterDialog::typedInto(const Row& row) const {
@@ -503,8 +510,14 @@ void OfflineParameterDialog::retranslate(const DtmTexts& texts) {
     numbers_ = FormNumbers(texts.language());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         Row& row = rows_[i];
-        if (row.line != nullptr && row.definition != nullptr)
-            row.line->setText(numbers_.toScreen(typed[i].value_or(row.value)));
+        if (row.line == nullptr)
+            continue;
+        if (typed[i]) {
+            row.line->setText(numbers_.toScreen(*typed[i]));
+        } else {
+            row.line->setText(shownText(row));
+            row.line->setCursorPosition(0);
+        }
     }
     applyTexts();
 }
@@ -522,7 +535,8 @@ void OfflineParameterDialog::applyTexts() {
                                        {connection_->host + ":" + std::to_string(connection_->port),
                                         std::to_string(connection_->unitId)}))
             : QString::number(address_));
-    unknownTypeNote_->setText(ToQString(texts_.message("UnknownDeviceType", {type_.id})));
+    unknownTypeNote_->setText(
+        ToQString(texts_.message("UnknownDeviceType", {texts_.name(type_.id)})));
     connectionCaption_->setText(ToQString(texts_.name("Connection")));
     connectionLine_->retranslate(texts_);
 

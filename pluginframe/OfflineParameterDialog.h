@@ -35,7 +35,9 @@ class ScrolledColumns;
 // after their parameter (objectName).
 //
 // Parameters the device type does not define (all of them for a type without definitions) are
-// shown as they are, read-only, in a block of their own. A marked editor has the dynamic
+// shown read-only in a block of their own, in words where the program knows them (see
+// ShownUndefinedValue): a type without a DTM is still named, its choices and numbers written, as
+// the language writes them. A marked editor has the dynamic
 // property "invalid" set and says why in its tooltip and in a label under it (named after its
 // parameter with ".reason" appended); a unit label is named after its parameter with ".unit"
 // appended, its caption with ".caption". Assistive technology names each editor by its caption
@@ -155,6 +157,8 @@ private:
     void showValue(Row& row, const std::string& value);
     // What the row's editor shows, as the project file would write it.
     std::string shownValue(const Row& row) const;
+    // The row's value as its line shows it when nothing is typed into it.
+    QString shownText(const Row& row) const;
     // Whether the user typed into the row's line since it was last shown or committed.
     bool typedInto(const Row& row) const;
     void commit(Row& row, const std::string& value);

@@ -14,12 +14,28 @@ const DeviceParameter* FindParameter(const std::vector<DeviceParameter>& set,
     return found == set.end() ? nullptr : &*found;
 }
 
+std::string ShownUndefinedValue(std::string_view typeId, const DeviceParameter& parameter,
+                                const DtmTexts& texts) {
+    const DeviceType builtIn = BuiltInDeviceType(typeId);
+    const ParameterDefinition* definition = builtIn.find(parameter.name);
+    double number = 0;
+    if (definition != nullptr && definition->kind == ParameterDefinition::Kind::Number &&
+        ParseParameterNumber(parameter.value, &number))
+        return FormNumbers(texts.language()).toScreen(parameter.value).toStdString();
+    // A choice the texts know (else the choice's id itself, the value as it is).
+    if (definition == nullptr || std::find(definition->choices.begin(), definition->choices.end(),
+                                           parameter.value) != definition->choices.end())
+        return texts.choice(parameter.name, parameter.value);
+    return parameter.value;
+}
+
 std::string ShownParameterValue(const DeviceType& type, const std::vector<DeviceParameter>& set,
                                 const DeviceParameter& parameter, const DtmTexts& texts) {
     const ParameterDefinition* definition = type.find(parameter.name);
+    if (definition == nullptr)
+        return ShownUndefinedValue(type.id, parameter, texts);
     const DeviceParameter* unit = FindParameter(set, type.unitParameter);
-    if (definition == nullptr ||
-        !IsValidParameterValue(*definition, parameter.value, type,
+    if (!IsValidParameterValue(*definition, parameter.value, type,
                                unit == nullptr ? std::string_view() : unit->value))
         return parameter.value;
     if (definition->kind == ParameterDefinition::Kind::Enumeration)

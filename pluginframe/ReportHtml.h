@@ -10,7 +10,10 @@ namespace calden::pluginframe::report_html {
 // and descriptions come from project files and devices.
 
 inline QString escaped(const std::string& text) {
-    return QString::fromStdString(text).toHtmlEscaped();
+    // Qt's HTML reader folds the narrow no-break space (between groups of digits, before French
+    // punctuation) into a plain space, where a line may break; the no-break space it keeps.
+    return QString::fromStdString(text).toHtmlEscaped().replace(QChar(0x202F),
+                                                                QStringLiteral("&nbsp;"));
 }
 
 // The start of a report's document: its title (also the PDF's) and its heading.

@@ -144,13 +144,15 @@ TEST(CommissioningReport, SpeaksTheLanguageWithItsDatesAndNumbers) {
         const char* title;
         const char* printed;
         const char* row;
+        const char* inMillibar; // the upper end left at 32500 mbar, as the page holds it
     };
     const Case cases[] = {
-        {1033, "PT-102 – Commissioning report", "3/2/2026", "Upper range value\n25\n32.5\nbar\n*"},
+        {1033, "PT-102 – Commissioning report", "3/2/2026", "Upper range value\n25\n32.5\nbar\n*",
+         "32500"},
         {1031, "PT-102 – Inbetriebnahmeprotokoll", "02.03.2026",
-         "Messbereichsende\n25\n32,5\nbar\n*"},
+         "Messbereichsende\n25\n32,5\nbar\n*", "32\u00A0500"},
         {1036, "PT-102 – Rapport de mise en service", "02/03/2026",
-         "Fin d’échelle\n25\n32,5\nbar\n*"},
+         "Fin d’échelle\n25\n32,5\nbar\n*", "32\u00A0500"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lcid);
@@ -160,6 +162,13 @@ TEST(CommissioningReport, SpeaksTheLanguageWithItsDatesAndNumbers) {
         const QString text = shown(changed, texts);
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.printed))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.row))) << text.toStdString();
+        // Groups of digits never part at the end of a line.
+        QTextDocument reRanged;
+        reRanged.setHtml(CommissioningReportHtml(
+            record(kFound, with(with(kFound, "PressureUnit", "mbar"), "RangeUpper", "32500")),
+            texts));
+        EXPECT_TRUE(reRanged.toRawText().contains(QString::fromUtf8(c.inMillibar)))
+            << reRanged.toPlainText().toStdString();
     }
 }
 

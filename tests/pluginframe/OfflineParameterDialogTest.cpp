@@ -28,6 +28,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// A text with '_' for the narrow no-break space between groups of digits.
+QString grouped(const char* text) {
+    return QString::fromUtf8(text).replace(QLatin1Char('_'), QChar(0x202F));
+}
+
 ProjectDevice pressureTransmitter() {
     return {"PT-101",
             "PressureTransmitter",
@@ -44,8 +49,11 @@ protected:
     // The dialog with its reports recorded as "name=value".
     std::unique_ptr<OfflineParameterDialog> open(const ProjectDevice& device,
                                                  const DtmTexts& texts = DtmTexts()) {
-        auto dialog =
-            std::make_unique<OfflineParameterDialog>(device, BuiltInDeviceType(device.type), texts);
+        return open(device, BuiltInDeviceType(device.type), texts);
+    }
+    std::unique_ptr<OfflineParameterDialog> open(const ProjectDevice& device, DeviceType type,
+                                                 const DtmTexts& texts) {
+        auto dialog = std::make_unique<OfflineParameterDialog>(device, std::move(type), texts);
         QObject::connect(dialog.get(), &OfflineParameterDialog::parameterEdited,
                          [this](const QString& name, const QString& value) {
                              edits.push_back((name + QLatin1Char('=') + value).toStdString());
@@ -372,6 +380,54 @@ TEST_F(OfflineParameterDialogTest, EntriesAreTakenAsTheLanguageWritesNumbers) {
     }
 }
 
+// Five digits or more are grouped where the language groups them; the field takes back what it
+// shows and what is typed with or without groups, and the file keeps the plain form.
+TEST_F(OfflineParameterDialogTest, GroupedNumbersAreShownAndTakenBack) {
+    DtmTexts texts = shippedTexts();
+    ASSERT_TRUE(texts.selectLanguage(1031));
+    auto dialog = open({"PT-1",
+                        "PressureTransmitter",
+                        1,
+                        {{"RangeLower", "0"}, {"RangeUpper", "16"}, {"PressureUnit", "bar"}}},
+                       texts);
+    QComboBox& unit = list(*dialog, "PressureUnit");
+    QTest::keyClick(&unit, Qt::Key_Down);
+    ASSERT_EQ(unit.currentData().toString(), QStringLiteral("mbar"));
+    EXPECT_THAT(edits, ElementsAre("RangeUpper=16000", "PressureUnit=mbar"));
+    EXPECT_TRUE(label(*dialog, "conversionNote").contains(grouped("16_000")))
+        << label(*dialog, "conversionNote").toStdString();
+    QLineEdit& upper = line(*dialog, "RangeUpper");
+    EXPECT_EQ(upper.text(), grouped("16_000"));
+
+    // What the field shows is taken as it stands: nothing changes.
+    QTest::keyClick(&upper, Qt::Key_Return);
+    EXPECT_FALSE(dialog->commitShown().has_value());
+    EXPECT_EQ(edits.size(), 2U);
+
+    type(upper, "20 000"); // typed with a plain space
+    EXPECT_EQ(edits.back(), "RangeUpper=20000");
+    EXPECT_EQ(upper.text(), grouped("20_000"));
+    type(upper, "25000,5");
+    EXPECT_EQ(edits.back(), "RangeUpper=25000.5");
+    EXPECT_EQ(upper.text(), grouped("25_000,5"));
+
+    // The limits of a refusal are grouped as the fields are; a group of two is no number.
+    for (const char* refused : {"500 000", "20 00"}) {
+        type(upper, refused);
+        EXPECT_TRUE(marked(upper)) << refused;
+        EXPECT_TRUE(reason(*dialog, "RangeUpper").contains(grouped("400_000")))
+            << reason(*dialog, "RangeUpper").toStdString();
+    }
+    QTest::keyClick(&upper, Qt::Key_Escape);
+    EXPECT_EQ(upper.text(), grouped("25_000,5"));
+    EXPECT_EQ(edits.size(), 4U);
+
+    // Back to bar from the value as the file holds it, exactly.
+    QTest::keyClick(&unit, Qt::Key_Up);
+    EXPECT_EQ(edits.back(), "PressureUnit=bar");
+    EXPECT_EQ(upper.text(), QStringLiteral("25,0005"));
+}
+
 TEST_F(OfflineParameterDialogTest, ReturnCommitsAndEscapeRevertsWithoutLettingTheKeysOut) {
     auto dialog = open(pressureTransmitter());
     QLineEdit& damping = line(*dialog, "DampingTime");
@@ -608,6 +664,67 @@ TEST_F(OfflineParameterDialogTest, ParametersWithoutDefinitionAreShownReadOnly) 
     dialog->setParameters({{"Colour", "blue"}, {"Serial", "A-1"}});
     EXPECT_EQ(line(*dialog, "Colour").text(), QStringLiteral("blue"));
     EXPECT_EQ(line(*dialog, "Serial").text(), QStringLiteral("A-1"));
+    EXPECT_THAT(edits, IsEmpty());
+}
+
+// A type the plug-in frame has no DTM for (the control makes one when a device description is
+// refused) is still named in the user's language, and its values read as the program's own type
+// of that id writes them: choices in words, numbers as the language writes them. What the
+// program does not know stays as it is; nothing can be edited.
+TEST_F(OfflineParameterDialogTest, ATypeWithoutItsDtmIsShownInTheUsersWords) {
+    DtmTexts texts = shippedTexts();
+    DeviceType withoutDtm = BuiltInDeviceType("PressureTransmitter");
+    withoutDtm.parameters.clear();
+    const ProjectDevice device{"PT-103",
+                               "PressureTransmitter",
+                               0,
+                               {{"RangeLower", "-0.500"},
+                                {"RangeUpper", "12500"},
+                                {"PressureUnit", "mbar"},
+                                {"Damping", "On"},
+                                {"DampingTime", "1.0"},
+                                {"TransferFunction", "Cubic"}, // no choice of the type
+                                {"FailSafe", "High"},
+                                {"Serial", "20000"}}}; // no parameter of the type
+    const char* const shownNames[] = {"RangeLower",  "RangeUpper",       "PressureUnit", "Damping",
+                                      "DampingTime", "TransferFunction", "FailSafe",     "Serial"};
+    struct Case {
+        std::uint32_t lcid;
+        const char* type;
+        const char* values; // joined by '|'; see grouped
+        const char* failSafe;
+    };
+    const Case cases[] = {
+        {1031, "Druckmessumformer", "-0,500|12_500|mbar|Ein|1,0|Cubic|%1|20000", "Hoch"},
+        {1036, "Transmetteur de pression", "-0,500|12_500|mbar|Activé|1,0|Cubic|%1|20000", "haute"},
+        {1033, "Pressure transmitter", "-0.500|12500|mbar|On|1.0|Cubic|%1|20000", "High"},
+    };
+    std::unique_ptr<OfflineParameterDialog> dialog;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lcid);
+        ASSERT_TRUE(texts.selectLanguage(c.lcid));
+        // Opened in the first language, then switched to the others.
+        if (dialog)
+            dialog->retranslate(texts);
+        else
+            dialog = open(device, withoutDtm, texts);
+        EXPECT_EQ(label(*dialog, "deviceType"), QString::fromUtf8(c.type));
+        EXPECT_TRUE(label(*dialog, "unknownTypeNote").startsWith(QString::fromUtf8(c.type)))
+            << label(*dialog, "unknownTypeNote").toStdString();
+        const QString failSafe = QString::fromStdString(texts.choice("FailSafe", "High"));
+        EXPECT_TRUE(failSafe.contains(QString::fromUtf8(c.failSafe))) << failSafe.toStdString();
+        QStringList shown;
+        for (const char* name : shownNames) {
+            EXPECT_TRUE(line(*dialog, name).isReadOnly()) << name;
+            shown << line(*dialog, name).text();
+        }
+        EXPECT_EQ(shown.join(QLatin1Char('|')), grouped(c.values).arg(failSafe));
+    }
+    QLineEdit& upper = line(*dialog, "RangeUpper");
+    QTest::keyClicks(&upper, QStringLiteral("7"));
+    QTest::keyClick(&upper, Qt::Key_Return);
+    EXPECT_EQ(upper.text(), QStringLiteral("12500"));
+    EXPECT_FALSE(dialog->commitShown().has_value());
     EXPECT_THAT(edits, IsEmpty());
 }
 

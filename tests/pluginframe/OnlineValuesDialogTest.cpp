@@ -155,6 +155,20 @@ TEST(OnlineValuesDialog, TrendAxisShowsTheProjectsRangeBeforeTheFirstReading) {
     EXPECT_EQ(trendOf(dialog).gridLabels(),
               (QStringList{QStringLiteral("0,0 bar"), QStringLiteral("5,0 bar"),
                            QStringLiteral("10,0 bar")}));
+
+    // Five digits and more in groups, as French writes them.
+    ASSERT_TRUE(texts.selectLanguage(1036));
+    const ProjectDevice inMillibar{
+        "PT-101",
+        "PressureTransmitter",
+        12,
+        {{"RangeLower", "0"}, {"RangeUpper", "20000"}, {"PressureUnit", "mbar"}}};
+    OnlineValuesDialog french(inMillibar, kPressureType, texts, newTrend());
+    EXPECT_EQ(trendOf(french).upperLabel(), QStringLiteral("20\u202F000 mbar"));
+    EXPECT_EQ(trendOf(french).gridLabels(),
+              (QStringList{QStringLiteral("0 mbar"), QStringLiteral("5000 mbar"),
+                           QStringLiteral("10\u202F000 mbar"), QStringLiteral("15\u202F000 mbar"),
+                           QStringLiteral("20\u202F000 mbar")}));
 }
 
 TEST(OnlineValuesDialog, TrendStartsAnewWithAnotherUnit) {
