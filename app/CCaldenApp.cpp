@@ -9,6 +9,7 @@
 #include "app/CCaldenModule.h"
 #include "app/ExitWhenShown.h"
 #include "app/LocalServer.h"
+#include "app/RegistrationReport.h"
 #include "app/ShownWindowReport.h"
 #include "app/TerminationRequests.h"
 #include "localization/TranslationPath.h"
@@ -41,19 +42,16 @@ int CCaldenApp::InitInstance(const std::vector<std::string>& arguments,
         classes_, TranslationContext{settings_, services_, lock_, DefaultTranslationDirectory()});
     if (!module.RegisterClassObjects())
         return 1;
-    // Registration failures are not reported: a start without write access still runs.
-    switch (ChooseRegistrationStep(commandLine_)) {
-    case RegistrationStep::Keep:
-        break;
-    case RegistrationStep::Remove:
-        UnregisterServer(settings_, serverPaths_);
-        return 0;
-    case RegistrationStep::WriteAndEnd:
-        RegisterServer(settings_, serverPaths_);
-        return 0;
-    case RegistrationStep::WriteAndRun:
-        RegisterServer(settings_, serverPaths_);
-        break;
+    // Every failure of the registration is told on standard error; a run that only registers
+    // or unregisters then ends with 1, a normal start still shows its window.
+    const RegistrationStep step = ChooseRegistrationStep(commandLine_);
+    if (step != RegistrationStep::Keep) {
+        const bool removing = step == RegistrationStep::Remove;
+        const RegistrationFailures failures = removing ? UnregisterServer(settings_, serverPaths_)
+                                                       : RegisterServer(settings_, serverPaths_);
+        TellRegistrationFailures(failures, removing, classes_, settings_);
+        if (EndsAfterRegistration(step))
+            return failures.empty() ? 0 : 1;
     }
 
     // The classes for other processes. Started to serve an automation client, the program also
@@ -73,6 +71,8 @@ int CCaldenApp::InitInstance(const std::vector<std::string>& arguments,
     // Without a session bus the user still gets the program, only other programs cannot use it.
     if (!server.Start())
         std::fprintf(stderr, "calden: no session bus: other programs cannot reach this Calden.\n");
+    else
+        std::fputs(DescribeNameHolders(server.NameHolders()).c_str(), stderr);
 
     {
         CCaldenDlg window(

@@ -115,7 +115,7 @@ LocalServer::LocalServer(QDBusConnection connection, ClassObjectTable& classes,
                          ServerBounds bounds)
     : connection_(std::move(connection)), classes_(classes),
       makeApplication_(std::move(makeApplication)), bounds_(bounds),
-      watcher_(new QDBusServiceWatcher(this)) {
+      watcher_(new QDBusServiceWatcher(this)), claims_(new BusNameClaims(connection_, this)) {
     watcher_->setConnection(connection_);
     watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     // A client that goes away, crashed or not, lets go of everything it held.
@@ -162,17 +162,13 @@ bool LocalServer::Start() {
     for (const Class which : kClasses) {
         if (which == Class::Application && !makeApplication_)
             continue;
-        names_[which] = connection_.registerService(QString::fromLatin1(BusName(which)));
+        claims_->claim(QString::fromLatin1(BusName(which)));
     }
     return true;
 }
 
 void LocalServer::Stop() {
-    for (auto& [which, held] : names_) {
-        if (held)
-            connection_.unregisterService(QString::fromLatin1(BusName(which)));
-        held = false;
-    }
+    claims_->releaseAll();
     instances_.clear();
     heldBy_.clear();
     for (const QString& owner : watcher_->watchedServices())
@@ -184,8 +180,7 @@ void LocalServer::Stop() {
 }
 
 bool LocalServer::Serves(Class which) const {
-    const auto found = names_.find(which);
-    return found != names_.end() && found->second;
+    return claims_->holds(QString::fromLatin1(BusName(which)));
 }
 
 QString LocalServer::introspect(const QString& path) const {
@@ -303,10 +298,8 @@ void LocalServer::createInstance(Class kind, const QDBusMessage& message) {
             object = makeApplication_();
             applicationTaken_ = object != nullptr;
         }
-        if (applicationTaken_ && names_[Class::Application]) {
-            connection_.unregisterService(QString::fromLatin1(BusName(Class::Application)));
-            names_[Class::Application] = false;
-        }
+        if (applicationTaken_)
+            claims_->release(QString::fromLatin1(BusName(Class::Application)));
         break;
     }
     if (!object) {

@@ -5,10 +5,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
 
+#include "app/BusNameClaims.h"
 #include "platform/ClassObjects.h"
 #include "platform/ComObject.h"
 
@@ -51,8 +53,8 @@ public:
     LocalServer& operator=(const LocalServer&) = delete;
 
     // Registers the objects, then claims the bus names. False when the connection is not
-    // there or the objects cannot be registered; a name that another process holds is not
-    // served here, which is no failure.
+    // there or the objects cannot be registered. A name that another process holds is no
+    // failure: it is queued for and served here once that process lets go of it.
     bool Start();
     // Gives up the names, ends every instance and unregisters the objects.
     void Stop();
@@ -61,6 +63,8 @@ public:
     static const char* RootPath(Class which);
     // Whether this process holds the class's name.
     bool Serves(Class which) const;
+    // The processes that hold names this server waits for.
+    std::vector<NameHolder> NameHolders() const { return claims_->holders(); }
     std::size_t InstanceCount() const { return instances_.size(); }
 
     // QDBusVirtualObject
@@ -87,12 +91,12 @@ private:
     std::function<std::shared_ptr<ComObject>()> makeApplication_;
     ServerBounds bounds_;
     bool registered_ = false;
-    std::map<Class, bool> names_;
     bool applicationTaken_ = false;
     std::map<QString, Instance> instances_; // by object path
     std::map<QString, std::size_t> heldBy_; // instances per owner
     std::uint64_t nextInstance_ = 1;
     QDBusServiceWatcher* watcher_; // a child of this object
+    BusNameClaims* claims_;        // a child of this object
 };
 
 } // namespace calden

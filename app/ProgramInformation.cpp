@@ -24,9 +24,10 @@ its window.
   -Automation                 started by an automation client; the window
                               stays open while the client holds it
   -RegServer, -Register       write the registration for other programs, then
-                              end (no display needed)
+                              end (no display needed); status 1, with the
+                              reason, when a part of it cannot be written
   -UnregServer, -Unregister   remove that registration, then end (no display
-                              needed)
+                              needed); status 1 as for -RegServer
   -Version, --version         print the version, then end
   -Help, --help, -h, -?       print this help, then end
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/HiveTree.h"
 #include "platform/InstallLocation.h"
 #include "platform/RegFile.h"
+#include "platform/Utf8.h"
 
 namespace calden {
 
@@ -159,49 +161,80 @@ std::vector<RegKeyNode> loadScripts(const std::vector<const char*>& resources,
     return scripts;
 }
 
-// The bus splits Exec like a shell command line: a path with a space or another reserved
-// character is quoted, and inside the quotes ", `, $ and \ take a backslash.
-std::string execArgument(std::string_view path) {
-    constexpr std::string_view kReserved = " \t\"'\\><~|&;$*?#()`";
-    if (path.find_first_of(kReserved) == std::string_view::npos)
-        return std::string(path);
-    std::string quoted = "\"";
-    for (const char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted.push_back('\\');
-        quoted.push_back(c);
-    }
-    quoted.push_back('"');
-    return quoted;
-}
-
 QString activationFile(const ServerPaths& paths, const ActivatedName& name) {
     return QDir(QString::fromStdString(paths.activationDirectory))
         .filePath(QString::fromLatin1(name.busName) + QStringLiteral(".service"));
 }
 
+bool holdsLineBreak(std::string_view path) {
+    return path.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool isUtf8(std::string_view text) {
+    char32_t cp = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = DecodeUtf8(text.substr(at), cp);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// Whether the hive's scripts and the activation files can hold `path`.
+bool isRegistrable(std::string_view path) {
+    return !holdsLineBreak(path) && isUtf8(path);
+}
+
+RegistrationFailure notWritable(std::string file, const std::error_code& error = {}) {
+    return {RegistrationFailure::Reason::NotWritable, std::move(file),
+            error ? error.message() : std::string()};
+}
+
 // A file whose content is already the one wanted is left alone: the bus reloads its
 // configuration whenever a file in its service directories changes.
-void writeActivationFiles(const ServerPaths& paths) {
-    // A line break would end the Exec line early.
-    if (paths.executable.find_first_of("\r\n") != std::string::npos)
-        return;
+void writeActivationFiles(const ServerPaths& paths, RegistrationFailures& failures) {
     for (const ActivatedName& name : kActivatedNames) {
-        const std::string text = std::string("[D-BUS Service]\nName=") + name.busName +
-                                 "\nExec=" + execArgument(paths.executable) + " " + name.argument +
-                                 "\n";
+        const std::optional<std::string> command =
+            ActivationCommand(paths.executable, name.argument);
+        if (!command)
+            return; // told by the caller, which checks the path first
+        const std::string text =
+            std::string("[D-BUS Service]\nName=") + name.busName + "\nExec=" + *command + "\n";
         const std::string file = activationFile(paths, name).toStdString();
         const atomicfile::ReadResult stored = atomicfile::readFile(file);
         if (stored.status == atomicfile::ReadStatus::Ok && stored.content == text)
             continue;
-        QDir().mkpath(QString::fromStdString(paths.activationDirectory));
-        atomicfile::replaceFile(file, text);
+        std::error_code error;
+        std::filesystem::create_directories(paths.activationDirectory, error);
+        if (!error)
+            error = atomicfile::replaceFile(file, text);
+        if (error)
+            failures.push_back(notWritable(file, error));
     }
 }
 
-void removeActivationFiles(const ServerPaths& paths) {
-    for (const ActivatedName& name : kActivatedNames)
-        QFile::remove(activationFile(paths, name));
+void removeActivationFiles(const ServerPaths& paths, RegistrationFailures& failures) {
+    for (const ActivatedName& name : kActivatedNames) {
+        const std::string file = activationFile(paths, name).toStdString();
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        // A folder that is a file holds no activation file either.
+        if (error && error != std::errc::not_a_directory)
+            failures.push_back(notWritable(file, error));
+    }
+}
+
+// What the classes hive's edit returned, as a failure of `settings`' classes file.
+void addHiveFailure(RegStatus status, const SettingsStore& settings,
+                    RegistrationFailures& failures) {
+    if (status == RegStatus::Ok)
+        return;
+    const std::string& file = settings.locations().classesFile;
+    if (status == RegStatus::Damaged)
+        failures.push_back({RegistrationFailure::Reason::Damaged, file, {}});
+    else
+        failures.push_back(notWritable(file));
 }
 
 std::string runningExecutable() {
@@ -232,32 +265,75 @@ ServerPaths FindServerPaths() {
     return paths;
 }
 
-void RegisterServer(SettingsStore& settings, const ServerPaths& paths) {
+RegistrationFailures RegisterServer(SettingsStore& settings, const ServerPaths& paths) {
+    RegistrationFailures failures;
+    // A script with such a path does not parse and is left out; the rest is written.
+    for (const std::string* path : {&paths.executable, &paths.interfaceFile}) {
+        if (!isRegistrable(*path))
+            failures.push_back({RegistrationFailure::Reason::PathNotRegistrable, *path, {}});
+    }
     const std::vector<RegKeyNode> scripts = loadScripts(
         {kApplicationScript, kAppIdScript, kCallbackScript, kTranslateObjScript, kTypeLibScript},
         placeholdersFor(paths));
-    settings.editTree(HKEY_CLASSES_ROOT, [&scripts](RegKeyNode& root) {
-        bool changed = false;
-        for (const RegKeyNode& script : scripts) {
-            changed = replaceClassKeys(root, script) || changed;
-            changed = mergeKeys(root, script) || changed;
-        }
-        return changed;
-    });
-    writeActivationFiles(paths);
+    addHiveFailure(settings.editTree(HKEY_CLASSES_ROOT,
+                                     [&scripts](RegKeyNode& root) {
+                                         bool changed = false;
+                                         for (const RegKeyNode& script : scripts) {
+                                             changed = replaceClassKeys(root, script) || changed;
+                                             changed = mergeKeys(root, script) || changed;
+                                         }
+                                         return changed;
+                                     }),
+                   settings, failures);
+    if (isRegistrable(paths.executable))
+        writeActivationFiles(paths, failures);
+    return failures;
 }
 
-void UnregisterServer(SettingsStore& settings, const ServerPaths& paths) {
+RegistrationFailures UnregisterServer(SettingsStore& settings, const ServerPaths& paths) {
+    RegistrationFailures failures;
+    // Keys go by name: the paths the values held do not matter, and a path the scripts cannot
+    // hold must not keep them.
     const std::vector<RegKeyNode> scripts = loadScripts(
         {kAppIdScript, kCallbackScript, kTranslateObjScript, kTypeLibScript, kApplicationScript},
-        placeholdersFor(paths));
-    settings.editTree(HKEY_CLASSES_ROOT, [&scripts](RegKeyNode& root) {
-        bool changed = false;
-        for (const RegKeyNode& script : scripts)
-            changed = removeKeys(root, script) || changed;
-        return changed;
-    });
-    removeActivationFiles(paths);
+        placeholdersFor(ServerPaths{}));
+    addHiveFailure(settings.editTree(HKEY_CLASSES_ROOT,
+                                     [&scripts](RegKeyNode& root) {
+                                         bool changed = false;
+                                         for (const RegKeyNode& script : scripts)
+                                             changed = removeKeys(root, script) || changed;
+                                         return changed;
+                                     }),
+                   settings, failures);
+    removeActivationFiles(paths, failures);
+    return failures;
+}
+
+// The bus reads an activation file as a desktop entry (a backslash starts an escape, "\\" is
+// one backslash; bytes that are not UTF-8 make it drop the file) and splits Exec as a shell
+// would, without expanding anything. A path that needs it is put in single quotes, inside which
+// everything is literal but the quote itself, written '\''.
+std::optional<std::string> ActivationCommand(std::string_view executable,
+                                             std::string_view argument) {
+    if (!isRegistrable(executable))
+        return std::nullopt;
+    constexpr std::string_view kReserved = " \t\"'\\><~|&;$*?#()`";
+    std::string word;
+    if (executable.find_first_of(kReserved) == std::string_view::npos) {
+        word = executable;
+    } else {
+        word = "'";
+        for (const char c : executable)
+            word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        word += '\'';
+    }
+    std::string command;
+    for (const char c : word) {
+        if (c == '\\')
+            command += '\\';
+        command += c;
+    }
+    return command + " " + std::string(argument);
 }
 
 RegistrationStep ChooseRegistrationStep(const CommandLine& commandLine) {

@@ -46,6 +46,17 @@ std::string_view BuiltInUserMessage(std::int32_t resourceId) {
         return "Technical details (in English): %s";
     case kMessageFileWriteProtected:
         return "\"%s\" is write-protected.";
+    case kMessageRegistrationNotWritten:
+        return "The registration for other programs cannot be written to \"%s\": %s.";
+    case kMessageRegistrationNotRemoved:
+        return "The registration for other programs cannot be removed from \"%s\": %s.";
+    case kMessageFileNotWritable:
+        return "the file or its folder cannot be written";
+    case kMessageFileDamaged:
+        return "the file is damaged and is left as it is";
+    case kMessagePathNotRegistrable:
+        return "Other programs cannot start Calden from \"%s\": the path holds a line break or "
+               "characters that are not UTF-8. Move Calden to a folder whose path holds neither.";
     default:
         return {};
     }

@@ -33,6 +33,12 @@ inline constexpr std::int32_t kMessageNotValidXmlAt = 122;      // reason: line,
 inline constexpr std::int32_t kMessageNotValidXml = 123;        // reason
 inline constexpr std::int32_t kMessageDetail = 124;             // a library's own words
 inline constexpr std::int32_t kMessageFileWriteProtected = 125; // file
+// The registration for other programs: where it failed, with one of the reasons after it.
+inline constexpr std::int32_t kMessageRegistrationNotWritten = 130; // file, reason
+inline constexpr std::int32_t kMessageRegistrationNotRemoved = 131; // file, reason
+inline constexpr std::int32_t kMessageFileNotWritable = 132;
+inline constexpr std::int32_t kMessageFileDamaged = 133;
+inline constexpr std::int32_t kMessagePathNotRegistrable = 134; // the program's path
 
 // The built-in text of a message; empty for a number without one.
 std::string_view BuiltInUserMessage(std::int32_t resourceId);

@@ -1,5 +1,6 @@
 #include "app/CCaldenApp.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/RecordingUserServices.h"
@@ -71,7 +72,7 @@ TEST_F(CCaldenAppTest, RegisterAndUnregisterEndTheRunWithoutAWindow) {
     }
 }
 
-TEST_F(CCaldenAppTest, ARegistrationThatCannotBeWrittenIsNotReported) {
+TEST_F(CCaldenAppTest, ARegistrationThatCannotBeWrittenIsToldOnStandardErrorAndEndsWithOne) {
     // A regular file where the hive's and the activation files' directories belong.
     const std::string blocker = root.write("blocker", "");
     HiveLocations locations = test::HivesIn(root);
@@ -79,11 +80,15 @@ TEST_F(CCaldenAppTest, ARegistrationThatCannotBeWrittenIsNotReported) {
     SettingsStore unwritable(locations);
     const ServerPaths blocked{serverPaths.executable, serverPaths.interfaceFile,
                               blocker + "/services"};
-    for (const char* argument : {"/RegServer", "/UnregServer"}) {
+    for (const auto& [argument, told] : {std::pair{"/RegServer", "cannot be written to \""},
+                                         {"/UnregServer", "cannot be removed from \""}}) {
         CCaldenApp app(unwritable, services, blocked);
-        EXPECT_EQ(app.InitInstance({argument}), 0) << argument;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(app.InitInstance({argument}), 1) << argument;
+        EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                    testing::HasSubstr(std::string(told) + locations.classesFile + "\""));
     }
-    EXPECT_TRUE(services.messages.empty());
+    EXPECT_TRUE(services.messages.empty()) << "no box: it may run without a display";
 }
 
 } // namespace

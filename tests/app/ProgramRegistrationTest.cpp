@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
@@ -20,49 +21,84 @@ namespace {
 constexpr const char* kTranslateServer =
     "CLSID\\{B55018D9-A650-4D61-A0DB-78F1BE0FB279}\\LocalServer32";
 
-TEST(ProgramRegistrationTest, RegServerAndUnregServerNeedNoDisplay) {
-    int argc = 1;
-    char name[] = "registration";
-    char* argv[] = {name, nullptr};
-    const QCoreApplication application(argc, argv);
+class ProgramRegistrationTest : public testing::Test {
+protected:
+    ProgramRegistrationTest() {
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(variable));
+        environment.insert(QStringLiteral("HOME"), QString::fromStdString(root.file("home")));
+        environment.insert(QStringLiteral("XDG_CONFIG_DIRS"),
+                           QString::fromStdString(root.file("etc")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           QString::fromStdString(root.file("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                           QString::fromStdString(root.file("data")));
+    }
 
-    const test::TemporaryDirectory root;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(variable));
-    environment.insert(QStringLiteral("HOME"), QString::fromStdString(root.file("home")));
-    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), QString::fromStdString(root.file("etc")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                       QString::fromStdString(root.file("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(root.file("data")));
-    const auto run = [&](const QString& argument) {
+    struct Run {
+        int exitCode = -1;
+        std::string errors;
+    };
+    Run run(const QString& argument) {
         QProcess program;
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(CALDEN_EXECUTABLE), {argument});
         EXPECT_TRUE(program.waitForFinished(60'000)) << "calden did not end";
-        const std::string errors = program.readAllStandardError().toStdString();
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
-        EXPECT_EQ(program.exitCode(), 0) << errors;
-    };
-    const auto localServer = [&]() -> std::optional<std::string> {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        return {program.exitCode(), program.readAllStandardError().toStdString()};
+    }
+    std::optional<std::string> localServer() {
         SettingsStore settings(test::HivesIn(root));
         RegistryKey key;
         if (settings.openKey(HKEY_CLASSES_ROOT, kTranslateServer, KeyAccess::Read, &key) !=
             RegStatus::Ok)
             return std::nullopt;
         return key.readString("", 4096);
-    };
-    const std::string serviceFile = root.file("data/dbus-1/services/Calden.TranlateObj.service");
+    }
 
-    run(QStringLiteral("-RegServer"));
+    int argc = 1;
+    char name[13] = "registration";
+    char* argv[2] = {name, nullptr};
+    const QCoreApplication application{argc, argv};
+    const test::TemporaryDirectory root;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const std::string executable =
         QFileInfo(QStringLiteral(CALDEN_EXECUTABLE)).canonicalFilePath().toStdString();
+};
+
+TEST_F(ProgramRegistrationTest, RegServerAndUnregServerNeedNoDisplay) {
+    const std::string serviceFile = root.file("data/dbus-1/services/Calden.TranlateObj.service");
+
+    const Run registered = run(QStringLiteral("-RegServer"));
+    EXPECT_EQ(registered.exitCode, 0) << registered.errors;
     EXPECT_EQ(localServer(), executable);
     EXPECT_TRUE(std::filesystem::exists(serviceFile));
 
-    run(QStringLiteral("-UnregServer"));
+    const Run removed = run(QStringLiteral("-UnregServer"));
+    EXPECT_EQ(removed.exitCode, 0) << removed.errors;
     EXPECT_EQ(localServer(), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(serviceFile));
+}
+
+TEST_F(ProgramRegistrationTest, ARegistrationThatFailsEndsWithItsReasonInTheUsersLanguage) {
+    {
+        SettingsStore settings(test::HivesIn(root));
+        RegistryKey user;
+        ASSERT_EQ(settings.createKey(HKEY_CURRENT_USER, kProductKey, &user), RegStatus::Ok);
+        user.setDWord("CurrentLanguage", 1031);
+    }
+    // The bus's folder cannot be made: a file stands where it belongs, even for root.
+    root.write("data/dbus-1", "a file, not a folder");
+
+    const Run registered = run(QStringLiteral("/regserver"));
+    EXPECT_EQ(registered.exitCode, 1);
+    EXPECT_THAT(registered.errors,
+                testing::HasSubstr("calden: Die Registrierung für andere Programme kann nicht in "
+                                   "„" +
+                                   root.file("data/dbus-1/services/Calden.TranlateObj.service") +
+                                   "“ geschrieben werden: Die Datei oder ihr Ordner kann nicht "
+                                   "geschrieben werden. Technische Details (auf Englisch): "));
+    EXPECT_EQ(localServer(), executable) << "what can be written is written";
 }
 
 } // namespace

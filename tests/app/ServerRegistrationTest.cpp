@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FileStamps.h"
+#include "support/ReadOnlyDirectory.h"
 #include "support/TemporaryDirectory.h"
 
 namespace calden {
@@ -237,18 +238,22 @@ TEST_F(ServerRegistrationTest, WritesOnlyWhatDiffersFromTheStoredRegistration) {
 }
 
 TEST_F(ServerRegistrationTest, ActivationFilesStartTheExecutableQuotedWhenItNeedsIt) {
+    // The bus reads "\\" as one backslash, then splits the line as a shell would: a path that
+    // needs it goes in single quotes, a quote in it as '\''.
     const struct {
         std::string executable;
         std::string exec;
     } cases[] = {
         {"/opt/calden/bin/calden", "/opt/calden/bin/calden"},
-        {"/opt/my apps/calden", "\"/opt/my apps/calden\""},
-        {"/opt/a \"b\" $x`y`\\calden", "\"/opt/a \\\"b\\\" \\$x\\`y\\`\\\\calden\""},
+        {"/opt/my apps/calden", "'/opt/my apps/calden'"},
+        {"/opt/a \"b\" $x`y`\\calden", "'/opt/a \"b\" $x`y`\\\\calden'"},
+        {"/opt/it's/calden", "'/opt/it'\\\\''s/calden'"},
+        {"/opt/\xC3\xBC\tx/calden", "'/opt/\xC3\xBC\tx/calden'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.executable);
         paths.executable = c.executable;
-        RegisterServer(settings, paths);
+        EXPECT_EQ(RegisterServer(settings, paths), RegistrationFailures{});
         EXPECT_EQ(test::ReadFileContent(serviceFile("Calden.TranlateObj")),
                   "[D-BUS Service]\nName=Calden.TranlateObj\nExec=" + c.exec + " -Embedding\n");
         EXPECT_EQ(test::ReadFileContent(serviceFile("Calden.Callback")),
@@ -257,36 +262,107 @@ TEST_F(ServerRegistrationTest, ActivationFilesStartTheExecutableQuotedWhenItNeed
                   "[D-BUS Service]\nName=Calden.Application\nExec=" + c.exec + " -Automation\n");
     }
 
-    UnregisterServer(settings, paths);
+    EXPECT_EQ(UnregisterServer(settings, paths), RegistrationFailures{});
     for (const char* name : {"Calden.TranlateObj", "Calden.Callback", "Calden.Application"})
         EXPECT_FALSE(std::filesystem::exists(serviceFile(name))) << name;
     EXPECT_TRUE(std::filesystem::is_directory(paths.activationDirectory));
 }
 
-TEST_F(ServerRegistrationTest, WhatCannotBeWrittenIsSkippedAndADamagedHiveKeepsItsContent) {
+TEST_F(ServerRegistrationTest, EveryPartThatCannotBeWrittenIsToldAndTheRestIsWritten) {
+    using Reason = RegistrationFailure::Reason;
     // Running as root ignores permission bits: a regular file where a directory belongs makes
     // the writes fail for everyone.
     const std::string blocker = root.write("blocker", "a file, not a directory");
-
-    ServerPaths unwritableDirectory = paths;
-    unwritableDirectory.activationDirectory = blocker + "/services";
-    RegisterServer(settings, unwritableDirectory);
-    EXPECT_TRUE(classesKeys().contains("Calden.TranlateObj")); // the hive is written all the same
-    UnregisterServer(settings, unwritableDirectory);
-
-    HiveLocations hiveUnderAFile = test::HivesIn(root);
-    hiveUnderAFile.classesFile = blocker + "/classes.reg";
-    SettingsStore unwritable(hiveUnderAFile);
-    RegisterServer(unwritable, paths);
-    // The activation files do not depend on the hive.
-    EXPECT_TRUE(std::filesystem::exists(serviceFile("Calden.Callback")));
-    UnregisterServer(unwritable, paths);
-
     const std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\A\n";
-    root.write("data/calden/classes.reg", damaged);
+    const std::string blockedServices = blocker + "/services";
+    const std::string blockedHive = blocker + "/classes.reg";
+    const std::string classesFile = test::HivesIn(root).classesFile;
+    struct Case {
+        const char* name;
+        std::function<void(ServerPaths&, HiveLocations&)> setUp;
+        std::vector<std::pair<Reason, std::string>> failures; // reason and file
+        bool hiveWritten;
+        bool activationWritten;
+        bool hiveDamaged = false;
+    };
+    const Case cases[] = {
+        {"everything in place", [](ServerPaths&, HiveLocations&) {}, {}, true, true},
+        {"the activation folder cannot be made",
+         [&](ServerPaths& p, HiveLocations&) { p.activationDirectory = blockedServices; },
+         {{Reason::NotWritable, blockedServices + "/Calden.TranlateObj.service"},
+          {Reason::NotWritable, blockedServices + "/Calden.Callback.service"},
+          {Reason::NotWritable, blockedServices + "/Calden.Application.service"}},
+         true,
+         false},
+        {"the classes hive cannot be written",
+         [&](ServerPaths&, HiveLocations& h) { h.classesFile = blockedHive; },
+         {{Reason::NotWritable, blockedHive}},
+         false,
+         true},
+        {"the classes hive is damaged",
+         [&](ServerPaths&, HiveLocations&) { root.write("data/calden/classes.reg", damaged); },
+         {{Reason::Damaged, classesFile}},
+         false,
+         true,
+         true},
+        // Neither a script line nor an activation file can hold it: nothing names that path.
+        {"the program's path holds a line break",
+         [&](ServerPaths& p, HiveLocations&) { p.executable = root.file("new\nline/calden"); },
+         {{Reason::PathNotRegistrable, root.file("new\nline/calden")}},
+         true,
+         false},
+        {"the program's path is not UTF-8",
+         [&](ServerPaths& p, HiveLocations&) { p.executable = root.file("latin\xE9/calden"); },
+         {{Reason::PathNotRegistrable, root.file("latin\xE9/calden")}},
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root.file("data"));
+        ServerPaths casePaths = paths;
+        HiveLocations hives = test::HivesIn(root);
+        c.setUp(casePaths, hives);
+        SettingsStore caseSettings(hives);
+
+        const RegistrationFailures failures = RegisterServer(caseSettings, casePaths);
+        ASSERT_EQ(failures.size(), c.failures.size());
+        for (std::size_t i = 0; i < failures.size(); ++i) {
+            EXPECT_EQ(failures[i].reason, c.failures[i].first);
+            EXPECT_EQ(failures[i].file, c.failures[i].second);
+        }
+        if (c.failures.size() == 3) { // the system says why a file was not written
+            EXPECT_FALSE(failures.front().detail.empty());
+        }
+        RegistryKey key;
+        EXPECT_EQ(caseSettings.openKey(HKEY_CLASSES_ROOT, "AppID\\Calden.EXE", KeyAccess::Read,
+                                       &key) == RegStatus::Ok,
+                  c.hiveWritten);
+        EXPECT_EQ(std::filesystem::exists(serviceFile("Calden.Callback")), c.activationWritten);
+
+        // Unregistering takes away what was written, whatever the program's path.
+        const RegistrationFailures removed = UnregisterServer(caseSettings, casePaths);
+        EXPECT_EQ(removed.size(), c.hiveWritten ? 0U : 1U) << "a hive that cannot be changed";
+        if (c.hiveDamaged) {
+            EXPECT_EQ(test::ReadFileContent(classesFile), damaged) << "it keeps its content";
+        }
+        EXPECT_NE(
+            caseSettings.openKey(HKEY_CLASSES_ROOT, "AppID\\Calden.EXE", KeyAccess::Read, &key),
+            RegStatus::Ok);
+        EXPECT_FALSE(std::filesystem::exists(serviceFile("Calden.Callback")));
+    }
+}
+
+TEST_F(ServerRegistrationTest, AnActivationFileThatCannotBeRemovedIsTold) {
     RegisterServer(settings, paths);
-    UnregisterServer(settings, paths);
-    EXPECT_EQ(test::ReadFileContent(test::HivesIn(root).classesFile), damaged);
+    const test::ReadOnlyDirectory readOnly(paths.activationDirectory);
+    if (!readOnly.refusesWrites())
+        GTEST_SKIP() << "this system lets the test write into any folder";
+    const RegistrationFailures failures = UnregisterServer(settings, paths);
+    ASSERT_EQ(failures.size(), 3U);
+    EXPECT_EQ(failures[0].reason, RegistrationFailure::Reason::NotWritable);
+    EXPECT_EQ(failures[0].file, serviceFile("Calden.TranlateObj"));
+    EXPECT_FALSE(failures[0].detail.empty());
 }
 
 TEST(RegistrationStepTest, FollowsTheCommandLine) {

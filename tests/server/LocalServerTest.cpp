@@ -331,7 +331,7 @@ TEST_F(LocalServerTest, TheApplicationObjectServesOneClientAndHoldsTheWindow) {
     EXPECT_EQ(window->automationProxy(), nullptr);
 }
 
-TEST_F(LocalServerTest, ASecondProgramFindsTheNamesTakenAndServesNone) {
+TEST_F(LocalServerTest, ASecondProgramNamesTheHolderAndTakesTheNamesWhenTheyAreFreed) {
     ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
     startServer();
     LocalServer second(bus.connect(), classes);
@@ -339,6 +339,58 @@ TEST_F(LocalServerTest, ASecondProgramFindsTheNamesTakenAndServesNone) {
     EXPECT_FALSE(second.Serves(LocalServer::Class::TranslateObj));
     EXPECT_FALSE(second.Serves(LocalServer::Class::Callback));
     EXPECT_TRUE(server->Serves(LocalServer::Class::TranslateObj));
+
+    // The holder is this test's own process, which the system names after its program.
+    const std::vector<NameHolder> holders = second.NameHolders();
+    ASSERT_EQ(holders.size(), 2U);
+    const auto self = static_cast<quint32>(QCoreApplication::applicationPid());
+    for (const auto& [holder, name] :
+         {std::pair{holders[0], "Calden.Callback"}, std::pair{holders[1], "Calden.TranlateObj"}}) {
+        EXPECT_EQ(holder.busName, QString::fromLatin1(name));
+        EXPECT_EQ(holder.pid, self);
+        EXPECT_FALSE(holder.program.isEmpty());
+        EXPECT_TRUE(QCoreApplication::applicationName().startsWith(holder.program))
+            << holder.program.toStdString();
+    }
+
+    // The first one ends: the bus hands the names over, and clients reach the second.
+    server->Stop();
+    EXPECT_TRUE(test::ProcessEventsUntil([&] {
+        return second.Serves(LocalServer::Class::TranslateObj) &&
+               second.Serves(LocalServer::Class::Callback);
+    }));
+    EXPECT_TRUE(second.NameHolders().empty());
+    QDBusConnection client = bus.connect();
+    const QDBusMessage reply =
+        call(client, LocalServer::Class::TranslateObj, QStringLiteral("/Calden/TranlateObj"),
+             "Calden.ClassObject", "CreateInstance");
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(second.InstanceCount(), 1U);
+}
+
+TEST(NameHoldersLine, SaysEachNameWithItsProcess) {
+    const struct {
+        const char* name;
+        std::vector<NameHolder> holders;
+        std::string line;
+    } cases[] = {
+        {"none", {}, ""},
+        {"one name",
+         {{QStringLiteral("Calden.TranlateObj"), 4242, QStringLiteral("calden")}},
+         "calden: Calden.TranlateObj is held by process 4242 (calden); this Calden takes the name "
+         "when it is freed.\n"},
+        {"two names, one process without a known program",
+         {{QStringLiteral("Calden.Callback"), 17, QStringLiteral("python3")},
+          {QStringLiteral("Calden.TranlateObj"), 18, {}}},
+         "calden: Calden.Callback is held by process 17 (python3), Calden.TranlateObj by process "
+         "18; this Calden takes each name when it is freed.\n"},
+        {"a holder the bus does not name",
+         {{QStringLiteral("Calden.Callback"), 0, {}}},
+         "calden: Calden.Callback is held by a process the bus does not name; this Calden takes "
+         "the name when it is freed.\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DescribeNameHolders(c.holders), c.line) << c.name;
 }
 
 TEST(LocalServerWithoutBus, DoesNotStart) {

@@ -3,15 +3,21 @@
 // client holds it.
 
 #include <csignal>
+#include <filesystem>
+#include <string>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QProcess>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/ServerRegistration.h"
+#include "platform/Registry.h"
 #include "support/DemoInstallation.h"
 #include "support/PrivateBus.h"
 
@@ -20,6 +26,7 @@ namespace {
 
 const QString kTranslateObj = QStringLiteral("Calden.TranlateObj");
 const QString kApplication = QStringLiteral("Calden.Application");
+const QString kCallback = QStringLiteral("Calden.Callback");
 
 class ProgramOnTheBusTest : public testing::Test {
 protected:
@@ -64,7 +71,8 @@ protected:
     }
 
     test::TemporaryDirectory root;
-    test::PrivateBus bus{test::InstallDemo(root)};
+    const std::map<QString, QString> demo = test::InstallDemo(root);
+    test::PrivateBus bus{demo};
     std::vector<uint> started_;
 };
 
@@ -133,6 +141,69 @@ TEST_F(ProgramOnTheBusTest, EachAutomationClientGetsAProgramThatLivesWhileTheCli
     second = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(secondName);
     EXPECT_TRUE(endsBy(first, secondProgram));
+}
+
+TEST_F(ProgramOnTheBusTest, TheRegistrationLetsTheBusStartTheProgramFromAFolderWithOddCharacters) {
+    ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
+    // A space, a dollar sign, a quote and a backslash: characters of both the shell's syntax
+    // and the activation file's own.
+    const std::string folder = root.file("my apps/$HOME's \\bin");
+    std::filesystem::create_directories(folder);
+    const std::string executable = folder + "/calden";
+    std::error_code error;
+    std::filesystem::create_hard_link(CALDEN_EXECUTABLE, executable, error);
+    if (error)
+        std::filesystem::copy_file(CALDEN_EXECUTABLE, executable);
+    SettingsStore settings(test::HivesIn(root));
+    ASSERT_EQ(RegisterServer(settings, {executable, root.file("Calden.interfaces.xml"),
+                                        bus.serviceDirectory()}),
+              RegistrationFailures{});
+
+    // The bus takes all three files (it leaves out one it cannot read, without a word)...
+    QDBusConnection client = bus.connect();
+    EXPECT_TRUE(test::ProcessEventsUntil([&] {
+        const QStringList names = client.interface()->activatableServiceNames().value();
+        return names.contains(kTranslateObj) && names.contains(kCallback) &&
+               names.contains(kApplication);
+    }));
+    // ... and starts the program from that folder.
+    QString program;
+    ASSERT_FALSE(create(client, kCallback, QStringLiteral("/Calden/Callback"), &program).isEmpty());
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(started_.back()) + "/exe"),
+              executable);
+}
+
+TEST_F(ProgramOnTheBusTest, AProgramThatFindsANameHeldSaysByWhomAndTakesItWhenItIsFreed) {
+    ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
+    QDBusConnection holder = bus.connect();
+    ASSERT_TRUE(holder.registerService(kTranslateObj));
+
+    QProcess calden;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : demo)
+        environment.insert(name, value);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    calden.setProcessEnvironment(environment);
+    calden.start(QStringLiteral(CALDEN_EXECUTABLE), {QStringLiteral("-Embedding")});
+    ASSERT_TRUE(calden.waitForStarted());
+    started_.push_back(static_cast<uint>(calden.processId()));
+
+    std::string errors;
+    EXPECT_TRUE(test::ProcessEventsUntil([&] {
+        errors += calden.readAllStandardError().toStdString();
+        return errors.find("freed.\n") != std::string::npos;
+    }));
+    const std::string self = std::to_string(QCoreApplication::applicationPid());
+    EXPECT_THAT(errors, ::testing::HasSubstr("calden: Calden.TranlateObj is held by process " +
+                                             self + " ("));
+    EXPECT_THAT(errors, ::testing::HasSubstr("; this Calden takes the name when it is freed.\n"));
+    EXPECT_THAT(errors, ::testing::Not(::testing::HasSubstr("Calden.Callback")));
+
+    holder.unregisterService(kTranslateObj);
+    EXPECT_TRUE(test::ProcessEventsUntil(
+        [&] { return holder.interface()->servicePid(kTranslateObj).value() == started_.back(); }));
+    calden.terminate();
+    EXPECT_TRUE(calden.waitForFinished(60'000));
 }
 
 } // namespace

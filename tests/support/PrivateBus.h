@@ -28,6 +28,8 @@ public:
     const QString& address() const { return address_; }
     // Writes the activation file of `busName`, which starts `command`.
     void addService(const QString& busName, const QString& command) const;
+    // The folder the bus reads activation files from.
+    std::string serviceDirectory() const { return directory_.file("services"); }
     // A new connection to the bus, as another process has it; closed with the bus.
     QDBusConnection connect();
 
