@@ -157,7 +157,7 @@ constexpr std::array kBuiltInMessages = {
     NamedText{"UnknownDevice", "There is no device %1 in this project."},
     NamedText{"UnknownFunction", "%1 has no function %2."},
     NamedText{"UnknownDeviceType",
-              "%1 is a device type without a DTM: its parameters are shown as they are."},
+              "%1 is a device type without a DTM. Its parameters are shown read-only."},
     NamedText{"Uploading", "%1: loading the parameters from the device..."},
     NamedText{"Uploaded", "%1: parameters loaded from the device."},
     NamedText{"Downloading", "%1: storing the parameters in the device..."},

@@ -645,8 +645,8 @@ TEST_F(OfflineParameterDialogTest, ParametersWithoutDefinitionAreShownReadOnly) 
     EXPECT_TRUE(
         valve->findChild<QLabel*>(QStringLiteral("unknownTypeNote"))->isVisibleTo(valve.get()));
     EXPECT_EQ(label(*valve, "unknownTypeNote"),
-              QStringLiteral("Valve is a device type without a DTM: its parameters are shown as "
-                             "they are."));
+              QStringLiteral("Valve is a device type without a DTM. Its parameters are shown "
+                             "read-only."));
     EXPECT_EQ(label(*valve, "deviceType"), QStringLiteral("Valve"));
     QLineEdit& position = line(*valve, "Position");
     EXPECT_TRUE(position.isReadOnly());
