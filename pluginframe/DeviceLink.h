@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pluginframe/DeviceModel.h"
 #include "pluginframe/DtmMessage.h"
-#include "pluginframe/ProjectDataFile.h"
-#include "pluginframe/SimulatedDevice.h"
 
 namespace calden::pluginframe {
 

@@ -5,41 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "pluginframe/DeviceModel.h"
 #include "pluginframe/DtmMessage.h"
 #include "xml/XmlDocument.h"
 
 namespace calden::pluginframe {
-
-// One parameter of a device's offline parameter set, kept as the text it is written as, so
-// that values come back exactly as they went out.
-struct DeviceParameter {
-    std::string name;
-    std::string value;
-    friend bool operator==(const DeviceParameter&, const DeviceParameter&) = default;
-};
-
-// How a real device on the plant network is reached over Modbus TCP, and the device
-// description file that gives its register map (a relative path is taken from the project
-// file's folder).
-struct ModbusTcpConnection {
-    std::string host;
-    std::uint16_t port = 502;
-    std::uint8_t unitId = 1;
-    std::string description;
-    friend bool operator==(const ModbusTcpConnection&, const ModbusTcpConnection&) = default;
-};
-
-// A device of a project: its tag in the plant, its type (which DTM serves it), its bus
-// address, its offline parameter set, and how it is reached: over Modbus TCP, or (without a
-// connection, as in every file written before there were others) in the simulated plant.
-struct ProjectDevice {
-    std::string tag;
-    std::string type;
-    std::uint32_t address = 0;
-    std::vector<DeviceParameter> parameters;
-    std::optional<ModbusTcpConnection> modbus{};
-    friend bool operator==(const ProjectDevice&, const ProjectDevice&) = default;
-};
 
 // The content of a project data file (".pfr"): the devices, and the engineer's own description
 // of the project (element `Description`, optional: files written before it existed have none).

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pluginframe/DeviceModel.h"
 #include "pluginframe/DeviceType.h"
 #include "pluginframe/DtmMessage.h"
 #include "pluginframe/ProjectDataFile.h"
@@ -18,33 +19,6 @@ namespace calden::pluginframe {
 const std::vector<ParameterDefinition>& ParameterDefinitions(std::string_view deviceType);
 const ParameterDefinition* FindParameterDefinition(std::string_view deviceType,
                                                    std::string_view name);
-
-// Who a device is, as it reports itself. Revisions and serial number are the device's own;
-// tag, descriptor and message are written into it by whoever configured it.
-struct DeviceIdentity {
-    std::string manufacturer;
-    std::string model;
-    std::string serialNumber;
-    std::string hardwareRevision;
-    std::string firmwareRevision;
-    std::string tag;
-    std::string descriptor;
-    std::string message;
-    std::string lastConfigured; // ISO date ("2026-03-02"); empty when never configured
-    friend bool operator==(const DeviceIdentity&, const DeviceIdentity&) = default;
-};
-
-// Conditions a device reports about itself.
-struct DeviceDiagnostics {
-    bool sensorFault = false;
-    bool outOfRange = false;
-    bool configurationChanged = false; // set by every write, cleared when the set is read
-    bool simulationActive = false;     // e.g. a loop test holds the output
-    bool any() const {
-        return sensorFault || outOfRange || configurationChanged || simulationActive;
-    }
-    friend bool operator==(const DeviceDiagnostics&, const DeviceDiagnostics&) = default;
-};
 
 // A field device as the simulation plays it: it holds its own parameter set, answers after a
 // connection time unless it is unreachable, and measures a value that moves within its range.
