@@ -33,8 +33,8 @@ struct ServerBounds {
     std::size_t lookUpBudget = 1 << 20; // nodes and attributes one look-up may look at
     // Memory: a translation instance's documents (XmlDocument::estimatedBytes) and its two
     // caches (each cacheBytes), over all instances; one loaded document at most documentBytes.
-    std::size_t heldBytes = std::size_t{384} << 20;
-    std::size_t documentBytes = std::size_t{128} << 20;
+    std::size_t heldBytes = std::size_t{512} << 20;
+    std::size_t documentBytes = std::size_t{192} << 20;
     std::size_t cacheBytes = std::size_t{256} << 10;
     int threads = 2; // for the translation instances' work
 };

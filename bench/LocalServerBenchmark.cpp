@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include "QuietUserServices.h"
 #include "app/LocalServer.h"
 #include "localization/CTranslateObj.h"
+#include "localization/TranslationMerge.h"
 #include "xml/XmlDocument.h"
 
 namespace {
@@ -57,6 +59,11 @@ public:
     ServerObject() : settings_(locations()) {
         if (!directory_.isValid())
             throw std::runtime_error("no temporary directory");
+        // A master of its own, so that creation finds one; the document comes next.
+        QFile master(directory_.filePath(QString::fromLatin1(kMasterTranslationFile)));
+        if (!master.open(QIODevice::WriteOnly) || master.write("<localization/>") < 0)
+            throw std::runtime_error("no master file");
+        master.close();
         object_ = CTranslateObj::Create({settings_, services_, lock_,
                                          directory_.path().toStdString() + "/",
                                          ServerBounds().cacheBytes});

@@ -64,6 +64,32 @@ std::optional<bool> passes(const xmlNode* element, const ChildStep& step, Budget
     return true;
 }
 
+enum class Taken { Children, First, OverBudget };
+
+// Looks at the children of `parent` for `step`: those it selects go to `next`, or on the last
+// step the first it selects is `*first`.
+Taken takeChildren(xmlNode* parent, const ChildStep& step, bool last, Budget& budget,
+                   std::vector<xmlNode*>* next, xmlNode** first) {
+    for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
+        if (!budget.spend(1))
+            return Taken::OverBudget;
+        if (child->type != XML_ELEMENT_NODE || child->ns != nullptr ||
+            !sameName(child->name, step.name))
+            continue;
+        const std::optional<bool> selected = passes(child, step, budget);
+        if (!selected)
+            return Taken::OverBudget;
+        if (!*selected)
+            continue;
+        if (last) {
+            *first = child;
+            return Taken::First;
+        }
+        next->push_back(child);
+    }
+    return Taken::Children;
+}
+
 } // namespace
 
 StepSelection SelectByChildSteps(const XmlNode& from, const std::vector<ChildStep>& steps,
@@ -76,26 +102,18 @@ StepSelection SelectByChildSteps(const XmlNode& from, const std::vector<ChildSte
     // children come in document order too, and no node is looked at twice.
     std::vector<xmlNode*> current{from.node_};
     for (std::size_t index = 0; index < steps.size(); ++index) {
-        const ChildStep& step = steps[index];
         const bool last = index + 1 == steps.size();
         std::vector<xmlNode*> next;
         for (xmlNode* parent : current) {
-            for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
-                if (!left.spend(1))
-                    return StepSelection::OverBudget;
-                if (child->type != XML_ELEMENT_NODE || child->ns != nullptr ||
-                    !sameName(child->name, step.name))
-                    continue;
-                const std::optional<bool> selected = passes(child, step, left);
-                if (!selected)
-                    return StepSelection::OverBudget;
-                if (!*selected)
-                    continue;
-                if (last) {
-                    *found = XmlNode(from.document_, child);
-                    return StepSelection::Found;
-                }
-                next.push_back(child);
+            xmlNode* first = nullptr;
+            switch (takeChildren(parent, steps[index], last, left, &next, &first)) {
+            case Taken::OverBudget:
+                return StepSelection::OverBudget;
+            case Taken::First:
+                *found = XmlNode(from.document_, first);
+                return StepSelection::Found;
+            case Taken::Children:
+                break;
             }
         }
         if (next.empty())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -289,7 +290,7 @@ void countElement(void* userData, const xmlChar* name, const xmlChar* prefix, co
     // its fifth pointer.
     std::size_t bytes = kNodeBytes + static_cast<std::size_t>(namespaceCount) * kNodeBytes;
     for (int index = 0; index < attributeCount; ++index) {
-        const xmlChar* const* attribute = attributes + 5 * index;
+        const xmlChar* const* attribute = attributes + std::ptrdiff_t{5} * index;
         bytes += 2 * kNodeBytes + static_cast<std::size_t>(attribute[4] - attribute[3]);
     }
     if (countParsed(userData, bytes))
