@@ -38,8 +38,9 @@ int CCaldenApp::InitInstance(const std::vector<std::string>& arguments,
                              PlugInFrameFactory plugInFrameFactory) {
     commandLine_ = CommandLine::Parse(arguments);
 
-    CCaldenModule module(
-        classes_, TranslationContext{settings_, services_, lock_, DefaultTranslationDirectory()});
+    const TranslationContext translations{settings_, services_, lock_,
+                                          DefaultTranslationDirectory()};
+    CCaldenModule module(classes_, translations);
     if (!module.RegisterClassObjects())
         return 1;
     // Every failure of the registration is told on standard error; a run that only registers
@@ -67,7 +68,7 @@ int CCaldenApp::InitInstance(const std::vector<std::string>& arguments,
         };
     }
     LocalServer server(sessionBus_ ? *sessionBus_ : QDBusConnection::sessionBus(), classes_,
-                       std::move(makeApplication));
+                       translations, std::move(makeApplication));
     // Without a session bus the user still gets the program, only other programs cannot use it.
     if (!server.Start())
         std::fprintf(stderr, "calden: no session bus: other programs cannot reach this Calden.\n");

@@ -1,14 +1,16 @@
 #include "app/LocalServer.h"
 
+#include <algorithm>
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QFile>
+#include <QMetaObject>
 
 #include "app/BusNames.h"
 #include "device/CCallback.h"
 #include "localization/CTranslateObj.h"
-#include "localization/ItemPath.h"
 
 namespace calden {
 
@@ -97,25 +99,66 @@ const Method* translationMethod(const QDBusMessage& message) {
     return method;
 }
 
-// Look-ups for other processes: only paths of the form of the system's own reach XPath, any
-// other is not found.
-HRESULT translatedText(CTranslateObj& translation, const std::string& path, std::string* text,
-                       VARIANT_BOOL* found) {
-    return IsPlainItemPath(path) ? translation.GetTranslatedText(path, text, found) : S_FALSE;
+// One less of what `owner` counts; the owner goes from the map at none.
+void forget(std::map<QString, std::size_t>* counts, const QString& owner) {
+    const auto found = counts->find(owner);
+    if (found != counts->end() && --found->second == 0)
+        counts->erase(found);
 }
 
-HRESULT hasEntry(CTranslateObj& translation, const std::string& path, VARIANT_BOOL* exists) {
-    return IsPlainItemPath(path) ? translation.HasEntry(path, exists) : S_FALSE;
+// The calls of a translation instance that cost little whatever their arguments.
+QList<QVariant> callSmall(CTranslateObj& translation, const QString& member,
+                          const QList<QVariant>& arguments) {
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    if (member == QLatin1String("GetLanguageCount")) {
+        std::int32_t count = 0;
+        const HRESULT hr = translation.GetLanguageCount(&count);
+        return {qint32{hr}, qint32{count}};
+    }
+    if (member == QLatin1String("GetLanguageLcid")) {
+        std::uint32_t lcid = 0;
+        const HRESULT hr = translation.GetLanguageLcid(arguments.at(0).toInt(), &lcid);
+        return {qint32{hr}, quint32{lcid}};
+    }
+    if (member == QLatin1String("SetCurrentLanguage")) {
+        const HRESULT hr = translation.SetCurrentLanguage(arguments.at(0).toUInt(), &flag);
+        return {qint32{hr}, fromVariant(flag)};
+    }
+    if (member == QLatin1String("SelectLanguage")) {
+        const HRESULT hr = translation.SelectLanguage(arguments.at(0).toUInt(), &flag);
+        return {qint32{hr}, fromVariant(flag)};
+    }
+    if (member == QLatin1String("Initialize")) {
+        const HRESULT hr = translation.Initialize(&flag);
+        return {qint32{hr}, fromVariant(flag)};
+    }
+    if (member == QLatin1String("IsAvailable")) {
+        const HRESULT hr = translation.IsAvailable(&flag);
+        return {qint32{hr}, fromVariant(flag)};
+    }
+    if (member == QLatin1String("OnLanguageChanged"))
+        return {qint32{translation.OnLanguageChanged(arguments.at(0).toUInt())}};
+    std::string text;
+    const HRESULT hr = translation.GetAboutFile(&text);
+    return {qint32{hr}, fromUtf8(text)};
+}
+
+QString tooMuch(const QString& member, const char* what, std::size_t bound) {
+    return QStringLiteral("%1: %2 %3.").arg(member, QLatin1String(what)).arg(bound);
 }
 
 } // namespace
 
 LocalServer::LocalServer(QDBusConnection connection, ClassObjectTable& classes,
+                         const TranslationContext& translations,
                          std::function<std::shared_ptr<ComObject>()> makeApplication,
                          ServerBounds bounds)
-    : connection_(std::move(connection)), classes_(classes),
+    : connection_(std::move(connection)),
+      classes_(classes), translations_{translations.settings, noUserServices_, translations.lock,
+                                       translations.defaultDirectory, bounds.cacheBytes},
       makeApplication_(std::move(makeApplication)), bounds_(bounds),
-      watcher_(new QDBusServiceWatcher(this)), claims_(new BusNameClaims(connection_, this)) {
+      watcher_(new QDBusServiceWatcher(this)), claims_(new BusNameClaims(connection_, this)),
+      queues_(bounds.threads) {
     watcher_->setConnection(connection_);
     watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     // A client that goes away, crashed or not, lets go of everything it held.
@@ -168,9 +211,13 @@ bool LocalServer::Start() {
 }
 
 void LocalServer::Stop() {
+    // The calls that run end first; those that wait are not answered.
+    queues_.stop();
     claims_->releaseAll();
     instances_.clear();
     heldBy_.clear();
+    waiting_.clear();
+    heldBytes_ = 0;
     for (const QString& owner : watcher_->watchedServices())
         watcher_->removeWatchedService(owner);
     if (registered_)
@@ -263,7 +310,7 @@ bool LocalServer::handleMessage(const QDBusMessage& message, const QDBusConnecti
     const std::shared_ptr<ComObject> object = found->second.object;
     switch (found->second.kind) {
     case Class::TranslateObj:
-        callTranslation(*object, message);
+        callTranslation(path, found->second, message);
         break;
     case Class::Callback:
         callListener(*object, message);
@@ -275,24 +322,33 @@ bool LocalServer::handleMessage(const QDBusMessage& message, const QDBusConnecti
     return true;
 }
 
+bool LocalServer::admitInstance(const QString& owner, const QDBusMessage& message) {
+    const auto held = heldBy_.find(owner);
+    QString reason;
+    if (held != heldBy_.end() && held->second >= bounds_.instancesPerClient)
+        reason = tooMuch(message.member(), "a client holds at most", bounds_.instancesPerClient);
+    else if (held == heldBy_.end() && heldBy_.size() >= bounds_.clients)
+        reason = tooMuch(message.member(), "clients with instances at most", bounds_.clients);
+    else if (instances_.size() + instancesMade_ >= bounds_.instances)
+        reason = tooMuch(message.member(), "instances of all clients at most", bounds_.instances);
+    if (reason.isEmpty())
+        return true;
+    refuse(message, kLimitExceeded, reason);
+    return false;
+}
+
 void LocalServer::createInstance(Class kind, const QDBusMessage& message) {
     const QString owner = message.service();
-    std::size_t& held = heldBy_[owner];
-    if (held >= bounds_.instancesPerClient) {
-        refuse(
-            message, kLimitExceeded,
-            QStringLiteral("A client holds at most %1 instances.").arg(bounds_.instancesPerClient));
+    if (!admitInstance(owner, message))
+        return;
+    if (kind == Class::TranslateObj) {
+        createTranslation(message);
         return;
     }
     std::shared_ptr<ComObject> object;
-    switch (kind) {
-    case Class::TranslateObj:
-        classes_.createInstance(CLSID_TranslateObj, ITranslateObj::kIid, &object);
-        break;
-    case Class::Callback:
+    if (kind == Class::Callback) {
         classes_.createInstance(CLSID_Callback, ICallback::kIid, &object);
-        break;
-    case Class::Application:
+    } else {
         // Single use: the first client gets this process, the next one starts another.
         if (makeApplication_ && !applicationTaken_) {
             object = makeApplication_();
@@ -300,21 +356,62 @@ void LocalServer::createInstance(Class kind, const QDBusMessage& message) {
         }
         if (applicationTaken_)
             claims_->release(QString::fromLatin1(BusName(Class::Application)));
-        break;
     }
     if (!object) {
         refuse(message, kNotAvailable,
                QStringLiteral("%1 cannot make an instance.").arg(QLatin1String(BusName(kind))));
         return;
     }
+    addInstance(kind, owner, std::move(object), 0, message);
+}
+
+// A translation instance loads the translation files: made off the window's thread, with its
+// caches counted from the start and its document once it is loaded.
+void LocalServer::createTranslation(const QDBusMessage& message) {
+    const std::size_t caches = 2 * bounds_.cacheBytes;
+    if (heldBytes_ + caches > bounds_.heldBytes) {
+        refuse(message, kLimitExceeded,
+               tooMuch(message.member(), "bytes held by all instances at most", bounds_.heldBytes));
+        return;
+    }
+    const QString owner = message.service();
+    ++heldBy_[owner];
+    ++instancesMade_;
+    heldBytes_ += caches;
+    const TranslationContext context = translations_;
+    queues_.post(owner, [this, context, owner, message, caches] {
+        std::shared_ptr<CTranslateObj> object = CTranslateObj::Create(context);
+        const std::size_t bytes = object->documentBytes();
+        QMetaObject::invokeMethod(
+            this,
+            [this, object = std::move(object), owner, message, caches, bytes]() mutable {
+                --instancesMade_;
+                heldBytes_ -= caches;
+                forget(&heldBy_, owner);
+                if (heldBytes_ + caches + bytes > bounds_.heldBytes) {
+                    refuse(message, kLimitExceeded,
+                           tooMuch(message.member(), "bytes held by all instances at most",
+                                   bounds_.heldBytes));
+                    return;
+                }
+                addInstance(Class::TranslateObj, owner, std::move(object), caches + bytes, message);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LocalServer::addInstance(Class kind, const QString& owner, std::shared_ptr<ComObject> object,
+                              std::size_t bytes, const QDBusMessage& message) {
     const QString path =
         QStringLiteral("%1/%2").arg(QLatin1String(RootPath(kind))).arg(nextInstance_++);
-    instances_[path] = Instance{kind, owner, std::move(object)};
-    ++held;
+    instances_[path] = Instance{kind, owner, std::move(object), bytes};
+    heldBytes_ += bytes;
+    ++heldBy_[owner];
     if (!watcher_->watchedServices().contains(owner)) {
         watcher_->addWatchedService(owner);
         // A client that went away before the watch began is not reported by it.
-        if (!connection_.interface()->isServiceRegistered(owner).value()) {
+        const QDBusConnectionInterface* bus = connection_.interface();
+        if (bus != nullptr && !bus->isServiceRegistered(owner).value()) {
             releaseAllOf(owner);
             return;
         }
@@ -330,6 +427,7 @@ void LocalServer::release(const QString& path) {
     // Taken out of the map before it ends: its destruction may call back into the server.
     const Instance instance = std::move(found->second);
     instances_.erase(found);
+    heldBytes_ -= instance.bytes;
     auto held = heldBy_.find(owner);
     if (held != heldBy_.end() && --held->second == 0) {
         heldBy_.erase(held);
@@ -349,11 +447,11 @@ void LocalServer::releaseAllOf(const QString& owner) {
     watcher_->removeWatchedService(owner);
 }
 
-void LocalServer::callTranslation(ComObject& object, const QDBusMessage& message) {
-    auto* translation = dynamic_cast<CTranslateObj*>(&object);
+void LocalServer::callTranslation(const QString& path, const Instance& instance,
+                                  const QDBusMessage& message) {
     const QString member = message.member();
     const Method* const method = translationMethod(message);
-    if (translation == nullptr || method == nullptr) {
+    if (method == nullptr) {
         refuse(message, kUnknownMethod, QStringLiteral("No method %1 here.").arg(member));
         return;
     }
@@ -363,64 +461,108 @@ void LocalServer::callTranslation(ComObject& object, const QDBusMessage& message
                    .arg(member, QLatin1String(method->signature)));
         return;
     }
+    const auto waiting = waiting_.find(instance.owner);
+    if (waiting != waiting_.end() && waiting->second >= bounds_.callsWaiting) {
+        refuse(message, kLimitExceeded,
+               tooMuch(member, "calls of a client waiting at most", bounds_.callsWaiting));
+        return;
+    }
     const QList<QVariant> arguments = message.arguments();
-    const auto textArgument = [&](std::size_t bound, std::string* text) {
-        const QByteArray utf8 = arguments.at(0).toString().toUtf8();
-        if (static_cast<std::size_t>(utf8.size()) > bound) {
-            refuse(message, kLimitExceeded,
-                   QStringLiteral("%1 takes at most %2 bytes.").arg(member).arg(bound));
-            return false;
+    std::string text;
+    if (method->signature == std::string_view("s")) {
+        const bool xml = member == QLatin1String("LoadTranslationXml");
+        const std::size_t bound = xml ? bounds_.xmlBytes : bounds_.pathBytes;
+        text = arguments.at(0).toString().toStdString();
+        if (text.size() > bound) {
+            refuse(message, kLimitExceeded, tooMuch(member, "bytes at most", bound));
+            return;
         }
-        *text = utf8.toStdString();
-        return true;
+    }
+    const std::size_t budget = bounds_.lookUpBudget;
+    const auto overBudget = [message, budget] {
+        return message.createErrorReply(
+            QString::fromLatin1(kLimitExceeded),
+            tooMuch(message.member(), "nodes looked at in one look-up at most", budget));
+    };
+    const auto answer = [message](const QList<QVariant>& values) {
+        return message.createReply(values);
     };
 
-    VARIANT_BOOL flag = VARIANT_FALSE;
-    std::string text;
     if (member == QLatin1String("GetTranslatedText")) {
-        std::string path;
-        if (!textArgument(bounds_.pathBytes, &path))
-            return;
-        const HRESULT hr = translatedText(*translation, path, &text, &flag);
-        reply(message, {qint32{hr}, fromUtf8(text), fromVariant(flag)});
+        runForClient(path, instance, 0, [=](CTranslateObj& translation) {
+            std::string found;
+            VARIANT_BOOL flag = VARIANT_FALSE;
+            const std::optional<HRESULT> hr = translation.LookUpText(text, budget, &found, &flag);
+            return hr ? answer({qint32{*hr}, fromUtf8(found), fromVariant(flag)}) : overBudget();
+        });
     } else if (member == QLatin1String("HasEntry")) {
-        std::string path;
-        if (!textArgument(bounds_.pathBytes, &path))
-            return;
-        const HRESULT hr = hasEntry(*translation, path, &flag);
-        reply(message, {qint32{hr}, fromVariant(flag)});
+        runForClient(path, instance, 0, [=](CTranslateObj& translation) {
+            VARIANT_BOOL flag = VARIANT_FALSE;
+            const std::optional<HRESULT> hr = translation.LookUpEntry(text, budget, &flag);
+            return hr ? answer({qint32{*hr}, fromVariant(flag)}) : overBudget();
+        });
     } else if (member == QLatin1String("LoadTranslationXml")) {
-        std::string xml;
-        if (!textArgument(bounds_.xmlBytes, &xml))
-            return;
-        const HRESULT hr = translation->LoadTranslationXml(xml, &flag);
-        reply(message, {qint32{hr}, fromVariant(flag)});
-    } else if (member == QLatin1String("GetLanguageCount")) {
-        std::int32_t count = 0;
-        const HRESULT hr = translation->GetLanguageCount(&count);
-        reply(message, {qint32{hr}, qint32{count}});
-    } else if (member == QLatin1String("GetLanguageLcid")) {
-        std::uint32_t lcid = 0;
-        const HRESULT hr = translation->GetLanguageLcid(arguments.at(0).toInt(), &lcid);
-        reply(message, {qint32{hr}, quint32{lcid}});
-    } else if (member == QLatin1String("SetCurrentLanguage")) {
-        const HRESULT hr = translation->SetCurrentLanguage(arguments.at(0).toUInt(), &flag);
-        reply(message, {qint32{hr}, fromVariant(flag)});
-    } else if (member == QLatin1String("SelectLanguage")) {
-        const HRESULT hr = translation->SelectLanguage(arguments.at(0).toUInt(), &flag);
-        reply(message, {qint32{hr}, fromVariant(flag)});
+        // The new tree may take what is left, up to a document's bound; the text waits too.
+        const std::size_t left =
+            bounds_.heldBytes - std::min(bounds_.heldBytes, heldBytes_ + text.size());
+        const std::size_t allowed = std::min(bounds_.documentBytes, left);
+        runForClient(path, instance, allowed + text.size(), [=](CTranslateObj& translation) {
+            VARIANT_BOOL flag = VARIANT_FALSE;
+            const std::optional<HRESULT> hr =
+                translation.LoadTranslationXmlWithin(text, allowed, &flag);
+            if (!hr)
+                return message.createErrorReply(
+                    QString::fromLatin1(kLimitExceeded),
+                    tooMuch(member, "bytes for the document's tree at most", allowed));
+            return answer({qint32{*hr}, fromVariant(flag)});
+        });
     } else if (member == QLatin1String("Initialize")) {
-        const HRESULT hr = translation->Initialize(&flag);
-        reply(message, {qint32{hr}, fromVariant(flag)});
-    } else if (member == QLatin1String("IsAvailable")) {
-        const HRESULT hr = translation->IsAvailable(&flag);
-        reply(message, {qint32{hr}, fromVariant(flag)});
-    } else if (member == QLatin1String("OnLanguageChanged")) {
-        reply(message, {qint32{translation->OnLanguageChanged(arguments.at(0).toUInt())}});
-    } else if (member == QLatin1String("GetAboutFile")) {
-        const HRESULT hr = translation->GetAboutFile(&text);
-        reply(message, {qint32{hr}, fromUtf8(text)});
+        // Loads the translation files again: room for a document is kept meanwhile.
+        if (heldBytes_ + bounds_.documentBytes > bounds_.heldBytes) {
+            refuse(message, kLimitExceeded,
+                   tooMuch(member, "bytes held by all instances at most", bounds_.heldBytes));
+            return;
+        }
+        runForClient(path, instance, bounds_.documentBytes, [=](CTranslateObj& translation) {
+            return answer(callSmall(translation, member, arguments));
+        });
+    } else {
+        runForClient(path, instance, 0, [=](CTranslateObj& translation) {
+            return answer(callSmall(translation, member, arguments));
+        });
     }
+}
+
+void LocalServer::runForClient(const QString& path, const Instance& instance, std::size_t reserved,
+                               std::function<QDBusMessage(CTranslateObj&)> work) {
+    heldBytes_ += reserved;
+    ++waiting_[instance.owner];
+    const std::shared_ptr<ComObject> object = instance.object;
+    const QString owner = instance.owner;
+    queues_.post(owner, [this, owner, path, object, reserved, work = std::move(work)] {
+        auto& translation = dynamic_cast<CTranslateObj&>(*object);
+        Outcome outcome{work(translation), translation.documentBytes()};
+        QMetaObject::invokeMethod(
+            this,
+            [this, owner, path, object, reserved, outcome = std::move(outcome)] {
+                forget(&waiting_, owner);
+                finishCall(path, object.get(), reserved, outcome);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LocalServer::finishCall(const QString& path, const ComObject* object, std::size_t reserved,
+                             const Outcome& outcome) {
+    heldBytes_ -= reserved;
+    const auto found = instances_.find(path);
+    // A call of an instance that has gone meanwhile changes no account.
+    if (found != instances_.end() && found->second.object.get() == object) {
+        const std::size_t caches = 2 * bounds_.cacheBytes;
+        heldBytes_ = heldBytes_ - found->second.bytes + caches + outcome.documentBytes;
+        found->second.bytes = caches + outcome.documentBytes;
+    }
+    connection_.send(outcome.reply);
 }
 
 void LocalServer::callListener(ComObject& object, const QDBusMessage& message) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "localization/ItemPath.h"
 #include "localization/TranslationMerge.h"
 #include "localization/TranslationPath.h"
 #include "xml/XmlHelpers.h"
@@ -15,9 +16,6 @@ namespace {
 constexpr const char* kInvalidTranslationFile = "Invalid translation file:\r\n%s";
 constexpr const char* kAboutFileItem = "localization/StringList/AboutFile";
 constexpr const char* kDefaultAboutFile = "AboutFile.htm";
-
-// What each look-up cache may hold; a client asking many different paths empties it.
-constexpr std::size_t kMaxCacheBytes = 4 << 20;
 
 // The names of the files in `directory` (not of its sub-directories), sorted.
 std::vector<std::string> listFiles(const std::string& directory) {
@@ -45,7 +43,7 @@ std::shared_ptr<CTranslateObj> CTranslateObj::Create(const TranslationContext& c
 
 CTranslateObj::CTranslateObj(ConstructionKey, const TranslationContext& context, ComObject* outer)
     : CZetFDTXMLHandlerImpl(context.services), context_(context), lockHold_(context.lock),
-      outer_(outer), textCache_(kMaxCacheBytes), entryCache_(kMaxCacheBytes) {}
+      outer_(outer), textCache_(context.cacheBytes), entryCache_(context.cacheBytes) {}
 
 CTranslateObj::~CTranslateObj() = default;
 
@@ -67,6 +65,7 @@ IZetFdtTranslation* CTranslateObj::controllingTranslation() {
 }
 
 void CTranslateObj::replaceDocument(XmlDocument document) {
+    documentBytes_ = document.estimatedBytes();
     translationDocument_ = std::move(document);
     textCache_.clear();
     entryCache_.clear();
@@ -226,13 +225,35 @@ HRESULT CTranslateObj::LoadTranslationXml(std::string_view xml, VARIANT_BOOL* ok
     std::optional<XmlDocument> document = CreateDomDocument(CLSID_DOMDocument);
     if (!document)
         return E_FAIL;
-    if (!document->loadXml(xml)) {
-        std::string error;
-        GetParseError(&*document, &error);
-        ShowTranslationError(services_, kInvalidTranslationFile, error.c_str());
-        return E_FAIL;
-    }
+    if (!document->loadXml(xml))
+        return refuseText(*document);
     replaceDocument(std::move(*document));
+    *ok = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT CTranslateObj::refuseText(const XmlDocument& document) {
+    std::string error;
+    GetParseError(&document, &error);
+    ShowTranslationError(services_, kInvalidTranslationFile, error.c_str());
+    return E_FAIL;
+}
+
+std::optional<HRESULT> CTranslateObj::LoadTranslationXmlWithin(std::string_view xml,
+                                                               std::size_t maxBytes,
+                                                               VARIANT_BOOL* ok) {
+    if (ok == nullptr)
+        return E_POINTER;
+    *ok = VARIANT_FALSE;
+    XmlDocument document;
+    if (!document.loadXml(xml, maxBytes)) {
+        XmlParseError error;
+        document.getParseError(&error);
+        if (error.code == XmlDocument::kXmlOverMemoryBound)
+            return std::nullopt;
+        return refuseText(document);
+    }
+    replaceDocument(std::move(document));
     *ok = VARIANT_TRUE;
     return S_OK;
 }
@@ -251,6 +272,72 @@ HRESULT CTranslateObj::HasEntry(std::string_view path, VARIANT_BOOL* exists) {
         hr = translationDocument_->selectSingleNode(path, &node);
         if (Succeeded(hr))
             hr = node.isNull() ? S_FALSE : S_OK;
+        entryCache_.insert(path, hr);
+    }
+    if (hr == S_OK)
+        *exists = VARIANT_TRUE;
+    return hr;
+}
+
+std::optional<HRESULT> CTranslateObj::LookUpText(std::string_view path, std::size_t budget,
+                                                 std::string* text, VARIANT_BOOL* found) {
+    if (text == nullptr || found == nullptr)
+        return E_INVALIDARG;
+    *found = VARIANT_FALSE;
+    if (!translationDocument_)
+        return E_FAIL;
+    if (const CachedText* cached = textCache_.find(path)) {
+        if (!cached->found)
+            return S_FALSE;
+        *text = cached->text;
+        *found = VARIANT_TRUE;
+        return S_OK;
+    }
+    std::optional<std::vector<ChildStep>> steps = ParseItemPath(path);
+    // The XPath of GetTranslatedText cannot hold a code with a double quote: nothing is found.
+    if (!steps || languageCode_.find('"') != std::string::npos)
+        return S_FALSE;
+    steps->push_back({"locale", {{codeAttribute_.substr(1), languageCode_}}});
+    XmlNode node;
+    CachedText entry;
+    switch (SelectByChildSteps(translationDocument_->node(), *steps, budget, &node)) {
+    case StepSelection::OverBudget:
+        return std::nullopt;
+    case StepSelection::Found:
+        entry = {true, node.text()};
+        break;
+    case StepSelection::NotFound:
+        break;
+    }
+    textCache_.insert(path, entry);
+    if (!entry.found)
+        return S_FALSE;
+    *text = std::move(entry.text);
+    *found = VARIANT_TRUE;
+    return S_OK;
+}
+
+std::optional<HRESULT> CTranslateObj::LookUpEntry(std::string_view path, std::size_t budget,
+                                                  VARIANT_BOOL* exists) {
+    if (exists == nullptr)
+        return E_POINTER;
+    *exists = VARIANT_FALSE;
+    if (!translationDocument_)
+        return E_FAIL;
+    HRESULT hr = S_FALSE;
+    if (const HRESULT* cached = entryCache_.find(path)) {
+        hr = *cached;
+    } else if (const std::optional<std::vector<ChildStep>> steps = ParseItemPath(path)) {
+        XmlNode node;
+        switch (SelectByChildSteps(translationDocument_->node(), *steps, budget, &node)) {
+        case StepSelection::OverBudget:
+            return std::nullopt;
+        case StepSelection::Found:
+            hr = S_OK;
+            break;
+        case StepSelection::NotFound:
+            break;
+        }
         entryCache_.insert(path, hr);
     }
     if (hr == S_OK)

@@ -25,6 +25,8 @@ struct TranslationContext {
     ApplicationLock& lock;
     // The translation directory when the settings name none (ends with "/").
     std::string defaultDirectory;
+    // What each of an object's two look-up caches may hold.
+    std::size_t cacheBytes = std::size_t{4} << 20;
 };
 
 // The translation service: loads the translation files when created, makes English current
@@ -75,6 +77,22 @@ public:
     // IZetFDT_AboutInformations
     HRESULT GetAboutFile(std::string* path) override;
 
+    // For callers in other processes, whose calls must cost little whatever they send: look-ups
+    // as GetTranslatedText and HasEntry give them, but only for paths of the form of the
+    // system's own (ParseItemPath; any other is not found) and selected without XPath, each
+    // within `budget` (SelectByChildSteps). Nothing when the look-up ran out of its budget.
+    std::optional<HRESULT> LookUpText(std::string_view path, std::size_t budget, std::string* text,
+                                      VARIANT_BOOL* found);
+    std::optional<HRESULT> LookUpEntry(std::string_view path, std::size_t budget,
+                                       VARIANT_BOOL* exists);
+    // LoadTranslationXml for them: a document whose tree would take more than `maxBytes` is
+    // not loaded (nothing is returned and the previous document stays).
+    std::optional<HRESULT> LoadTranslationXmlWithin(std::string_view xml, std::size_t maxBytes,
+                                                    VARIANT_BOOL* ok);
+    // The memory the object holds for its document (XmlDocument::estimatedBytes, taken when
+    // it was loaded) and for its caches (each at most TranslationContext::cacheBytes).
+    std::size_t documentBytes() const { return documentBytes_; }
+
     // Loads the master file and merges every other file of the translation directory into it,
     // then hands the result to the controlling object. `loaded` is set false first.
     HRESULT LoadTranslationFiles(bool* loaded);
@@ -88,6 +106,8 @@ public:
 private:
     IZetFdtTranslation* controllingTranslation();
     void replaceDocument(XmlDocument document);
+    // Shows a parse error of LoadTranslationXml and gives its result.
+    HRESULT refuseText(const XmlDocument& document);
     // The language list of lookup rule 3: "localization/general/languages/language[@lcid]".
     HRESULT selectLanguages(XmlNodeList* languages) const;
 
@@ -102,6 +122,7 @@ private:
     std::string languageCode_;
     std::uint32_t currentLcid_ = 0;
     std::optional<XmlDocument> translationDocument_;
+    std::size_t documentBytes_ = 0;
 
     // Look-up results are exact only for the document and language they were made with:
     // both caches are emptied when either changes.

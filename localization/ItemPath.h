@@ -1,6 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
+#include <vector>
+
+#include "xml/ChildStepSelection.h"
 
 namespace calden {
 
@@ -10,5 +14,8 @@ namespace calden {
 // most one pass over the document per step, so callers in other processes are held to it: any
 // other XPath could make a single look-up run for seconds.
 bool IsPlainItemPath(std::string_view path);
+// The steps of such a path, to be selected without XPath (SelectByChildSteps); nothing for a
+// path of any other form.
+std::optional<std::vector<ChildStep>> ParseItemPath(std::string_view path);
 
 } // namespace calden

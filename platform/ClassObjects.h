@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,9 +15,15 @@ namespace calden {
 // client holds one). The application object owns the counter.
 class ApplicationLock {
 public:
+    // Objects made for other processes come and go on the local server's threads.
     int lock() { return ++count_; }
-    int unlock() { return count_ > 0 ? --count_ : 0; }
-    int count() const { return count_; }
+    int unlock() {
+        int count = count_.load();
+        while (count > 0 && !count_.compare_exchange_weak(count, count - 1)) {
+        }
+        return count > 0 ? count - 1 : 0;
+    }
+    int count() const { return count_.load(); }
 
     // Holds one lock for its lifetime.
     class Holder {
@@ -36,7 +43,7 @@ public:
     };
 
 private:
-    int count_ = 0;
+    std::atomic<int> count_ = 0;
 };
 
 // The in-process table from class identifier to factory, through which the window creates its

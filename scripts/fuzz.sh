@@ -111,6 +111,7 @@ ci_runs() {
     fuzz_xml_loader) echo 50000 ;;
     fuzz_catalogue) echo 20000 ;;
     fuzz_settings_api) echo 12000 ;;
+    fuzz_local_server) echo 1500 ;; # a server, its threads and translation instances per input
     *) echo 10000 ;; # fuzz_translation, and a new harness until it is measured
     esac
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -233,11 +236,117 @@ struct FirstFatalError {
     std::optional<XmlParseError> error;
 };
 
-void recordFirstFatalError(void* userData, xmlErrorPtr error) {
+static_assert(XmlDocument::kXmlOverMemoryBound == XML_ERR_USER_STOP);
+
+// What a parse keeps beside the parser: its first fatal error and the memory the tree takes.
+struct ParseState {
+    FirstFatalError first;
+    std::size_t bytes = 0;
+    std::size_t maxBytes = SIZE_MAX;
+    bool overBound = false;
+    startElementNsSAX2Func startElement = nullptr;
+    charactersSAXFunc characters = nullptr;
+    charactersSAXFunc cdata = nullptr;
+    commentSAXFunc comment = nullptr;
+    referenceSAXFunc reference = nullptr;
+    processingInstructionSAXFunc instruction = nullptr;
+};
+
+ParseState* stateOf(void* userData) {
     const auto* context = static_cast<const xmlParserCtxt*>(userData);
-    auto* first = context ? static_cast<FirstFatalError*>(context->_private) : nullptr;
-    if (first != nullptr && error != nullptr && error->level == XML_ERR_FATAL && !first->error)
-        first->error = toParseError(*error);
+    return context ? static_cast<ParseState*>(context->_private) : nullptr;
+}
+
+void recordFirstFatalError(void* userData, xmlErrorPtr error) {
+    ParseState* state = stateOf(userData);
+    if (state != nullptr && error != nullptr && error->level == XML_ERR_FATAL &&
+        !state->first.error)
+        state->first.error = toParseError(*error);
+}
+
+// The estimate of estimatedBytes: what libxml2 allocates for a node (its struct and the
+// allocator's own) and for the text it holds.
+constexpr std::size_t kNodeBytes = 160;
+
+std::size_t textBytes(const xmlChar* text) {
+    return text != nullptr ? std::strlen(reinterpret_cast<const char*>(text)) : 0;
+}
+
+// Counts what the parser is about to add; stops it once the tree would grow past its bound.
+bool countParsed(void* userData, std::size_t bytes) {
+    ParseState* state = stateOf(userData);
+    state->bytes += bytes;
+    if (state->bytes <= state->maxBytes)
+        return true;
+    state->overBound = true;
+    xmlStopParser(static_cast<xmlParserCtxt*>(userData));
+    return false;
+}
+
+void countElement(void* userData, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
+                  int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
+                  const xmlChar** attributes) {
+    // Each attribute is a node with a text node below it; its value runs from its fourth to
+    // its fifth pointer.
+    std::size_t bytes = kNodeBytes + static_cast<std::size_t>(namespaceCount) * kNodeBytes;
+    for (int index = 0; index < attributeCount; ++index) {
+        const xmlChar* const* attribute = attributes + std::ptrdiff_t{5} * index;
+        bytes += 2 * kNodeBytes + static_cast<std::size_t>(attribute[4] - attribute[3]);
+    }
+    if (countParsed(userData, bytes))
+        stateOf(userData)->startElement(userData, name, prefix, uri, namespaceCount, namespaces,
+                                        attributeCount, defaulted, attributes);
+}
+
+void countCharacters(void* userData, const xmlChar* text, int length) {
+    if (countParsed(userData, kNodeBytes + static_cast<std::size_t>(length)))
+        stateOf(userData)->characters(userData, text, length);
+}
+
+void countCdata(void* userData, const xmlChar* text, int length) {
+    if (countParsed(userData, kNodeBytes + static_cast<std::size_t>(length)))
+        stateOf(userData)->cdata(userData, text, length);
+}
+
+void countComment(void* userData, const xmlChar* text) {
+    if (countParsed(userData, kNodeBytes + textBytes(text)))
+        stateOf(userData)->comment(userData, text);
+}
+
+void countReference(void* userData, const xmlChar* name) {
+    if (countParsed(userData, kNodeBytes))
+        stateOf(userData)->reference(userData, name);
+}
+
+void countInstruction(void* userData, const xmlChar* target, const xmlChar* data) {
+    if (countParsed(userData, kNodeBytes + textBytes(target) + textBytes(data)))
+        stateOf(userData)->instruction(userData, target, data);
+}
+
+// Puts the counting handlers in front of the parser's own.
+void meterMemory(xmlSAXHandler* sax, ParseState* state) {
+    state->startElement = sax->startElementNs;
+    state->characters = sax->characters;
+    state->cdata = sax->cdataBlock;
+    state->comment = sax->comment;
+    state->reference = sax->reference;
+    state->instruction = sax->processingInstruction;
+    if (state->reference != nullptr)
+        sax->reference = countReference;
+    if (state->instruction != nullptr)
+        sax->processingInstruction = countInstruction;
+    if (state->startElement != nullptr)
+        sax->startElementNs = countElement;
+    if (state->characters != nullptr) {
+        sax->characters = countCharacters;
+        // libxml2 passes white space to this one when it keeps blanks, as it does here.
+        if (sax->ignorableWhitespace == state->characters)
+            sax->ignorableWhitespace = countCharacters;
+    }
+    if (state->cdata != nullptr)
+        sax->cdataBlock = countCdata;
+    if (state->comment != nullptr)
+        sax->comment = countComment;
 }
 
 XmlParseError parseErrorOf(xmlParserCtxt* context, const FirstFatalError& first) {
@@ -254,7 +363,8 @@ struct Parsed {
     XmlParseError error;
 };
 
-Parsed parseSafely(std::string_view text, const char* url) {
+Parsed parseSafely(std::string_view text, const char* url,
+                   std::optional<std::size_t> maxBytes = std::nullopt) {
     detail::PrepareLibxml();
     if (text.size() > static_cast<std::size_t>(INT_MAX))
         return {nullptr, {XML_ERR_INTERNAL_ERROR, 0, 0, "The document is too large"}};
@@ -262,17 +372,26 @@ Parsed parseSafely(std::string_view text, const char* url) {
     if (!context)
         throw std::bad_alloc();
     // Errors are reported through getParseError, not printed.
-    FirstFatalError first;
-    context->_private = &first;
-    if (context->sax != nullptr)
+    ParseState state;
+    context->_private = &state;
+    if (context->sax != nullptr) {
         context->sax->serror = recordFirstFatalError;
+        if (maxBytes) {
+            state.maxBytes = *maxBytes;
+            meterMemory(context->sax, &state);
+        }
+    }
     QuietGenericErrors quiet;
     // NONET only: no entity substitution, no DTD loading or defaults, no XInclude, and libxml2's
     // size and depth limits stay on.
     DocPtr doc(xmlCtxtReadMemory(context.get(), text.empty() ? "" : text.data(),
                                  static_cast<int>(text.size()), url, nullptr, XML_PARSE_NONET));
+    if (state.overBound)
+        return {nullptr,
+                {XmlDocument::kXmlOverMemoryBound, xmlSAX2GetLineNumber(context.get()), 0,
+                 "The document needs more memory than is allowed"}};
     if (!doc || !context->wellFormed)
-        return {nullptr, parseErrorOf(context.get(), first)};
+        return {nullptr, parseErrorOf(context.get(), state.first)};
     if (declaresEntities(doc.get())) {
         ExpansionMeter meter(doc.get(), detail::ExpansionBudget(text.size()));
         long line = 0;
@@ -813,6 +932,40 @@ bool XmlDocument::load(const std::string& path) {
 
 bool XmlDocument::loadXml(std::string_view text) {
     return takeParsed(parseSafely(text, nullptr), &document_, &parseError_);
+}
+
+bool XmlDocument::loadXml(std::string_view text, std::size_t maxBytes) {
+    return takeParsed(parseSafely(text, nullptr, maxBytes), &document_, &parseError_);
+}
+
+std::size_t XmlDocument::estimatedBytes() const {
+    if (!document_)
+        return 0;
+    std::size_t bytes = 0;
+    // Pre-order walk without recursion: documents may be deep.
+    xmlNode* const start = reinterpret_cast<xmlNode*>(document_.get());
+    xmlNode* node = start->children;
+    while (node != nullptr) {
+        bytes += kNodeBytes + textBytes(node->content);
+        if (node->type == XML_ELEMENT_NODE) {
+            for (const xmlAttr* attribute = node->properties; attribute != nullptr;
+                 attribute = attribute->next) {
+                bytes += 2 * kNodeBytes;
+                if (attribute->children != nullptr)
+                    bytes += textBytes(attribute->children->content);
+            }
+            if (node->children != nullptr) {
+                node = node->children;
+                continue;
+            }
+        }
+        while (node != nullptr && node != start && node->next == nullptr)
+            node = node->parent;
+        if (node == nullptr || node == start)
+            break;
+        node = node->next;
+    }
+    return bytes;
 }
 
 HRESULT XmlDocument::getParseError(XmlParseError* error) const {

@@ -36,6 +36,8 @@ bool IsFileReadError(const XmlParseError& error);
 
 class XmlNodeList;
 class XmlDocument;
+struct ChildStep;
+enum class StepSelection;
 
 // Whether `text` can be an attribute value or the text of a document and read back exactly:
 // UTF-8 of the characters XML allows, so no NUL, no control character but tab, line feed and
@@ -120,6 +122,9 @@ private:
     friend std::vector<XmlNode> SelectElementsWithAttribute(const XmlNode& from,
                                                             std::string_view attribute,
                                                             std::string_view value);
+    friend StepSelection SelectByChildSteps(const XmlNode& from,
+                                            const std::vector<ChildStep>& steps, std::size_t budget,
+                                            XmlNode* found);
     XmlNode(std::shared_ptr<_xmlDoc> document, _xmlNode* node)
         : document_(std::move(document)), node_(node) {}
     // appendChild before `next` (a child of this node), or at the end when it is null.
@@ -160,6 +165,14 @@ public:
     // failure the document is empty and getParseError tells why.
     bool load(const std::string& path);
     bool loadXml(std::string_view text);
+    // As loadXml, but stops as soon as the tree would take more than `maxBytes`
+    // (estimatedBytes); the error's code is then kXmlOverMemoryBound.
+    bool loadXml(std::string_view text, std::size_t maxBytes);
+    static constexpr long kXmlOverMemoryBound = 111; // libxml2's "stopped by its user"
+    // An estimate of the memory the tree holds: a fixed amount per node and attribute and the
+    // bytes of their texts. libxml2 keeps no count of its own; the estimate errs on the high
+    // side for small nodes, which are what make a tree large.
+    std::size_t estimatedBytes() const;
     // The first fatal error the parser met (what followed from it is left out). E_POINTER for a
     // null address.
     virtual HRESULT getParseError(XmlParseError* error) const;

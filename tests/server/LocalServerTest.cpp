@@ -2,10 +2,15 @@
 
 #include "app/LocalServer.h"
 
+#include <future>
+#include <map>
+#include <string>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -15,6 +20,7 @@
 #include "device/CCallback.h"
 #include "support/MainWindowFixture.h"
 #include "support/PrivateBus.h"
+#include "xml/XmlDocument.h"
 
 namespace calden {
 namespace {
@@ -32,7 +38,7 @@ protected:
 
     void startServer(std::function<std::shared_ptr<ComObject>()> makeApplication = {}) {
         serverConnection = bus.connect();
-        server = std::make_unique<LocalServer>(serverConnection, classes,
+        server = std::make_unique<LocalServer>(serverConnection, classes, setup.context(),
                                                std::move(makeApplication), bounds);
         ASSERT_TRUE(server->Start());
     }
@@ -46,6 +52,11 @@ protected:
             QString::fromLatin1(member));
         message.setArguments(arguments);
         return client.call(message, QDBus::BlockWithGui, 30'000);
+    }
+    static QDBusMessage translation(QDBusConnection& client, const QString& instance,
+                                    const char* member, const QList<QVariant>& arguments = {}) {
+        return call(client, LocalServer::Class::TranslateObj, instance, kTranslation, member,
+                    arguments);
     }
     static QString create(QDBusConnection& client, LocalServer::Class which) {
         const QDBusMessage reply =
@@ -263,6 +274,170 @@ TEST_F(LocalServerTest, MalformedAndForeignCallsGetAnErrorAndChangeNothing) {
     EXPECT_EQ(still.type(), QDBusMessage::ReplyMessage);
 }
 
+// A client's text that does not parse is its own failure: it gets E_FAIL, no box opens (which
+// would take the next call in its loop, and the next, until the stack ends), and the instance
+// keeps its document.
+TEST_F(LocalServerTest, ManyMalformedTranslationsOpenNoBoxAndLeaveTheServerAnswering) {
+    ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
+    startServer();
+    QDBusConnection client = bus.connect();
+    const QString instance = create(client, LocalServer::Class::TranslateObj);
+    ASSERT_FALSE(instance.isEmpty());
+    for (int round = 0; round < 5000; ++round) {
+        const QDBusMessage reply =
+            translation(client, instance, "LoadTranslationXml",
+                        {QStringLiteral("<localization><broken %1").arg(round)});
+        ASSERT_EQ(reply.arguments().size(), 2) << reply.errorMessage().toStdString();
+        ASSERT_EQ(reply.arguments().at(0).toInt(), E_FAIL);
+        ASSERT_FALSE(reply.arguments().at(1).toBool());
+    }
+    EXPECT_TRUE(setup.services.messages.empty());
+    const QDBusMessage text =
+        translation(client, instance, "GetTranslatedText",
+                    {QStringLiteral("localization/UserMessages/Message[@resId=\"102\"]")});
+    ASSERT_EQ(text.arguments().size(), 3);
+    EXPECT_EQ(text.arguments().at(0).toInt(), S_OK);
+}
+
+// A path of the accepted form may carry any number of tests; on a large document each is one
+// more look at every element. The look-up stops at its budget and says so; a look-up within
+// it is answered from the same document.
+TEST_F(LocalServerTest, ALongPathOnALargeDocumentStopsAtTheLookUpBudget) {
+    ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
+    startServer();
+    QDBusConnection client = bus.connect();
+    const QString instance = create(client, LocalServer::Class::TranslateObj);
+    ASSERT_FALSE(instance.isEmpty());
+    QString xml = QStringLiteral("<localization>");
+    for (int index = 0; index < 20'000; ++index)
+        xml += QStringLiteral("<e a=\"1\" n=\"%1\"><locale code=\"en\">%1</locale></e>").arg(index);
+    xml += QStringLiteral("</localization>");
+    const QDBusMessage loaded = translation(client, instance, "LoadTranslationXml", {xml});
+    ASSERT_EQ(loaded.arguments().size(), 2) << loaded.errorMessage().toStdString();
+    ASSERT_TRUE(loaded.arguments().at(1).toBool());
+
+    // 1,000 tests each on 20,000 elements: far more than the budget of one look-up.
+    QString path = QStringLiteral("localization/e");
+    while (path.size() + 4 <= static_cast<qsizetype>(bounds.pathBytes) - 16)
+        path += QStringLiteral("[@a]");
+    path += QStringLiteral("[@n=\"19999\"]");
+    for (const char* member : {"GetTranslatedText", "HasEntry"}) {
+        SCOPED_TRACE(member);
+        const QDBusMessage cut = translation(client, instance, member, {path});
+        EXPECT_EQ(cut.errorName().toStdString(), "Calden.Error.LimitExceeded");
+        EXPECT_THAT(cut.errorMessage().toStdString(),
+                    HasSubstr(std::to_string(bounds.lookUpBudget)));
+    }
+    const QDBusMessage found = translation(client, instance, "GetTranslatedText",
+                                           {QStringLiteral("localization/e[@n=\"19999\"]")});
+    ASSERT_EQ(found.arguments().size(), 3) << found.errorMessage().toStdString();
+    EXPECT_EQ(found.arguments().at(1).toString(), QStringLiteral("19999"));
+}
+
+// The translation instances work off the window's thread, each client on its own: while one
+// client's call is held (here by a job of the test in its queue), another client's look-up is
+// answered, and so is the window, whose thread runs this test.
+TEST_F(LocalServerTest, AnotherClientIsAnsweredWhileOneClientsCallRuns) {
+    ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
+    startServer();
+    QDBusConnection busy = bus.connect();
+    QDBusConnection other = bus.connect();
+    const QString busyInstance = create(busy, LocalServer::Class::TranslateObj);
+    const QString otherInstance = create(other, LocalServer::Class::TranslateObj);
+    ASSERT_FALSE(busyInstance.isEmpty());
+    ASSERT_FALSE(otherInstance.isEmpty());
+
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::promise<void> holding;
+    server->Queues().post(busy.baseService(), [&holding, released] {
+        holding.set_value();
+        released.wait();
+    });
+    holding.get_future().wait();
+    QDBusMessage held = QDBusMessage::createMethodCall(
+        QString::fromLatin1(LocalServer::BusName(LocalServer::Class::TranslateObj)), busyInstance,
+        QString::fromLatin1(kTranslation), QStringLiteral("GetLanguageCount"));
+    const QDBusPendingCall pending = busy.asyncCall(held);
+
+    const QDBusMessage answered = translation(other, otherInstance, "HasEntry",
+                                              {QStringLiteral("localization/UserMessages")});
+    ASSERT_EQ(answered.arguments().size(), 2) << answered.errorMessage().toStdString();
+    EXPECT_EQ(answered.arguments().at(0).toInt(), S_OK);
+    auto window = makeWindow();
+    window->show();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(pending.isFinished()) << "the held client waits for its own call only";
+
+    release.set_value();
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return pending.isFinished(); }));
+    ASSERT_EQ(pending.reply().arguments().size(), 2);
+    EXPECT_EQ(pending.reply().arguments().at(1).toInt(), 3);
+}
+
+// However many clients come, the server holds no more instances, clients and memory than its
+// bounds say, in its own account, and gives all of it back when they go.
+TEST_F(LocalServerTest, ManyClientsAtTheirBoundsStayUnderTheTotalAndFreeItWhenTheyGo) {
+    ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
+    // What an instance holds with the shipped files, and with a document of many small
+    // elements, as large as the bound on one document lets it be.
+    QString large = QStringLiteral("<localization>");
+    while (large.size() < 60'000)
+        large += QStringLiteral("<e/>");
+    large += QStringLiteral("</localization>");
+    XmlDocument document;
+    ASSERT_TRUE(document.loadXml(large.toStdString()));
+    const std::size_t loaded = document.estimatedBytes();
+    const std::size_t caches = 2 * bounds.cacheBytes;
+    const std::size_t shipped = setup.create()->documentBytes() + caches;
+    // Room for the instances of five clients and three loaded documents besides.
+    bounds.instancesPerClient = 2;
+    bounds.clients = 5;
+    bounds.documentBytes = loaded + loaded / 4;
+    bounds.heldBytes = 10 * shipped + 3 * loaded + loaded / 2;
+    startServer();
+    const int locks = setup.lock.count();
+
+    std::vector<QDBusConnection> clients;
+    std::map<std::string, int> refusals;
+    const auto count = [&](const QDBusMessage& reply) {
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            ++refusals[reply.errorName().toStdString()];
+        EXPECT_LE(server->HeldBytes(), bounds.heldBytes);
+        EXPECT_LE(server->InstanceCount(), bounds.instances);
+        EXPECT_LE(server->ClientCount(), bounds.clients);
+    };
+    for (int index = 0; index < 100; ++index) {
+        QDBusConnection& client = clients.emplace_back(bus.connect());
+        for (int made = 0; made < 3; ++made) {
+            const QDBusMessage reply =
+                call(client, LocalServer::Class::TranslateObj,
+                     QString::fromLatin1(LocalServer::RootPath(LocalServer::Class::TranslateObj)),
+                     "Calden.ClassObject", "CreateInstance");
+            count(reply);
+            if (reply.type() == QDBusMessage::ReplyMessage)
+                count(translation(client, reply.arguments().at(0).value<QDBusObjectPath>().path(),
+                                  "LoadTranslationXml", {large}));
+        }
+    }
+    EXPECT_GT(server->InstanceCount(), 5u);
+    EXPECT_EQ(server->ClientCount(), 5u);
+    // A third instance for each of five clients, every instance for 95 clients, and loads
+    // (or instances) once the memory is taken.
+    EXPECT_GT(refusals["Calden.Error.LimitExceeded"], 5 + 3 * 95);
+    EXPECT_EQ(refusals.size(), 1u);
+
+    for (QDBusConnection& client : clients) {
+        const QString name = client.name();
+        client = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(name);
+    }
+    EXPECT_TRUE(test::ProcessEventsUntil([&] { return server->InstanceCount() == 0; }));
+    EXPECT_EQ(server->HeldBytes(), 0u);
+    EXPECT_EQ(server->ClientCount(), 0u);
+    EXPECT_EQ(setup.lock.count(), locks) << "every instance has ended";
+}
+
 TEST_F(LocalServerTest, InstancesEndWithReleaseOrWithTheirClient) {
     ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
     startServer();
@@ -334,7 +509,7 @@ TEST_F(LocalServerTest, TheApplicationObjectServesOneClientAndHoldsTheWindow) {
 TEST_F(LocalServerTest, ASecondProgramNamesTheHolderAndTakesTheNamesWhenTheyAreFreed) {
     ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
     startServer();
-    LocalServer second(bus.connect(), classes);
+    LocalServer second(bus.connect(), classes, setup.context());
     EXPECT_TRUE(second.Start()) << "a second program runs all the same";
     EXPECT_FALSE(second.Serves(LocalServer::Class::TranslateObj));
     EXPECT_FALSE(second.Serves(LocalServer::Class::Callback));
@@ -395,7 +570,8 @@ TEST(NameHoldersLine, SaysEachNameWithItsProcess) {
 
 TEST(LocalServerWithoutBus, DoesNotStart) {
     ClassObjectTable classes;
-    LocalServer server(QDBusConnection(QString()), classes);
+    test::TranslationSetup setup;
+    LocalServer server(QDBusConnection(QString()), classes, setup.context());
     EXPECT_FALSE(server.Start());
     EXPECT_FALSE(server.Serves(LocalServer::Class::TranslateObj));
 }

@@ -583,6 +583,54 @@ TEST(XmlDocumentSafety, EntityBombsDoNotLoad) {
     }
 }
 
+// A load with a memory bound stops as soon as the tree would grow past it, however the text is
+// made (many small elements, attributes, long texts), and counts what estimatedBytes counts.
+TEST(XmlDocumentSafety, ALoadStopsAtItsMemoryBound) {
+    struct Case {
+        const char* name;
+        std::string xml;
+    };
+    std::string elements = "<r>";
+    std::string attributes = "<r>";
+    std::string references = "<!DOCTYPE r [<!ENTITY e 'x'>]><r>";
+    std::string instructions = "<r>";
+    for (int index = 0; index < 2000; ++index) {
+        elements += "<e/>";
+        attributes += "<e a='1' b='2' c='3'/>";
+        references += "&e;";
+        instructions += "<?p?>";
+    }
+    const Case cases[] = {
+        {"small elements", elements + "</r>"},
+        {"attributes", attributes + "</r>"},
+        {"entity references", references + "</r>"},
+        {"processing instructions", instructions + "</r>"},
+        {"long text", "<r>" + std::string(100'000, 'x') + "<!--" + std::string(5000, 'c') +
+                          "--><![CDATA[" + std::string(5000, 'd') + "]]></r>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDocument whole;
+        ASSERT_TRUE(whole.loadXml(c.xml));
+        const std::size_t bytes = whole.estimatedBytes();
+        EXPECT_GT(bytes, c.xml.size());
+
+        XmlDocument bounded;
+        EXPECT_TRUE(bounded.loadXml(c.xml, bytes + bytes / 10));
+        EXPECT_FALSE(bounded.loadXml(c.xml, bytes / 2));
+        XmlParseError error;
+        bounded.getParseError(&error);
+        EXPECT_EQ(error.code, XmlDocument::kXmlOverMemoryBound);
+    }
+    // A text that does not parse is told as such, whatever the bound.
+    XmlDocument broken;
+    EXPECT_FALSE(broken.loadXml("<r><e></r>", 1 << 20));
+    XmlParseError error;
+    broken.getParseError(&error);
+    EXPECT_NE(error.code, XmlDocument::kXmlOverMemoryBound);
+    EXPECT_NE(error.code, 0);
+}
+
 TEST(XmlDocumentSafety, ModestEntitiesStillExpand) {
     const XmlDocument document =
         parsed("<!DOCTYPE r [<!ENTITY name \"Calden\"><!ENTITY both \"&name; &name;\">]>"
