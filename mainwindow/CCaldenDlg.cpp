@@ -127,7 +127,9 @@ void CCaldenDlg::OnInitDialog() {
         storedLanguage = user.readDWord("CurrentLanguage").value_or(kLcidEnglish);
     ApplyLanguage(storedLanguage);
 
-    QTreeWidgetItem* const currentItem = projectTree_->FillProjectTree();
+    // In the language applied: the tree is relabelled before it is shown (below).
+    QTreeWidgetItem* const currentItem =
+        projectTree_->FillProjectTree(ProjectTree::FillLabels::CurrentLanguage);
 
     if (xml.schemaDirectory && !xml.schemaDirectory->empty()) {
         if (auto frameView = PlugInFrameInterface<IPlugInFrameView>(plugInFrame_))

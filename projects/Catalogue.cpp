@@ -27,6 +27,15 @@ std::int32_t classNumber(const XmlNode& element) {
     return Succeeded(value.changeType(VariantType::Int32)) ? value.toInt32() : 0;
 }
 
+// How many "Project" children `parent` has.
+std::size_t countProjects(const XmlNode& parent) {
+    std::size_t count = 0;
+    for (XmlNode node = parent.firstChildElement("Project"); node;
+         node = node.nextSiblingElement("Project"))
+        ++count;
+    return count;
+}
+
 // Every "Project" child of `parent`, in document order.
 void appendProjects(const XmlNode& parent, std::int32_t classId, const std::string& projectPath,
                     std::vector<ProjectEntry>* projects) {
@@ -103,6 +112,17 @@ void LoadCatalogue(SettingsStore& settings, Catalogue* out) {
         document = CreateDomDocument(CLSID_DOMDocument30);
     if (document && document->load(JoinCataloguePath(catalogue.projectPath, kCatalogueFileName))) {
         const XmlNode root = document->node();
+        // Counted first: a plant's list grown entry by entry would move every entry again and
+        // again.
+        std::size_t projectCount = 0;
+        for (XmlNode list = root.firstChildElement("ProjectList"); list;
+             list = list.nextSiblingElement("ProjectList")) {
+            projectCount += countProjects(list);
+            for (XmlNode node = list.firstChildElement("ProjectClass"); node;
+                 node = node.nextSiblingElement("ProjectClass"))
+                projectCount += countProjects(node);
+        }
+        catalogue.projects.reserve(projectCount);
         for (XmlNode list = root.firstChildElement("ProjectList"); list;
              list = list.nextSiblingElement("ProjectList")) {
             for (XmlNode node = list.firstChildElement("ProjectClass"); node;

@@ -13,6 +13,7 @@
 #include <QHelpEvent>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QSignalBlocker>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -83,6 +84,15 @@ public:
             label.remove_prefix(separator + 1);
         }
         return child(parent, label, data, true);
+    }
+
+    // The top-level items made, not yet in the tree.
+    std::vector<QTreeWidgetItem*> topLevel() const {
+        std::vector<QTreeWidgetItem*> items;
+        items.reserve(topLevel_.size());
+        for (const auto& item : topLevel_)
+            items.push_back(item.get());
+        return items;
     }
 
     // Adds the top-level items made to the tree. Returns every item made, in order.
@@ -194,7 +204,7 @@ std::string ProjectTree::ItemLabel(const QTreeWidgetItem* item) {
     return item != nullptr ? item->text(0).toStdString() : std::string();
 }
 
-QTreeWidgetItem* ProjectTree::FillProjectTree() {
+QTreeWidgetItem* ProjectTree::FillProjectTree(FillLabels labels) {
     Catalogue& catalogue = *context_.catalogue;
     PathInserter inserter(tree_);
     inserter.insert(nullptr, message(kMessageNoProject), kNoProjectItem);
@@ -222,19 +232,29 @@ QTreeWidgetItem* ProjectTree::FillProjectTree() {
                             .emplace(entry.classId, FormatClassLabel(classPattern, entry.classId))
                             .first;
             QTreeWidgetItem* folder = inserter.insert(nullptr, label->second, entry.classId);
-            item = inserter.insert(nullptr, label->second + "\\" + entry.name, data);
+            // Into the folder found: the path through its label from the top leads to it, since
+            // the first child with a label counts.
+            item = inserter.insert(folder, entry.name, data);
             if (folders.empty() || folders.back() != folder)
                 folders.push_back(folder);
         }
         if (index == catalogue.currentProject)
             current = item;
     }
+    // Relabelled while the items are out of the tree; relabelling the tree then finds them as
+    // they should be.
+    if (labels == FillLabels::CurrentLanguage && tree_.topLevelItemCount() == 0 && hasTranslator())
+        relabel(inserter.topLevel());
     // Every item is in the expanded state, as if each had been expanded when it was appended,
-    // and so is every class folder.
-    for (QTreeWidgetItem* item : inserter.finish())
-        expand(item);
-    for (QTreeWidgetItem* folder : folders)
-        expand(folder);
+    // and so is every class folder. These are no expansion notices: the tree reports none of
+    // them (a plant's thousands of reports would only be ignored one by one).
+    {
+        const QSignalBlocker quiet(&tree_);
+        for (QTreeWidgetItem* item : inserter.finish())
+            expand(item);
+        for (QTreeWidgetItem* folder : folders)
+            expand(folder);
+    }
     applyItemHeightAndToolTipTiming();
     return current;
 }
@@ -278,20 +298,35 @@ QTreeWidgetItem* ProjectTree::FindChildByData(QTreeWidgetItem* parent, std::int3
     return nullptr;
 }
 
+bool ProjectTree::hasTranslator() const {
+    return context_.hasTranslator && context_.hasTranslator();
+}
+
 HRESULT ProjectTree::RelabelProjectTree() {
-    if (!context_.hasTranslator || !context_.hasTranslator())
+    if (!hasTranslator())
         return E_FAIL;
+    std::vector<QTreeWidgetItem*> topLevel;
+    topLevel.reserve(static_cast<std::size_t>(tree_.topLevelItemCount()));
+    for (int i = 0; i < tree_.topLevelItemCount(); ++i)
+        topLevel.push_back(tree_.topLevelItem(i));
+    relabel(topLevel);
+    return S_OK;
+}
+
+void ProjectTree::relabel(const std::vector<QTreeWidgetItem*>& topLevel) {
     const Catalogue& catalogue = *context_.catalogue;
     const std::uint32_t language = lcid();
 
-    if (QTreeWidgetItem* noProject = FindChildByData(nullptr, kNoProjectItem))
-        noProject->setText(0, toQString(message(kMessageNoProject)));
+    const auto noProject = std::find_if(topLevel.begin(), topLevel.end(), [](auto* item) {
+        return ItemData(item) == kNoProjectItem;
+    });
+    if (noProject != topLevel.end())
+        (*noProject)->setText(0, toQString(message(kMessageNoProject)));
     std::optional<std::string> classPattern; // asked for when a class has no name
     classNames_.resize(std::max(classNames_.size(), catalogue.classes.size()));
     projectNames_.resize(std::max(projectNames_.size(), catalogue.projects.size()));
 
-    for (int i = 0; i < tree_.topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = tree_.topLevelItem(i);
+    for (QTreeWidgetItem* top : topLevel) {
         const std::int32_t data = ItemData(top);
         if (data >= 1 && data < kProjectItemBase) {
             const ProjectClassEntry* entry = catalogue.FindClass(data);
@@ -313,17 +348,16 @@ HRESULT ProjectTree::RelabelProjectTree() {
             if (!catalogue.HasProject(index))
                 continue;
             const ProjectEntry& project = catalogue.ProjectAt(static_cast<std::int32_t>(index));
-            child->setText(0, toQString(cachedName(projectNames_, static_cast<std::size_t>(index),
-                                                   project.nameNode, language)
-                                            .value_or(project.name)));
+            const std::optional<std::string>& name = cachedName(
+                projectNames_, static_cast<std::size_t>(index), project.nameNode, language);
+            child->setText(0, toQString(name ? *name : project.name));
         }
     }
-    return S_OK;
 }
 
-std::optional<std::string> ProjectTree::cachedName(std::vector<MultilingualNames>& cache,
-                                                   std::size_t slot, const XmlNode& element,
-                                                   std::uint32_t language) {
+const std::optional<std::string>& ProjectTree::cachedName(std::vector<MultilingualNames>& cache,
+                                                          std::size_t slot, const XmlNode& element,
+                                                          std::uint32_t language) {
     if (cache.size() <= slot)
         cache.resize(slot + 1);
     if (!cache[slot].readFrom(element))

@@ -48,11 +48,16 @@ public:
     ProjectTree(const ProjectTree&) = delete;
     ProjectTree& operator=(const ProjectTree&) = delete;
 
+    // The labels FillProjectTree gives: the names it inserts by, or those that
+    // RelabelProjectTree then gives (the window relabels right after filling, and labels set
+    // before the items enter the tree cost a plant's start-up no notice each).
+    enum class FillLabels { Inserted, CurrentLanguage };
+
     // Fills the empty tree from the catalogue: "No Project" first, then every project in
     // catalogue order, in its class folder (classes 1 to 999) or at the top level. Resets the
     // catalogue's current project to none when it is out of range. Returns the item of the
     // current project, or null. Selects nothing.
-    QTreeWidgetItem* FillProjectTree();
+    QTreeWidgetItem* FillProjectTree(FillLabels labels = FillLabels::Inserted);
 
     // Inserts `label` under `parent` (null: top level). Each backslash-separated part but the
     // last is a folder, found by label or appended with data kNoProjectItem; the last part is
@@ -97,14 +102,18 @@ private:
     void applyItemHeightAndToolTipTiming();
     // The name in `language` of the catalogue entry in `slot` of `cache`, whose "Name" element
     // is `element`; read again when the entry there has another.
-    static std::optional<std::string> cachedName(std::vector<MultilingualNames>& cache,
-                                                 std::size_t slot, const XmlNode& element,
-                                                 std::uint32_t language);
+    // The reference holds until the next call.
+    static const std::optional<std::string>& cachedName(std::vector<MultilingualNames>& cache,
+                                                        std::size_t slot, const XmlNode& element,
+                                                        std::uint32_t language);
+    bool hasTranslator() const;
+    // RelabelProjectTree's work on these top-level items (in the tree or about to be added).
+    void relabel(const std::vector<QTreeWidgetItem*>& topLevel);
 
     QTreeWidget& tree_;
     Context context_;
-    // The names of the classes (by position) and projects (by index) in all their languages,
-    // read when the tree is first labelled: a change of language then walks no document.
+    // The names of the classes (by position) and projects (by index), each language read when
+    // the tree is first labelled in it: a change back to it then walks no document.
     std::vector<MultilingualNames> classNames_;
     std::vector<MultilingualNames> projectNames_;
     // Set while the tree itself expands items: Qt reports those like the user's.

@@ -251,6 +251,39 @@ TEST_F(ProjectTreeTest, RelabellingFollowsTheLanguageWithFallbacks) {
     EXPECT_EQ(dump(), before);
 }
 
+// The window fills the tree in the language it applied, labelling the items before they enter
+// the tree: they read as filling and relabelling make them, with a label that makes folders and
+// a class without a name too, and as filled alone without a translation service.
+TEST_F(ProjectTreeTest, FillingInTheCurrentLanguageLabelsAsRelabellingDoes) {
+    const std::string withFolders = R"(<ProjectList>
+      <ProjectClass id="3"><Project name="Area\Pump"/><Project name="Same"/></ProjectClass>
+      <Project name="Service\Spare"><Name><locale lcid="1031">Ersatz</locale></Name></Project>
+    </ProjectList>)";
+    for (const std::string& xml : {kCatalogue, withFolders}) {
+        for (const bool translator : {true, false}) {
+            SCOPED_TRACE(xml);
+            SCOPED_TRACE(translator);
+            messages = kGerman;
+            lcid = 1031;
+            hasTranslator = translator;
+            load(xml, 1);
+            const std::int32_t currentData = ProjectTree::ItemData(projectTree->FillProjectTree());
+            projectTree->RelabelProjectTree();
+            const Lines relabelled = dump();
+
+            tree.clear();
+            load(xml, 1);
+            const QTreeWidgetItem* current =
+                projectTree->FillProjectTree(ProjectTree::FillLabels::CurrentLanguage);
+            EXPECT_EQ(dump(), relabelled);
+            EXPECT_EQ(ProjectTree::ItemData(current), currentData);
+            projectTree->RelabelProjectTree();
+            EXPECT_EQ(dump(), relabelled);
+            tree.clear();
+        }
+    }
+}
+
 TEST_F(ProjectTreeTest, InfoTipsFollowTheLanguage) {
     load(kCatalogue);
     projectTree->FillProjectTree();
