@@ -11,6 +11,10 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
             run.iterations > 0)
             seconds[run.run_name.function_name] =
                 run.real_accumulated_time / static_cast<double>(run.iterations);
+        if (run.run_type == Run::RT_Iteration) {
+            for (const auto& [name, counter] : run.counters)
+                counters[run.run_name.function_name][name] = counter.value;
+        }
     }
 }
 
@@ -23,6 +27,18 @@ void printRatio(const RatioReporter& reporter, const char* measured, const char*
     const double ratio = a->second / b->second;
     std::printf("%s / %s = %.2f (goal at most %g: %s)\n", measured, baseline, ratio, goal,
                 ratio <= goal ? "met" : "NOT met");
+}
+
+void printCounter(const RatioReporter& reporter, const char* benchmark, const char* counter,
+                  const char* what, double goal) {
+    const auto runs = reporter.counters.find(benchmark);
+    if (runs == reporter.counters.end())
+        return;
+    const auto value = runs->second.find(counter);
+    if (value == runs->second.end())
+        return;
+    std::printf("%s = %.2f (goal at most %g: %s)\n", what, value->second, goal,
+                value->second <= goal ? "met" : "NOT met");
 }
 
 } // namespace calden::bench

@@ -3,10 +3,16 @@
 // Qt program that parses the same file and shows a plain tree of it. The user has started the
 // program before, so its registration and settings are in place. Both run offscreen and end
 // right after their window is first painted (CALDEN_EXIT_WHEN_SHOWN=1). Prints the ratio the
-// start-up is held to.
+// start-up is held to: the median over pairs of the two started in turn of their processor times
+// (a load that drifts during the run then weighs on both alike), and the ratio of the two
+// programs' separate medians of time on the clock.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <sys/resource.h>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -21,6 +27,8 @@
 namespace {
 
 using namespace calden::bench;
+
+constexpr const char* kPairedRatio = "CaldenOverBare";
 
 // The plant's first project (PT-100000) as the user left it: its project file, and the
 // project chosen in the user's settings.
@@ -75,6 +83,45 @@ void CaldenStartup(benchmark::State& state) {
 }
 BENCHMARK(CaldenStartup)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
+// Processor seconds (user and system) the program took to its end, which a load on the machine
+// changes far less than the time on the clock; nothing when it did not end well.
+double childrenSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+std::optional<double> timedRun(const QString& program, const QStringList& arguments) {
+    const double before = childrenSeconds();
+    if (!run(program, arguments))
+        return std::nullopt;
+    return childrenSeconds() - before;
+}
+
+// The bare program and Calden in turn; the counter is the median of the ratios of the pairs'
+// processor times.
+void StartupInPairs(benchmark::State& state) {
+    const QStringList bareArguments{QString::fromStdString(installation().catalogueFile())};
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const std::optional<double> bare =
+            timedRun(QStringLiteral(BARE_TREE_EXECUTABLE), bareArguments);
+        const std::optional<double> calden = timedRun(QStringLiteral(CALDEN_EXECUTABLE), {});
+        if (!bare || !calden || *bare <= 0) {
+            state.SkipWithError("a start failed");
+            return;
+        }
+        ratios.push_back(*calden / *bare);
+    }
+    const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+    std::nth_element(ratios.begin(), middle, ratios.end());
+    state.counters[kPairedRatio] = *middle;
+}
+BENCHMARK(StartupInPairs)->Unit(benchmark::kMillisecond)->Iterations(15);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +139,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    printCounter(reporter, "StartupInPairs", kPairedRatio,
+                 "CaldenStartup / BareTreeStartup in pairs", 1.2);
     printRatio(reporter, "CaldenStartup", "BareTreeStartup", 1.2);
     return 0;
 }
