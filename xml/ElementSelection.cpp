@@ -26,19 +26,9 @@ std::vector<XmlNode> SelectElementsWithAttribute(const XmlNode& from, std::strin
     if (start->type != XML_ELEMENT_NODE && start->type != XML_DOCUMENT_NODE)
         return selected;
     // Pre-order walk over the elements below `start`: document order.
-    xmlNode* node = start->children;
-    while (node != nullptr) {
+    for (xmlNode* node = start->children; node != nullptr;
+         node = detail::NextInPreOrder(node, start, node->type == XML_ELEMENT_NODE))
         consider(node);
-        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
-            node = node->children;
-            continue;
-        }
-        while (node != nullptr && node != start && node->next == nullptr)
-            node = node->parent;
-        if (node == nullptr || node == start)
-            break;
-        node = node->next;
-    }
     return selected;
 }
 

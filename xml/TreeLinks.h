@@ -32,6 +32,19 @@ inline void LinkBefore(xmlNode* parent, xmlNode* child, xmlNode* next) {
     next->prev = child;
 }
 
+// The node after `node` in a pre-order walk below `start` (document order, without recursion,
+// since documents may be deep), or null at the walk's end. `descend` says whether the walk goes
+// into `node`'s children.
+inline xmlNode* NextInPreOrder(xmlNode* node, const xmlNode* start, bool descend) {
+    if (descend && node->children != nullptr)
+        return node->children;
+    while (node != nullptr && node != start && node->next == nullptr)
+        node = node->parent;
+    if (node == nullptr || node == start)
+        return nullptr;
+    return node->next;
+}
+
 // An attribute outside any namespace, as "@name" selects it.
 inline const xmlAttr* PlainAttribute(const xmlNode* element, const char* name) {
     for (const xmlAttr* attribute = element->properties; attribute != nullptr;

@@ -942,28 +942,19 @@ std::size_t XmlDocument::estimatedBytes() const {
     if (!document_)
         return 0;
     std::size_t bytes = 0;
-    // Pre-order walk without recursion: documents may be deep.
+    // Only elements are walked into: an entity reference's children are its declaration's.
     xmlNode* const start = reinterpret_cast<xmlNode*>(document_.get());
-    xmlNode* node = start->children;
-    while (node != nullptr) {
+    for (xmlNode* node = start->children; node != nullptr;
+         node = detail::NextInPreOrder(node, start, node->type == XML_ELEMENT_NODE)) {
         bytes += kNodeBytes + textBytes(node->content);
-        if (node->type == XML_ELEMENT_NODE) {
-            for (const xmlAttr* attribute = node->properties; attribute != nullptr;
-                 attribute = attribute->next) {
-                bytes += 2 * kNodeBytes;
-                if (attribute->children != nullptr)
-                    bytes += textBytes(attribute->children->content);
-            }
-            if (node->children != nullptr) {
-                node = node->children;
-                continue;
-            }
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        for (const xmlAttr* attribute = node->properties; attribute != nullptr;
+             attribute = attribute->next) {
+            bytes += 2 * kNodeBytes;
+            if (attribute->children != nullptr)
+                bytes += textBytes(attribute->children->content);
         }
-        while (node != nullptr && node != start && node->next == nullptr)
-            node = node->parent;
-        if (node == nullptr || node == start)
-            break;
-        node = node->next;
     }
     return bytes;
 }

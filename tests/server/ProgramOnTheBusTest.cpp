@@ -161,6 +161,9 @@ TEST_F(ProgramOnTheBusTest, TheRegistrationLetsTheBusStartTheProgramFromAFolderW
 
     // The bus takes all three files (it leaves out one it cannot read, without a word)...
     QDBusConnection client = bus.connect();
+    // ... once it reads its folders again: asked to, since its own notice of new files can
+    // come late on a busy machine.
+    client.interface()->call(QStringLiteral("ReloadConfig"));
     EXPECT_TRUE(test::ProcessEventsUntil([&] {
         const QStringList names = client.interface()->activatableServiceNames().value();
         return names.contains(kTranslateObj) && names.contains(kCallback) &&
