@@ -7,6 +7,7 @@
 #include <numbers>
 #include <set>
 
+#include "device/LoopCurrent.h"
 #include "modbus/RegisterCodec.h"
 
 namespace calden::devicesim {
@@ -312,10 +313,8 @@ void DeviceSimulator::updateMeasuredValues(double seconds) {
         store(tableOf(measured.value.table), measured.value, kNoChoices,
               TextOf(lower + (upper - lower) * share));
     }
-    // The loop current follows the range set, 4 to 20 mA, saturating a little beyond it.
-    const double span = heldUpper - heldLower;
-    const double current =
-        span > 0 ? std::clamp(4 + 16 * (primaryValue - heldLower) / span, 3.8, 20.5) : 4.0;
+    // The loop current follows the range set.
+    const double current = LoopCurrent(primaryValue, heldLower, heldUpper);
     for (const modbus::MeasuredValueDescription& measured : description_.measuredValues) {
         if (measured.unit == "mA")
             store(tableOf(measured.value.table), measured.value, kNoChoices, TextOf(current));

@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 
+#include "device/LoopCurrent.h"
 #include "pluginframe/ModbusFailures.h"
 #include "pluginframe/ParameterTexts.h"
 
@@ -459,10 +460,7 @@ std::optional<DeviceLink::Reading> ModbusTcpLink::reading() const {
     reading.rangeLower = numberOf(held_, description_->rangeLower, 0);
     reading.rangeUpper = numberOf(held_, description_->rangeUpper, 1);
     // The loop current where the device reports one, else as the range gives it.
-    const double span = reading.rangeUpper - reading.rangeLower;
-    reading.outputCurrent =
-        span > 0 ? 4 + 16 * std::clamp((reading.value - reading.rangeLower) / span, -0.0125, 1.0125)
-                 : 4;
+    reading.outputCurrent = LoopCurrent(reading.value, reading.rangeLower, reading.rangeUpper);
     for (const modbus::MeasuredValueDescription& other : description_->measuredValues) {
         const std::string* current = valueOf(measured_, other.id);
         if (&other != primary && other.unit == "mA" && current != nullptr)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "device/LoopCurrent.h"
 #include "pluginframe/EngineeringUnits.h"
 
 namespace calden::pluginframe {
@@ -257,11 +258,8 @@ double SimulatedDevice::outputCurrent(std::chrono::milliseconds elapsed) const {
     // A failing sensor drives the output to where the loop's alarm sees it.
     if (diagnostics.sensorFault)
         return parameterValue("FailSafe") == "Low" ? kFailureCurrentLow : kFailureCurrentHigh;
-    const double lower = numberParameter("RangeLower", 0);
-    const double upper = numberParameter("RangeUpper", 1);
-    const double share = upper > lower ? (measuredValue(elapsed) - lower) / (upper - lower) : 0;
-    // The output saturates a little beyond the range, as a transmitter's does.
-    return std::clamp(4.0 + 16.0 * share, 3.8, 20.5);
+    return LoopCurrent(measuredValue(elapsed), numberParameter("RangeLower", 0),
+                       numberParameter("RangeUpper", 1));
 }
 
 bool SimulatedDevice::write(const std::vector<DeviceParameter>& parameters, DtmMessage* refusal,
