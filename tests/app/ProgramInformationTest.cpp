@@ -66,15 +66,6 @@ TEST(ProgramInformationTest, OnlyVersionAndHelpEndTheRunWithText) {
 class ProgramPrintsTest : public testing::Test {
 protected:
     ProgramPrintsTest() {
-        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QString::fromLatin1(variable));
-        environment.insert(QStringLiteral("HOME"), QString::fromStdString(root.file("home")));
-        environment.insert(QStringLiteral("XDG_CONFIG_DIRS"),
-                           QString::fromStdString(root.file("etc")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                           QString::fromStdString(root.file("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"),
-                           QString::fromStdString(root.file("data")));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                            QString::fromStdString("unix:path=" + root.file("no-bus")));
         program.setProcessEnvironment(environment);
@@ -91,7 +82,7 @@ protected:
     char* argv[2] = {name, nullptr};
     const QCoreApplication application{argc, argv};
     const test::TemporaryDirectory root;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = test::TerminalEnvironmentIn(root);
     QProcess program;
 };
 

@@ -23,18 +23,6 @@ constexpr const char* kTranslateServer =
 
 class ProgramRegistrationTest : public testing::Test {
 protected:
-    ProgramRegistrationTest() {
-        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QString::fromLatin1(variable));
-        environment.insert(QStringLiteral("HOME"), QString::fromStdString(root.file("home")));
-        environment.insert(QStringLiteral("XDG_CONFIG_DIRS"),
-                           QString::fromStdString(root.file("etc")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                           QString::fromStdString(root.file("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"),
-                           QString::fromStdString(root.file("data")));
-    }
-
     struct Run {
         int exitCode = -1;
         std::string errors;
@@ -61,7 +49,7 @@ protected:
     char* argv[2] = {name, nullptr};
     const QCoreApplication application{argc, argv};
     const test::TemporaryDirectory root;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = test::TerminalEnvironmentIn(root);
     const std::string executable =
         QFileInfo(QStringLiteral(CALDEN_EXECUTABLE)).canonicalFilePath().toStdString();
 };

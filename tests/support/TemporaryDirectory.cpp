@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace calden::test {
 
@@ -73,6 +74,18 @@ std::string IsolatedSettings::userHive() const {
 }
 std::string IsolatedSettings::classesHive() const {
     return root_.file("data/calden/classes.reg");
+}
+
+QProcessEnvironment TerminalEnvironmentIn(const TemporaryDirectory& root) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(variable));
+    for (const auto& [variable, folder] :
+         {std::pair{"HOME", "home"}, std::pair{"XDG_CONFIG_DIRS", "etc"},
+          std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"}})
+        environment.insert(QString::fromLatin1(variable),
+                           QString::fromStdString(root.file(folder)));
+    return environment;
 }
 
 } // namespace calden::test

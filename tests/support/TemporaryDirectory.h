@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "platform/Registry.h"
@@ -31,6 +32,10 @@ std::string ReadFileContent(const std::string& path);
 // Hive files inside `root` (etc/calden/machine.reg, config/calden/user.reg,
 // data/calden/classes.reg), for a settings store of the test's own.
 HiveLocations HivesIn(const TemporaryDirectory& root);
+
+// The environment of a terminal without a desktop session (no display, no window system) whose
+// user's home and settings lie inside `root`, for running the real program as a user would.
+QProcessEnvironment TerminalEnvironmentIn(const TemporaryDirectory& root);
 
 // Points the XDG variables (XDG_CONFIG_HOME, XDG_CONFIG_DIRS, XDG_DATA_HOME) at a temporary
 // directory for the lifetime of the object, so that no test touches a real user's settings.
