@@ -16,7 +16,7 @@
 
 #include "BenchmarkRatios.h"
 #include "FreedMemory.h"
-#include "QuietUserServices.h"
+#include "ObjectSurroundings.h"
 #include "app/LocalServer.h"
 #include "localization/CTranslateObj.h"
 #include "localization/TranslationMerge.h"
@@ -56,7 +56,7 @@ std::string costliestPath() {
 // A translation object as the server makes them, holding the large document.
 class ServerObject {
 public:
-    ServerObject() : settings_(locations()) {
+    ServerObject() {
         if (!directory_.isValid())
             throw std::runtime_error("no temporary directory");
         // A master of its own, so that creation finds one; the document comes next.
@@ -64,9 +64,8 @@ public:
         if (!master.open(QIODevice::WriteOnly) || master.write("<localization/>") < 0)
             throw std::runtime_error("no master file");
         master.close();
-        object_ = CTranslateObj::Create({settings_, services_, lock_,
-                                         directory_.path().toStdString() + "/",
-                                         ServerBounds().cacheBytes});
+        object_ = CTranslateObj::Create(surroundings_.context(directory_.path().toStdString() + "/",
+                                                              ServerBounds().cacheBytes));
         VARIANT_BOOL ok = VARIANT_FALSE;
         if (object_->LoadTranslationXmlWithin(largeDocument(), ServerBounds().documentBytes, &ok) !=
             S_OK)
@@ -76,14 +75,8 @@ public:
     CTranslateObj& object() { return *object_; }
 
 private:
-    HiveLocations locations() const {
-        const std::string root = directory_.path().toStdString();
-        return {{root + "/machine.reg"}, root + "/user.reg", root + "/classes.reg"};
-    }
     QTemporaryDir directory_;
-    SettingsStore settings_;
-    bench::QuietUserServices services_;
-    ApplicationLock lock_;
+    bench::ObjectSurroundings surroundings_;
     std::shared_ptr<CTranslateObj> object_;
 };
 

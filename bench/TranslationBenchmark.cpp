@@ -21,6 +21,7 @@
 
 #include "BenchmarkRatios.h"
 #include "FreedMemory.h"
+#include "ObjectSurroundings.h"
 #include "QuietUserServices.h"
 #include "localization/CTranslateObj.h"
 #include "localization/TranslationMerge.h"
@@ -30,6 +31,7 @@
 namespace {
 
 using namespace calden;
+using bench::ObjectSurroundings;
 
 constexpr int kItems = 20000;
 constexpr int kLanguageFiles = 10;
@@ -54,30 +56,6 @@ std::string translationFile(const char* code, std::uint32_t lcid) {
     }
     return text + "</StringList>\n</localization>\n";
 }
-
-// What a translation object needs besides its files: settings in a directory of their own that
-// name no translation directory, so that the object reads the one it is given.
-class ObjectSurroundings {
-public:
-    ObjectSurroundings() : settings_(locations()) {
-        if (!directory_.isValid())
-            throw std::runtime_error("no temporary directory");
-    }
-    TranslationContext context(const std::string& translationDirectory) {
-        return {settings_, services_, lock_, translationDirectory};
-    }
-
-private:
-    HiveLocations locations() const {
-        const std::string root = directory_.path().toStdString();
-        return {{root + "/machine.reg"}, root + "/user.reg", root + "/classes.reg"};
-    }
-
-    QTemporaryDir directory_;
-    SettingsStore settings_;
-    bench::QuietUserServices services_;
-    ApplicationLock lock_;
-};
 
 // The generated files.
 class TranslationSet {
