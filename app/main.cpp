@@ -13,13 +13,16 @@
 #include "app/CommandLine.h"
 #include "app/ProgramInformation.h"
 #include "app/ServerRegistration.h"
+#include "dtm/Scheduler.h"
+#include "dtmui/ReportPrinter.h"
+#include "dtmui/TransferReviewDialog.h"
+#include "links/modbus/ModbusLinkFactory.h"
+#include "links/simulated/SimulatedLinkFactory.h"
+#include "links/simulated/SimulatedPlant.h"
 #include "platform/InstallLocation.h"
 #include "platform/QtUserServices.h"
 #include "platform/Registry.h"
-#include "pluginframe/ReportPrinter.h"
-#include "pluginframe/Scheduler.h"
-#include "pluginframe/SimulatedPlant.h"
-#include "pluginframe/SimulatedPlugInFrame.h"
+#include "pluginframe/PlugInFrameFactory.h"
 
 namespace {
 
@@ -117,14 +120,18 @@ int main(int argc, char* argv[]) {
     calden::pluginframe::DialogPrintTarget printTarget;
     calden::pluginframe::DialogTransferReviewer reviewer;
 
+    // Devices without a connection are in the simulated plant; those on the plant network are
+    // described by the descriptions the program ships or their projects bring.
+    calden::pluginframe::SimulatedLinkFactory simulatedLinks(plant);
+    calden::pluginframe::ModbusLinkFactory modbusLinks(
+        {}, calden::ShippedDeviceDescriptions().string());
+
     calden::CCaldenApp app(settings, services, calden::FindServerPaths());
-    return app.InitInstance(arguments, calden::pluginframe::MakeSimulatedPlugInFrameFactory(
-                                           {app.classes(),
-                                            scheduler,
-                                            plant,
-                                            printTarget,
-                                            reviewer,
-                                            services,
-                                            {},
-                                            calden::ShippedDeviceDescriptions().string()}));
+    return app.InitInstance(
+        arguments, calden::pluginframe::MakePlugInFrameFactory({app.classes(),
+                                                                scheduler,
+                                                                {simulatedLinks, modbusLinks},
+                                                                printTarget,
+                                                                reviewer,
+                                                                services}));
 }

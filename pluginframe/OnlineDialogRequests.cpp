@@ -7,13 +7,13 @@
 
 #include <QDateTime>
 
-#include "pluginframe/DeviceConditions.h"
-#include "pluginframe/DialogParts.h"
-#include "pluginframe/FormNumbers.h"
-#include "pluginframe/OnlineValuesDialog.h"
+#include "dtm/DeviceConditions.h"
+#include "dtm/FormNumbers.h"
+#include "dtm/files/TrendExport.h"
+#include "dtmui/DialogParts.h"
+#include "dtmui/OnlineValuesDialog.h"
+#include "dtmui/TrendWidget.h"
 #include "pluginframe/PlugInFrameControl.h"
-#include "pluginframe/TrendExport.h"
-#include "pluginframe/TrendWidget.h"
 
 namespace calden::pluginframe {
 

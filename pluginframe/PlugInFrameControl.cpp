@@ -10,19 +10,18 @@
 #include <QTreeWidget>
 
 #include "device/PlugInFrame.h"
-#include "pluginframe/DescribedDeviceType.h"
-#include "pluginframe/DeviceBackupFile.h"
-#include "pluginframe/DialogParts.h"
-#include "pluginframe/DtmEvents.h"
-#include "pluginframe/IsoTimes.h"
-#include "pluginframe/ModbusFailures.h"
-#include "pluginframe/OfflineParameterDialog.h"
-#include "pluginframe/OnlineValuesDialog.h"
+#include "dtm/DtmEvents.h"
+#include "dtm/IsoTimes.h"
+#include "dtm/ParameterTexts.h"
+#include "dtm/UnavailableLink.h"
+#include "dtm/UnsavedChanges.h"
+#include "dtm/files/DeviceBackupFile.h"
+#include "dtmui/DialogParts.h"
+#include "dtmui/OfflineParameterDialog.h"
+#include "dtmui/OnlineValuesDialog.h"
+#include "dtmui/ProjectWindowIcons.h"
+#include "dtmui/ReportPrinter.h"
 #include "pluginframe/PlugInFrameWidget.h"
-#include "pluginframe/ProjectWindowIcons.h"
-#include "pluginframe/ReportPrinter.h"
-#include "pluginframe/UnavailableLink.h"
-#include "pluginframe/UnsavedChanges.h"
 
 namespace calden::pluginframe {
 
@@ -152,9 +151,10 @@ HRESULT PlugInFrameControl::OpenProject(std::string_view path, VARIANT_BOOL* ok)
     closeProjectContents();
     projectPath_ = file;
     projectDescription_ = std::move(data.description);
-    Descriptions descriptions;
+    for (DeviceLinkFactory& factory : services_.links)
+        factory.startProject();
     for (ProjectDevice& device : data.devices)
-        dtms_.push_back(makeDtm(std::move(device), file, descriptions));
+        dtms_.push_back(makeDtm(std::move(device), file));
     fillProjectWindow();
     showMessage(texts_.message(texts_.countedId("ProjectOpened", dtms_.size()),
                                {file, std::to_string(dtms_.size())}));
@@ -174,56 +174,34 @@ HRESULT PlugInFrameControl::OpenProject(std::string_view path, VARIANT_BOOL* ok)
 }
 
 std::unique_ptr<DeviceDtm> PlugInFrameControl::makeDtm(ProjectDevice device,
-                                                       const std::string& projectFile,
-                                                       Descriptions& descriptions) {
+                                                       const std::string& projectFile) {
     DeviceDtm::Observer& observer = *this;
-    if (!device.modbus)
-        return std::make_unique<DeviceDtm>(std::move(device), services_.plant, services_.scheduler,
-                                           texts_, observer);
-    const ModbusTcpConnection& connection = *device.modbus;
-    // A description named relative to the project file is found beside it, else among the
-    // descriptions the program ships.
-    std::filesystem::path path(connection.description);
-    if (path.is_relative()) {
-        const std::filesystem::path beside =
-            std::filesystem::path(projectFile).parent_path() / path;
-        std::error_code error;
-        path = std::filesystem::exists(beside, error) || services_.descriptionFolder.empty()
-                   ? beside
-                   : std::filesystem::path(services_.descriptionFolder) / path;
-    }
-    const std::string where = connection.host + ":" + std::to_string(connection.port);
-    auto found = descriptions.find(path.string());
-    if (found == descriptions.end()) {
-        auto description = std::make_shared<modbus::DeviceDescription>();
-        modbus::DescriptionError error;
-        if (!modbus::LoadDeviceDescription(path.string(), description.get(), &error)) {
+    for (DeviceLinkFactory& factory : services_.links) {
+        if (!factory.serves(device))
+            continue;
+        DeviceLinkFactory::Made made =
+            factory.make(device, projectFile, texts_, services_.scheduler);
+        if (made.refusal) {
             // Told in a box: the status bar's next message (the project opened) would hide it.
             MessageRequest request;
             request.owner = widget_;
-            request.caption = texts_.message("DescriptionCaption");
-            request.text =
-                texts_.message(error.line > 0 ? "DescriptionRefused" : "DescriptionNotRead",
-                               {device.tag, path.string(), std::to_string(error.line),
-                                texts_.message(DescriptionReason(error))});
+            request.caption = made.refusal->caption;
+            request.text = made.refusal->text;
             request.buttons = MessageButtons::Ok;
             request.icon = MessageIcon::Warning;
             services_.user.showMessage(request);
-            DeviceType unknown = BuiltInDeviceType(device.type);
-            unknown.parameters.clear();
-            return std::make_unique<DeviceDtm>(
-                std::move(device), std::move(unknown),
-                std::make_unique<UnavailableLink>(where, DtmMessage("DescriptionUnusable"),
-                                                  services_.scheduler),
-                services_.scheduler, texts_, observer);
         }
-        AddDescribedTexts(*description, texts_);
-        found = descriptions.emplace(path.string(), std::move(description)).first;
+        return std::make_unique<DeviceDtm>(std::move(device), std::move(made.type),
+                                           std::move(made.link), services_.scheduler, texts_,
+                                           observer);
     }
-    DeviceType type = DescribedDeviceType(*found->second);
-    auto link = std::make_unique<ModbusTcpLink>(connection, found->second, services_.modbusTiming);
-    return std::make_unique<DeviceDtm>(std::move(device), std::move(type), std::move(link),
-                                       services_.scheduler, texts_, observer);
+    // No link serves the device: it is shown with what its project holds and never connects.
+    const std::string address = ShownAddress(device, texts_);
+    DtmMessage reason("NoAnswer", {device.tag, address});
+    return std::make_unique<DeviceDtm>(
+        std::move(device), DeviceType{},
+        std::make_unique<UnavailableLink>(address, std::move(reason), services_.scheduler),
+        services_.scheduler, texts_, observer);
 }
 
 HRESULT PlugInFrameControl::SaveProjectAs(std::string_view path, VARIANT_BOOL* ok) {

@@ -13,20 +13,20 @@
 #include <QPointer>
 
 #include "device/PlugInFrameInterfaces.h"
+#include "dtm/CommissioningReport.h"
+#include "dtm/DeviceDtm.h"
+#include "dtm/DeviceLinkFactory.h"
+#include "dtm/DeviceTrend.h"
+#include "dtm/DtmTexts.h"
+#include "dtm/Scheduler.h"
+#include "dtm/TransferReview.h"
+#include "dtm/files/ProjectDataFile.h"
+#include "dtmui/TransferReviewDialog.h"
 #include "localization/TranslationInterfaces.h"
 #include "platform/ClassObjects.h"
 #include "platform/ComObject.h"
 #include "platform/UserServices.h"
-#include "pluginframe/CommissioningReport.h"
-#include "pluginframe/DeviceDtm.h"
-#include "pluginframe/DeviceTrend.h"
-#include "pluginframe/DtmTexts.h"
-#include "pluginframe/ModbusTcpLink.h"
 #include "pluginframe/PlugInFrameWidget.h"
-#include "pluginframe/ProjectDataFile.h"
-#include "pluginframe/Scheduler.h"
-#include "pluginframe/SimulatedPlant.h"
-#include "pluginframe/TransferReview.h"
 
 class QPoint;
 class QWidget;
@@ -38,21 +38,16 @@ class OnlineValuesDialog;
 class PrintTarget;
 
 // What the control uses of its host: the class table (to create its translation service as a
-// DTM does), time, the simulated field, where print jobs go, who confirms a transfer after its
-// review and how to ask the user (message boxes, file dialogs). The host owns all of it and
-// keeps it alive as long as the control.
+// DTM does), time, the links to the devices (one factory per kind, asked in turn), where print
+// jobs go, who confirms a transfer after its review and how to ask the user (message boxes,
+// file dialogs). The host owns all of it and keeps it alive as long as the control.
 struct PlugInFrameServices {
     ClassObjectTable& classes;
     Scheduler& scheduler;
-    SimulatedPlant& plant;
+    std::vector<std::reference_wrapper<DeviceLinkFactory>> links;
     PrintTarget& printTarget;
     TransferReviewer& reviewer;
     UserServices& user;
-    // How long a Modbus TCP device is waited for, and how often it is read while online.
-    ModbusTcpLink::Timing modbusTiming{};
-    // Where a device description named without a folder is found when it is not beside the
-    // project file: the descriptions the program ships.
-    std::string descriptionFolder{};
 };
 
 // The plug-in frame control: it opens project data files, runs one DTM per device, shows the
@@ -171,13 +166,9 @@ private:
     void sendEvent(const std::string& eventXml);
     void showMessage(const std::string& text);
     void closeProjectContents();
-    // The DTM of a device of the project file `projectFile`: in the simulated plant, or over
-    // Modbus TCP with the device description the device names (loaded once per project in
-    // `descriptions`); a description that is refused is told, and the device cannot connect.
-    using Descriptions =
-        std::map<std::string, std::shared_ptr<const modbus::DeviceDescription>, std::less<>>;
-    std::unique_ptr<DeviceDtm> makeDtm(ProjectDevice device, const std::string& projectFile,
-                                       Descriptions& descriptions);
+    // The DTM of a device of the project file `projectFile`, over the link the first factory
+    // that serves the device makes; a device that cannot be reached at all is told.
+    std::unique_ptr<DeviceDtm> makeDtm(ProjectDevice device, const std::string& projectFile);
     // A sentence for the user, in a message box.
     struct Note {
         std::string text;

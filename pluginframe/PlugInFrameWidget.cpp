@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "pluginframe/WrappingStatusBar.h"
+#include "dtmui/WrappingStatusBar.h"
 
 namespace calden::pluginframe {
 

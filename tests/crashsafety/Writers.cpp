@@ -4,9 +4,9 @@
 #include <charconv>
 #include <filesystem>
 
+#include "dtm/files/ProjectDataFile.h"
+#include "links/simulated/SimulatedPlant.h"
 #include "platform/Registry.h"
-#include "pluginframe/ProjectDataFile.h"
-#include "pluginframe/SimulatedPlant.h"
 #include "projects/ProjectFiles.h"
 
 namespace calden::test {

@@ -5,9 +5,9 @@
 
 #include <stdexcept>
 
+#include "FuzzSupport.h"
 #include "projects/Catalogue.h"
 #include "projects/ProjectFiles.h"
-#include "tests/fuzz/FuzzSupport.h"
 #include "xml/XmlHelpers.h"
 
 using namespace calden;

@@ -1,9 +1,9 @@
 // A device's configuration backup (".dcfg"). A backup that reads is written and reads back the
 // same; one that does not read leaves the backup as it was and says why.
 
-#include "pluginframe/DeviceBackupFile.h"
-#include "pluginframe/DtmTexts.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
+#include "dtm/DtmTexts.h"
+#include "dtm/files/DeviceBackupFile.h"
 
 using namespace calden;
 using namespace calden::pluginframe;

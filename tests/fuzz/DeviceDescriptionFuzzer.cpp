@@ -14,8 +14,8 @@
 #include <memory>
 #include <set>
 
+#include "FuzzSupport.h"
 #include "modbus/DeviceDescription.h"
-#include "tests/fuzz/FuzzSupport.h"
 
 using namespace calden;
 using namespace calden::modbus;

@@ -13,10 +13,10 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 
+#include "FuzzSupport.h"
 #include "app/LocalServer.h"
 #include "device/CCallback.h"
 #include "localization/TranslationMerge.h"
-#include "tests/fuzz/FuzzSupport.h"
 
 using namespace calden;
 

@@ -2,9 +2,9 @@
 // reported and never overwritten; one that loads is saved, and what was saved loads again and
 // saves to the same file.
 
-#include "pluginframe/DtmTexts.h"
-#include "pluginframe/SimulatedPlant.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
+#include "dtm/DtmTexts.h"
+#include "links/simulated/SimulatedPlant.h"
 
 using namespace calden;
 using namespace calden::pluginframe;

@@ -3,10 +3,10 @@
 // the same fields written again by the control's event writer read back unchanged; and the
 // device state follows the documented rules for the event.
 
+#include "FuzzSupport.h"
 #include "device/DeviceState.h"
 #include "device/PluginEvent.h"
-#include "pluginframe/DtmEvents.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "dtm/DtmEvents.h"
 #include "xml/XmlHelpers.h"
 
 using namespace calden;

@@ -6,9 +6,9 @@
 
 #include <charconv>
 
-#include "pluginframe/DtmTexts.h"
-#include "pluginframe/ProjectDataFile.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
+#include "dtm/DtmTexts.h"
+#include "dtm/files/ProjectDataFile.h"
 
 using namespace calden;
 using namespace calden::pluginframe;

@@ -4,8 +4,8 @@
 // either refused by the save, which then leaves the previous file alone, or reads back exactly:
 // a save never reports success for a file that cannot be read back.
 
+#include "FuzzSupport.h"
 #include "projects/ProjectFiles.h"
-#include "tests/fuzz/FuzzSupport.h"
 
 using namespace calden;
 

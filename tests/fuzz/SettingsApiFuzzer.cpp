@@ -13,9 +13,9 @@
 
 #include <charconv>
 
+#include "FuzzSupport.h"
 #include "platform/HiveTree.h"
 #include "platform/RegFile.h"
-#include "tests/fuzz/FuzzSupport.h"
 
 using namespace calden;
 

@@ -4,8 +4,8 @@
 
 #include <array>
 
+#include "FuzzSupport.h"
 #include "platform/RegFile.h"
-#include "tests/fuzz/FuzzSupport.h"
 
 using namespace calden;
 

@@ -8,9 +8,9 @@
 //    and the paths of the input) the same from the merged document as from the handed-over
 //    text, and the same when asked twice; in English every item of the master is found.
 
+#include "FuzzSupport.h"
 #include "localization/CTranslateObj.h"
 #include "localization/TranslationMerge.h"
-#include "tests/fuzz/FuzzSupport.h"
 #include "xml/XmlHelpers.h"
 
 using namespace calden;

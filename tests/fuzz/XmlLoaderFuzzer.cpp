@@ -4,7 +4,7 @@
 // gives the same first node through selectSingleNode as through selectNodes, and the value
 // readers agree with it.
 
-#include "tests/fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 #include "xml/XmlHelpers.h"
 
 using namespace calden;

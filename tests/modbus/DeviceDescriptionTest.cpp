@@ -7,8 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "links/simulated/SimulatedDevice.h"
 #include "modbus/DescriptionRefusal.h"
-#include "pluginframe/SimulatedDevice.h"
 #include "support/TemporaryDirectory.h"
 
 using namespace calden;

@@ -1,12 +1,13 @@
 // The commissioning report: which parameters it marks changed, and what it shows of the
 // project, the device and its values, in each language.
 
-#include "pluginframe/CommissioningReport.h"
+#include "dtm/CommissioningReport.h"
 
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include "dtm/BuiltInDeviceTypes.h"
 #include "support/TranslationSetup.h"
 
 namespace calden::pluginframe {
@@ -124,7 +125,7 @@ TEST(CommissioningReport, ShowsTheProjectTheDeviceAndEachValueAsFoundAndAsLeft) 
     // A device on the plant network is named by where it is reached, not by a bus address.
     CommissioningRecord networked = record(kFound, kFound);
     networked.device.address = 0;
-    networked.device.modbus = ModbusTcpConnection{"127.0.0.1", 15020, 1, "pt.xml"};
+    networked.device.connection = ModbusTcpConnection{"127.0.0.1", 15020, 1, "pt.xml"};
     EXPECT_TRUE(shown(networked, DtmTexts())
                     .contains(QStringLiteral("Bus address\n127.0.0.1:15020, unit 1 (Modbus TCP)")))
         << shown(networked, DtmTexts()).toStdString();

@@ -6,11 +6,14 @@
 
 #include <QPrinter>
 
+#include "dtm/TransferReview.h"
+#include "dtmui/ReportPrinter.h"
+#include "dtmui/TransferReviewDialog.h"
+#include "links/modbus/ModbusLinkFactory.h"
+#include "links/simulated/SimulatedLinkFactory.h"
+#include "links/simulated/SimulatedPlant.h"
 #include "platform/ClassObjects.h"
 #include "pluginframe/PlugInFrameControl.h"
-#include "pluginframe/ReportPrinter.h"
-#include "pluginframe/SimulatedPlant.h"
-#include "pluginframe/TransferReview.h"
 #include "support/ManualScheduler.h"
 #include "support/RecordingUserServices.h"
 #include "support/TemporaryDirectory.h"
@@ -58,9 +61,10 @@ struct ControlHost {
              std::filesystem::directory_iterator(CALDEN_SOURCE_DIR "/demo/projects"))
             std::filesystem::copy_file(entry.path(), projects / entry.path().filename());
     }
+    // The services of a control made now: the Modbus links take the timing as it is then.
     PlugInFrameServices services() {
-        return {classes,  scheduler, plant,        printTarget,
-                reviewer, user,      modbusTiming, CALDEN_SOURCE_DIR "/demo/descriptions"};
+        modbusLinks.setTiming(modbusTiming);
+        return {classes, scheduler, {simulatedLinks, modbusLinks}, printTarget, reviewer, user};
     }
     std::string project(const std::string& file) const { return (projects / file).string(); }
 
@@ -73,6 +77,8 @@ struct ControlHost {
     ScriptedReviewer reviewer;
     calden::test::RecordingUserServices user;
     ModbusTcpLink::Timing modbusTiming;
+    SimulatedLinkFactory simulatedLinks{plant};
+    ModbusLinkFactory modbusLinks{{}, CALDEN_SOURCE_DIR "/demo/descriptions"};
 };
 
 } // namespace calden::pluginframe::test

@@ -1,4 +1,4 @@
-#include "pluginframe/DeviceBackupFile.h"
+#include "dtm/files/DeviceBackupFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
-#include "pluginframe/DeviceDtm.h"
+#include "dtm/DeviceDtm.h"
 
 #include <gtest/gtest.h>
 
+#include "dtm/BuiltInDeviceTypes.h"
+#include "links/simulated/SimulatedLink.h"
 #include "support/ManualScheduler.h"
 
 namespace calden::pluginframe {
@@ -33,8 +35,10 @@ public:
 class DeviceDtmTest : public testing::Test {
 protected:
     DeviceDtm& open(ProjectDevice device) {
-        dtms.push_back(
-            std::make_unique<DeviceDtm>(std::move(device), plant, scheduler, texts, observer));
+        DeviceType type = BuiltInDeviceType(device.type);
+        auto link = std::make_unique<SimulatedLink>(device, plant, scheduler);
+        dtms.push_back(std::make_unique<DeviceDtm>(std::move(device), std::move(type),
+                                                   std::move(link), scheduler, texts, observer));
         dtms.back()->configure();
         return *dtms.back();
     }
@@ -47,7 +51,7 @@ protected:
         return dtm;
     }
     void finishTransfer() {
-        scheduler.advance(DeviceDtm::kTransferStep * DeviceDtm::kTransferSteps);
+        scheduler.advance(SimulatedLink::kTransferStep * SimulatedLink::kTransferSteps);
     }
 
     test::ManualScheduler scheduler;

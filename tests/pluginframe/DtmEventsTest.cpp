@@ -1,4 +1,4 @@
-#include "pluginframe/DtmEvents.h"
+#include "dtm/DtmEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The texts of a DTM: the shipped translation data in each language, the built-in English a DTM
 // falls back on, the markers of its messages, and ids that must never reach a path.
 
-#include "pluginframe/DtmTexts.h"
+#include "dtm/DtmTexts.h"
 
 #include <set>
 #include <string>

@@ -1,4 +1,4 @@
-#include "pluginframe/EngineeringUnits.h"
+#include "dtm/EngineeringUnits.h"
 
 #include <gtest/gtest.h>
 

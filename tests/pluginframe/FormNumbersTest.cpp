@@ -2,7 +2,7 @@
 // more in German and French, none in English; what the user types goes back to the file's
 // plain point form, exactly as typed.
 
-#include "pluginframe/FormNumbers.h"
+#include "dtm/FormNumbers.h"
 
 #include <string>
 

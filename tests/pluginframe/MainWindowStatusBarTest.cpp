@@ -15,8 +15,8 @@
 
 #include "ControlFixture.h"
 #include "mainwindow/CommandIds.h"
+#include "pluginframe/PlugInFrameFactory.h"
 #include "pluginframe/PlugInFrameWidget.h"
-#include "pluginframe/SimulatedPlugInFrame.h"
 #include "support/MainWindowFixture.h"
 
 namespace calden::pluginframe {
@@ -33,9 +33,12 @@ protected:
                                    host.projects / "projects.xml",
                                    std::filesystem::copy_options::overwrite_existing);
         setProjectPath(host.projects.string() + "/");
-        window = makeWindow(true, MakeSimulatedPlugInFrameFactory({classes, host.scheduler,
-                                                                   host.plant, host.printTarget,
-                                                                   host.reviewer, setup.services}));
+        window = makeWindow(true, MakePlugInFrameFactory({classes,
+                                                          host.scheduler,
+                                                          {host.simulatedLinks, host.modbusLinks},
+                                                          host.printTarget,
+                                                          host.reviewer,
+                                                          setup.services}));
         control = std::dynamic_pointer_cast<PlugInFrameControl>(window->plugInFrame().control);
     }
 

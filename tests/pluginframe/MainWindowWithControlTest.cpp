@@ -26,8 +26,8 @@
 #include "mainwindow/CDlgToolBar.h"
 #include "mainwindow/CommandIds.h"
 #include "mainwindow/MainMenu.h"
+#include "pluginframe/PlugInFrameFactory.h"
 #include "pluginframe/PlugInFrameWidget.h"
-#include "pluginframe/SimulatedPlugInFrame.h"
 #include "support/MainWindowFixture.h"
 
 namespace calden::pluginframe {
@@ -47,9 +47,12 @@ protected:
         setup.services.duringPause = [this](milliseconds duration) {
             host.scheduler.advance(duration);
         };
-        window = makeWindow(true, MakeSimulatedPlugInFrameFactory({classes, host.scheduler,
-                                                                   host.plant, host.printTarget,
-                                                                   host.reviewer, setup.services}));
+        window = makeWindow(true, MakePlugInFrameFactory({classes,
+                                                          host.scheduler,
+                                                          {host.simulatedLinks, host.modbusLinks},
+                                                          host.printTarget,
+                                                          host.reviewer,
+                                                          setup.services}));
         control = std::dynamic_pointer_cast<PlugInFrameControl>(window->plugInFrame().control);
     }
 

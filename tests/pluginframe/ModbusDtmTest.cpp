@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pluginframe/DescribedDeviceType.h"
-#include "pluginframe/DeviceDtm.h"
-#include "pluginframe/ModbusTcpLink.h"
+#include "dtm/DeviceDtm.h"
+#include "links/modbus/DescribedDeviceType.h"
+#include "links/modbus/ModbusTcpLink.h"
 #include "support/FakeModbusServer.h"
 #include "support/LoopbackDevice.h"
 #include "support/ManualScheduler.h"
@@ -54,12 +54,13 @@ protected:
 
     DeviceDtm& open(std::vector<DeviceParameter> set = {}, int port = 0) {
         ProjectDevice device{"GD-1", description->type, 0, std::move(set)};
-        device.modbus = ModbusTcpConnection{
+        const ModbusTcpConnection connection{
             "127.0.0.1", static_cast<std::uint16_t>(port ? port : loopback.server.port()), 1,
             "generic.xml"};
+        device.connection = connection;
         dtm = std::make_unique<DeviceDtm>(
             device, DescribedDeviceType(*description),
-            std::make_unique<ModbusTcpLink>(*device.modbus, description, timing_), scheduler, texts,
+            std::make_unique<ModbusTcpLink>(connection, description, timing_), scheduler, texts,
             observer);
         dtm->configure();
         return *dtm;

@@ -16,10 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "ControlFixture.h"
+#include "dtmui/OfflineParameterDialog.h"
+#include "dtmui/OnlineValuesDialog.h"
 #include "modbus/DeviceDescription.h"
 #include "modbus/RegisterBlocks.h"
-#include "pluginframe/OfflineParameterDialog.h"
-#include "pluginframe/OnlineValuesDialog.h"
 #include "pluginframe/PlugInFrameControl.h"
 #include "pluginframe/PlugInFrameWidget.h"
 #include "support/LoopbackDevice.h"

@@ -2,7 +2,7 @@
 // choices, edits checked before they are reported, the unit beside the ends of the measuring
 // range and a range converted when the unit changes, the device's identity.
 
-#include "pluginframe/OfflineParameterDialog.h"
+#include "dtmui/OfflineParameterDialog.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "pluginframe/SimulatedDevice.h"
+#include "links/simulated/SimulatedDevice.h"
 #include "support/TranslationSetup.h"
 
 namespace calden::pluginframe {

@@ -2,7 +2,7 @@
 // readings on a time axis, pause, CSV export), the device's status and identity, and the
 // service functions, driven as the user does in the control.
 
-#include "pluginframe/OnlineValuesDialog.h"
+#include "dtmui/OnlineValuesDialog.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,11 +26,11 @@
 #include <gtest/gtest.h>
 
 #include "ControlFixture.h"
-#include "pluginframe/DeviceTrend.h"
+#include "dtm/DeviceTrend.h"
+#include "dtm/TrendAxes.h"
+#include "dtm/files/TrendExport.h"
+#include "dtmui/TrendWidget.h"
 #include "pluginframe/PlugInFrameWidget.h"
-#include "pluginframe/TrendAxes.h"
-#include "pluginframe/TrendExport.h"
-#include "pluginframe/TrendWidget.h"
 #include "support/TranslationSetup.h"
 
 namespace calden::pluginframe {

@@ -22,9 +22,10 @@
 
 #include "ControlFixture.h"
 #include "PdfText.h"
-#include "pluginframe/DtmEvents.h"
-#include "pluginframe/FormNumbers.h"
-#include "pluginframe/OnlineValuesDialog.h"
+#include "dtm/DtmEvents.h"
+#include "dtm/FormNumbers.h"
+#include "dtmui/OnlineValuesDialog.h"
+#include "links/simulated/SimulatedLink.h"
 #include "pluginframe/PlugInFrameWidget.h"
 #include "support/TranslationSetup.h"
 
@@ -453,7 +454,7 @@ TEST_F(PlugInFrameControlTest, ClosingDuringATransferCompletesItAndSaysHowItEnde
         }
         goOnline(c.tag);
         ASSERT_TRUE(command(c.command, std::string(c.tag) + "\n"));
-        host.scheduler.advance(DeviceDtm::kTransferStep);
+        host.scheduler.advance(SimulatedLink::kTransferStep);
         VARIANT_BOOL ok = VARIANT_FALSE;
         if (c.closeByOpening)
             ASSERT_TRUE(open("TT-202.pfr"));

@@ -1,4 +1,4 @@
-#include "pluginframe/ProjectDataFile.h"
+#include "dtm/files/ProjectDataFile.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 // The printed parameter report: its HTML shows every text as it is and every parameter, and
 // printing to a PDF file writes a document named after the device, or says why it did not.
 
-#include "pluginframe/ReportPrinter.h"
+#include "dtmui/ReportPrinter.h"
 
 #include <filesystem>
 #include <string>
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dtm/BuiltInDeviceTypes.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TranslationSetup.h"
 

@@ -1,4 +1,4 @@
-#include "pluginframe/SimulatedDevice.h"
+#include "links/simulated/SimulatedDevice.h"
 
 #include <cmath>
 #include <optional>

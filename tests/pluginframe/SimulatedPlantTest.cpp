@@ -1,4 +1,4 @@
-#include "pluginframe/SimulatedPlant.h"
+#include "links/simulated/SimulatedPlant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pluginframe/TransferReview.h"
+#include "dtm/TransferReview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,9 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "ControlFixture.h"
-#include "pluginframe/DeviceBackupFile.h"
+#include "dtm/files/DeviceBackupFile.h"
+#include "dtmui/TransferReviewDialog.h"
+#include "links/simulated/SimulatedLink.h"
 #include "pluginframe/PlugInFrameControl.h"
-#include "pluginframe/TransferReviewDialog.h"
 #include "support/TranslationSetup.h"
 
 namespace calden::pluginframe {
@@ -187,7 +188,7 @@ TEST_F(TransferReviewTest, ClosingDuringALoadTheUserDeclinedKeepsTheProjectsSet)
     host.reviewer.answer = false;
     VARIANT_BOOL ok = VARIANT_FALSE;
     control->ExecuteCommand("Upload", Variant(std::string("PT-102\n")), 0, &ok);
-    host.scheduler.advance(DeviceDtm::kTransferStep);
+    host.scheduler.advance(SimulatedLink::kTransferStep);
     ASSERT_EQ(control->CloseProject(&ok), S_OK);
     ASSERT_EQ(host.reviewer.reviews.size(), 1U);
     ASSERT_EQ(host.user.messages.size(), 1U);

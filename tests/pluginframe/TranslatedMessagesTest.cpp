@@ -26,9 +26,9 @@
 #include <gtest/gtest.h>
 
 #include "ControlFixture.h"
+#include "dtmui/OnlineValuesDialog.h"
 #include "mainwindow/CommandIds.h"
 #include "mainwindow/MainMenu.h"
-#include "pluginframe/OnlineValuesDialog.h"
 #include "projects/ProjectFiles.h"
 #include "support/MainWindowFixture.h"
 #include "support/ReadOnlyDirectory.h"

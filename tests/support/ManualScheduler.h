@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "pluginframe/Scheduler.h"
+#include "dtm/Scheduler.h"
 
 namespace calden::test {
 
