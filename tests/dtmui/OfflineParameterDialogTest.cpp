@@ -19,7 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "links/simulated/SimulatedDevice.h"
+#include "dtm/BuiltInDeviceTypes.h"
 #include "support/TranslationSetup.h"
 
 namespace calden::pluginframe {
