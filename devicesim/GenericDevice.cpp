@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "device/DiagnosticConditions.h"
+
 namespace calden::devicesim {
 
 using namespace modbus;
@@ -125,9 +127,8 @@ DeviceDescription GenericDevice() {
     device.measuredValues = {value, temperature};
 
     int bit = 0;
-    for (const char* condition : {"SensorFault", "OutOfRange", "ConfigurationChanged",
-                                  "SimulationActive", "WriteProtected"})
-        device.diagnostics.push_back({condition, 10, bit++});
+    for (const DiagnosticConditionInfo& condition : kDiagnosticConditions)
+        device.diagnostics.push_back({std::string(condition.id), 10, bit++});
     return device;
 }
 

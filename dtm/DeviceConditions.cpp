@@ -1,25 +1,26 @@
 #include "dtm/DeviceConditions.h"
 
-#include <utility>
+#include <algorithm>
 
 namespace calden::pluginframe {
 
 std::vector<std::string_view> ActiveConditions(const DeviceDiagnostics& diagnostics,
                                                bool withNotes) {
+    using Kind = DiagnosticConditionInfo::Kind;
     std::vector<std::string_view> active;
-    for (const auto& [on, id] :
-         {std::pair{diagnostics.sensorFault, "SensorFault"},
-          std::pair{diagnostics.outOfRange, "OutOfRange"},
-          std::pair{diagnostics.configurationChanged && withNotes, "ConfigurationChanged"},
-          std::pair{diagnostics.simulationActive, "SimulationActive"}}) {
-        if (on)
-            active.emplace_back(id);
+    for (const DiagnosticConditionInfo& info : kDiagnosticConditions) {
+        const bool shown = info.kind == Kind::Alarm || (info.kind == Kind::Note && withNotes);
+        if (shown && diagnostics.has(info.condition))
+            active.push_back(info.textId);
     }
     return active;
 }
 
 bool ReportsFailure(const DeviceDiagnostics& diagnostics) {
-    return diagnostics.sensorFault;
+    return std::any_of(kDiagnosticConditions.begin(), kDiagnosticConditions.end(),
+                       [&](const DiagnosticConditionInfo& info) {
+                           return info.failure && diagnostics.has(info.condition);
+                       });
 }
 
 std::string ConditionNames(const DtmTexts& texts, const DeviceDiagnostics& diagnostics,

@@ -11,15 +11,14 @@ namespace calden::pluginframe {
 
 // What a device's diagnostic conditions mean for those who show them.
 
-// The conditions that are active, by their DTM names, in the order they are shown:
-// "SensorFault", "OutOfRange", "ConfigurationChanged", "SimulationActive". Without
-// `withNotes`, "ConfigurationChanged" is left out: it notes a write, and says nothing about
-// the process.
+// The conditions that are active, by their DTM names, in the order they are shown
+// (device/DiagnosticConditions.h). Without `withNotes` only the alarms: "ConfigurationChanged"
+// notes a write, and says nothing about the process.
 std::vector<std::string_view> ActiveConditions(const DeviceDiagnostics& diagnostics,
                                                bool withNotes);
 
-// Whether the device says that its measured value is not valid: a failure of its own, such as
-// a sensor fault (its output then goes to the current set for a failure).
+// Whether the device says that its measured value is not valid: a condition that is a failure
+// of its own, such as a sensor fault (its output then goes to the current set for a failure).
 bool ReportsFailure(const DeviceDiagnostics& diagnostics);
 
 // The conditions that are active as a line of their names, ", " between them ("Sensor

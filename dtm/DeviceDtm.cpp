@@ -12,8 +12,7 @@ namespace calden::pluginframe {
 DeviceDtm::DeviceDtm(ProjectDevice device, DeviceType type, std::unique_ptr<DeviceLink> link,
                      Scheduler& scheduler, const DtmTexts& texts, Observer& observer)
     : device_(std::move(device)), type_(std::move(type)), link_(std::move(link)),
-      scheduler_(scheduler), texts_(texts), observer_(observer),
-      self_(std::make_shared<DeviceDtm*>(this)) {
+      scheduler_(scheduler), texts_(texts), observer_(observer) {
     // A set written before its type had some parameter gets the type's default for it, so
     // that the form and the device speak of the same parameters; it is saved with the project
     // the next time anyway.
@@ -69,25 +68,16 @@ void DeviceDtm::enter(std::string_view state) {
 }
 
 template <typename Argument>
-std::function<void(Argument)> DeviceDtm::whileCurrent(int attempt,
-                                                      void (DeviceDtm::*task)(Argument)) {
-    return [weak = std::weak_ptr<DeviceDtm*>(self_), attempt, task](Argument argument) {
-        const auto alive = weak.lock();
-        if (alive && (*alive)->attempt_ == attempt)
-            ((*alive)->*task)(std::move(argument));
-    };
+std::function<void(Argument)> DeviceDtm::whileCurrent(void (DeviceDtm::*task)(Argument)) {
+    return attempt_.guard([this, task](Argument argument) { (this->*task)(std::move(argument)); });
 }
 
-void DeviceDtm::later(std::chrono::milliseconds delay, int attempt, void (DeviceDtm::*task)()) {
-    scheduler_.runAfter(delay, [weak = std::weak_ptr<DeviceDtm*>(self_), attempt, task] {
-        const auto alive = weak.lock();
-        if (alive && (*alive)->attempt_ == attempt)
-            ((*alive)->*task)();
-    });
+void DeviceDtm::later(std::chrono::milliseconds delay, void (DeviceDtm::*task)()) {
+    scheduler_.runAfter(delay, attempt_.guard([this, task] { (this->*task)(); }));
 }
 
 void DeviceDtm::configure() {
-    ++attempt_;
+    attempt_.renew();
     enter(dtm_state::kConfigured);
 }
 
@@ -111,11 +101,12 @@ void DeviceDtm::connect() {
     notAnswering_ = false;
     observer_.dtmNotice(*this, texts_.message(link_->connectingNotice(tag())));
     enter(dtm_state::kGoingOnline);
-    link_->connect(whileCurrent(++attempt_, &DeviceDtm::connectionAnswered));
+    attempt_.renew();
+    link_->connect(whileCurrent(&DeviceDtm::connectionAnswered));
 }
 
 void DeviceDtm::connectionAnswered(DeviceLink::Outcome outcome) {
-    ++attempt_;
+    attempt_.renew();
     if (!outcome.done) {
         const std::string address = link_->address();
         // The simulated plant's silent device, or a network fault with its own words.
@@ -167,11 +158,12 @@ void DeviceDtm::disconnect() {
     writeProtected_ = link_->writeProtected();
     link_->disconnect();
     enter(dtm_state::kGoingOffline);
-    later(kDisconnectTime, ++attempt_, &DeviceDtm::disconnected);
+    attempt_.renew();
+    later(kDisconnectTime, &DeviceDtm::disconnected);
 }
 
 void DeviceDtm::disconnected() {
-    ++attempt_;
+    attempt_.renew();
     observer_.dtmNotice(*this, texts_.message("Disconnected", {tag()}));
     enter(dtm_state::kConfigured);
 }
@@ -179,8 +171,8 @@ void DeviceDtm::disconnected() {
 bool DeviceDtm::upload() {
     if (!startTransfer(Transfer::Upload))
         return false;
-    link_->readParameters(whileCurrent(attempt_, &DeviceDtm::transferProgress),
-                          whileCurrent(attempt_, &DeviceDtm::uploaded));
+    link_->readParameters(whileCurrent(&DeviceDtm::transferProgress),
+                          whileCurrent(&DeviceDtm::uploaded));
     return true;
 }
 
@@ -189,8 +181,8 @@ bool DeviceDtm::download(std::optional<std::vector<DeviceParameter>> set) {
         return false;
     restoring_ = set.has_value();
     link_->writeParameters(set ? std::move(*set) : device_.parameters,
-                           whileCurrent(attempt_, &DeviceDtm::transferProgress),
-                           whileCurrent(attempt_, &DeviceDtm::downloaded));
+                           whileCurrent(&DeviceDtm::transferProgress),
+                           whileCurrent(&DeviceDtm::downloaded));
     return true;
 }
 
@@ -200,10 +192,10 @@ std::optional<std::vector<DeviceParameter>> DeviceDtm::readDeviceParameters() {
     DtmMessage reason;
     // A device on the network is read while the event loop runs: the project may close
     // meanwhile and take this DTM with it.
-    const std::weak_ptr<DeviceDtm*> alive = self_;
+    const CallbackGuard::Ticket alive = attempt_.ticket();
     beginReadNow();
     std::optional<std::vector<DeviceParameter>> held = link_->readParametersNow(&reason);
-    if (alive.expired())
+    if (!alive.ownerAlive())
         return std::nullopt;
     endReadNow();
     if (held)
@@ -231,10 +223,10 @@ std::optional<bool> DeviceDtm::readWriteProtection() {
     }
     DtmMessage reason;
     // A device on the network is read while the event loop runs (see readDeviceParameters).
-    const std::weak_ptr<DeviceDtm*> alive = self_;
+    const CallbackGuard::Ticket alive = attempt_.ticket();
     beginReadNow();
     const std::optional<bool> protectedNow = link_->readWriteProtectionNow(&reason);
-    if (alive.expired())
+    if (!alive.ownerAlive())
         return std::nullopt;
     endReadNow();
     if (!protectedNow) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "dtm/CallbackGuard.h"
 #include "dtm/DeviceLink.h"
 #include "dtm/DeviceType.h"
 #include "dtm/DtmTexts.h"
@@ -159,11 +160,11 @@ private:
     // may have been written.
     std::string writeFailed(const DeviceLink::Outcome& outcome, const std::string& reason) const;
     void enter(std::string_view state);
-    // A callback that runs `task` unless this DTM is gone or `attempt` is no longer current.
+    // A callback that runs `task` unless this DTM is gone or the connection changed meanwhile.
     template <typename Argument>
-    std::function<void(Argument)> whileCurrent(int attempt, void (DeviceDtm::*task)(Argument));
-    // Runs `task` after `delay` unless this DTM is gone or `attempt` is no longer current.
-    void later(std::chrono::milliseconds delay, int attempt, void (DeviceDtm::*task)());
+    std::function<void(Argument)> whileCurrent(void (DeviceDtm::*task)(Argument));
+    // Runs `task` after `delay` unless this DTM is gone or the connection changed meanwhile.
+    void later(std::chrono::milliseconds delay, void (DeviceDtm::*task)());
     void connectionAnswered(DeviceLink::Outcome outcome);
     void disconnected();
     // Whether a transfer or a service function may start now: online and no transfer running;
@@ -193,8 +194,9 @@ private:
     // How the last transfer ended, for completeTransferNow.
     std::optional<CompletedTransfer> completed_;
     bool restoring_ = false; // the running download writes a backup's set
-    int attempt_ = 0;        // counts connection changes; a pending step of an older one is dropped
-    std::shared_ptr<DeviceDtm*> self_; // pending tasks hold it weakly
+    // Renewed with every connection change: a pending step of an older one is dropped. Last,
+    // so that it goes first.
+    CallbackGuard attempt_;
 };
 
 } // namespace calden::pluginframe

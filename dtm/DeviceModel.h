@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "device/DiagnosticConditions.h"
+
 // What the plug-in frame knows of a device, whichever way it is reached: its place in a
 // project, its parameters, who it says it is and the conditions it reports. Project files,
 // links and the simulation all speak of devices in these terms.
@@ -62,7 +64,8 @@ struct DeviceIdentity {
     friend bool operator==(const DeviceIdentity&, const DeviceIdentity&) = default;
 };
 
-// Conditions a device reports about itself.
+// Conditions a device reports about itself (device/DiagnosticConditions.h: all but the
+// settings, which the links keep apart).
 struct DeviceDiagnostics {
     bool sensorFault = false;
     bool outOfRange = false;
@@ -70,6 +73,31 @@ struct DeviceDiagnostics {
     bool simulationActive = false;     // e.g. a loop test holds the output
     bool any() const {
         return sensorFault || outOfRange || configurationChanged || simulationActive;
+    }
+    // The flag that holds `condition`; null for a setting.
+    static constexpr bool DeviceDiagnostics::*FlagOf(DiagnosticCondition condition) {
+        switch (condition) {
+        case DiagnosticCondition::SensorFault:
+            return &DeviceDiagnostics::sensorFault;
+        case DiagnosticCondition::OutOfRange:
+            return &DeviceDiagnostics::outOfRange;
+        case DiagnosticCondition::ConfigurationChanged:
+            return &DeviceDiagnostics::configurationChanged;
+        case DiagnosticCondition::SimulationActive:
+            return &DeviceDiagnostics::simulationActive;
+        case DiagnosticCondition::WriteProtected:
+            break;
+        }
+        return nullptr;
+    }
+    bool has(DiagnosticCondition condition) const {
+        const auto flag = FlagOf(condition);
+        return flag != nullptr && this->*flag;
+    }
+    // Sets the flag of `condition`; a setting is not kept here and is left alone.
+    void set(DiagnosticCondition condition, bool on) {
+        if (const auto flag = FlagOf(condition))
+            this->*flag = on;
     }
     friend bool operator==(const DeviceDiagnostics&, const DeviceDiagnostics&) = default;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dtm/CallbackGuard.h"
 #include "dtm/DeviceLink.h"
 #include "dtm/Scheduler.h"
 
@@ -17,15 +18,12 @@ public:
           connectingId_(std::move(connectingId)) {}
 
     void connect(std::function<void(Outcome)> done) override {
-        scheduler_.runAfter(
-            std::chrono::milliseconds(0),
-            [weak = std::weak_ptr<bool>(alive_), done = std::move(done), reason = reason_] {
-                if (weak.expired())
-                    return;
-                Outcome outcome;
-                outcome.reason = reason;
-                done(std::move(outcome));
-            });
+        scheduler_.runAfter(std::chrono::milliseconds(0),
+                            alive_.guard([done = std::move(done), reason = reason_] {
+                                Outcome outcome;
+                                outcome.reason = reason;
+                                done(std::move(outcome));
+                            }));
     }
     void disconnect() override {}
     std::string address() const override { return address_; }
@@ -66,7 +64,7 @@ private:
     DtmMessage reason_;
     Scheduler& scheduler_;
     std::string connectingId_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    CallbackGuard alive_; // never renewed: only the link's going drops a callback
 };
 
 } // namespace calden::pluginframe

@@ -1,5 +1,6 @@
 #include "dtmui/ProjectWindowIcons.h"
 
+#include "dtm/DeviceConditions.h"
 #include "dtm/DtmEvents.h"
 
 namespace calden::pluginframe {
@@ -21,8 +22,7 @@ DeviceCondition ConditionOf(const DeviceDtm& dtm) {
         return DeviceCondition::NotAnswering;
     if (dtm.online()) {
         const std::optional<DeviceDiagnostics> diagnostics = dtm.diagnostics();
-        const bool alarm = diagnostics && (diagnostics->sensorFault || diagnostics->outOfRange ||
-                                           diagnostics->simulationActive);
+        const bool alarm = diagnostics && !ActiveConditions(*diagnostics, false).empty();
         return alarm ? DeviceCondition::DiagnosticCondition : DeviceCondition::Online;
     }
     return dtm.notAnswering() ? DeviceCondition::NotAnswering : DeviceCondition::Offline;
@@ -59,12 +59,8 @@ std::string ConditionText(DeviceCondition condition, const DeviceDtm& dtm, const
     }
     std::string text = texts.name("DiagnosticCondition");
     const DeviceDiagnostics diagnostics = dtm.diagnostics().value_or(DeviceDiagnostics{});
-    for (const auto& [active, id] : {std::pair{diagnostics.sensorFault, "SensorFault"},
-                                     std::pair{diagnostics.outOfRange, "OutOfRange"},
-                                     std::pair{diagnostics.simulationActive, "SimulationActive"}}) {
-        if (active)
-            text += "\n" + texts.name(id);
-    }
+    for (const std::string_view id : ActiveConditions(diagnostics, false))
+        text += "\n" + texts.name(id);
     return text;
 }
 

@@ -8,14 +8,12 @@
 #include <set>
 #include <string_view>
 
+#include "device/DiagnosticConditions.h"
 #include "modbus/RawLimits.h"
 
 namespace calden::modbus {
 
 namespace {
-
-constexpr std::array<std::string_view, 5> kConditions = {
-    "SensorFault", "OutOfRange", "ConfigurationChanged", "SimulationActive", "WriteProtected"};
 
 constexpr std::string_view typeName(DataType type) {
     switch (type) {
@@ -327,7 +325,7 @@ std::optional<Refusal> findOverlap(std::vector<Span> spans, const char* reasonId
 } // namespace
 
 bool IsKnownCondition(std::string_view condition) {
-    return std::find(kConditions.begin(), kConditions.end(), condition) != kConditions.end();
+    return FindDiagnosticCondition(condition) != nullptr;
 }
 
 std::string FormatNumber(double value) {

@@ -14,7 +14,7 @@ namespace calden::modbus {
 std::optional<Refusal> FindContradiction(const DeviceDescription& description,
                                          const SourceLines& lines);
 
-// The diagnostic conditions a description may name ("SensorFault", ...).
+// The diagnostic conditions a description may name (device/DiagnosticConditions.h).
 bool IsKnownCondition(std::string_view condition);
 
 // A number as a refusal names it: the shortest text that reads back the same, with a point.

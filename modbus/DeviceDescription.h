@@ -83,8 +83,7 @@ struct MeasuredValueDescription {
 
 // A condition the device reports as one bit of an input register.
 struct DiagnosticBit {
-    // "SensorFault", "OutOfRange", "ConfigurationChanged", "SimulationActive" or
-    // "WriteProtected".
+    // A condition's id (device/DiagnosticConditions.h): "SensorFault", ..., "WriteProtected".
     std::string condition;
     std::uint16_t address = 0; // input register
     int bit = 0;               // 0 is the least significant

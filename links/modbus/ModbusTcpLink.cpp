@@ -126,40 +126,16 @@ ModbusTcpLink::ModbusTcpLink(const ModbusTcpConnection& connection,
                              std::shared_ptr<const modbus::DeviceDescription> description,
                              Timing timing)
     : connection_(connection), description_(std::move(description)), timing_(timing),
-      worker_(std::make_unique<Worker>(connection, timing)), alive_(std::make_shared<bool>(true)),
-      thread_([this] { work(); }) {
+      worker_(std::make_unique<Worker>(connection, timing)) {
     pollTimer_.setInterval(static_cast<int>(timing_.pollInterval.count()));
-    QObject::connect(&pollTimer_, &QTimer::timeout, &context_, [this] { poll(); });
+    QObject::connect(&pollTimer_, &QTimer::timeout, &pollTimer_, [this] { poll(); });
 }
 
 ModbusTcpLink::~ModbusTcpLink() {
-    *alive_ = false;
     if (waiting_ != nullptr)
         waiting_->quit();
-    // The job under way ends within its timeouts; those queued behind it are dropped. The
-    // outcomes already posted go with context_.
-    {
-        const std::lock_guard lock(jobsMutex_);
-        stopping_ = true;
-        jobs_.clear();
-    }
-    jobsChanged_.notify_all();
-    thread_.join();
-}
-
-void ModbusTcpLink::work() {
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock lock(jobsMutex_);
-            jobsChanged_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_)
-                return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        job();
-    }
+    // thread_ goes first: the job under way ends within its timeouts, those queued behind it
+    // are dropped, and so are the outcomes not yet delivered.
 }
 
 std::string ModbusTcpLink::address() const {
@@ -168,25 +144,8 @@ std::string ModbusTcpLink::address() const {
 
 template <typename Result>
 void ModbusTcpLink::run(std::function<Result(Worker&)> job, std::function<void(Result)> deliver) {
-    Worker* worker = worker_.get();
-    QObject* context = &context_;
-    const int generation = generation_;
-    {
-        const std::lock_guard lock(jobsMutex_);
-        jobs_.push_back([worker, context, job = std::move(job), deliver = std::move(deliver),
-                         generation, this]() mutable {
-            Result result = job(*worker);
-            // Posted to the link's own thread; dropped with `context` if the link is gone.
-            QMetaObject::invokeMethod(
-                context,
-                [this, generation, deliver = std::move(deliver), result = std::move(result)] {
-                    if (generation == generation_)
-                        deliver(result);
-                },
-                Qt::QueuedConnection);
-        });
-    }
-    jobsChanged_.notify_one();
+    thread_.run<Result>([worker = worker_.get(), job = std::move(job)] { return job(*worker); },
+                        generation_.guard(std::move(deliver)));
 }
 
 template <typename Result>
@@ -197,23 +156,22 @@ std::optional<Result> ModbusTcpLink::runAndWait(std::function<Result(Worker&)> j
         *result = std::move(r);
         loop.quit();
     });
-    const std::shared_ptr<bool> alive = alive_;
+    const CallbackGuard::Ticket ticket = generation_.ticket();
     QEventLoop* const outer = waiting_;
     waiting_ = &loop;
-    const int generation = generation_;
     // The user's input goes on: the caller keeps the project from changing meanwhile (the DTM
     // counts the read as a transfer).
     loop.exec();
-    if (!*alive)
+    if (!ticket.ownerAlive())
         return std::nullopt;
     waiting_ = outer;
-    if (generation != generation_)
+    if (!ticket.current())
         return std::nullopt;
     return *result;
 }
 
 void ModbusTcpLink::connect(std::function<void(Outcome)> done) {
-    ++generation_;
+    generation_.renew();
     const std::shared_ptr<const modbus::DeviceDescription> description = description_;
     run<ConnectResult>(
         [description](Worker& worker) {
@@ -244,7 +202,7 @@ void ModbusTcpLink::connected(ConnectResult result, const std::function<void(Out
         done(std::move(outcome));
         return;
     }
-    ++generation_; // a poll of the attempt may not mix with what follows
+    generation_.renew(); // a poll of the attempt may not mix with what follows
     online_ = true;
     silent_ = false;
     identity_ = identityOf(result.identity);
@@ -257,7 +215,7 @@ void ModbusTcpLink::connected(ConnectResult result, const std::function<void(Out
 }
 
 void ModbusTcpLink::disconnect() {
-    ++generation_;
+    generation_.renew();
     online_ = false;
     polling_ = false;
     transferRunning_ = false;
@@ -301,16 +259,13 @@ void ModbusTcpLink::takeMeasured(const modbus::MeasuredValues& measured) {
     DeviceDiagnostics diagnostics;
     bool writeProtected = false;
     for (const std::string& condition : measured.conditions) {
-        if (condition == "SensorFault")
-            diagnostics.sensorFault = true;
-        else if (condition == "OutOfRange")
-            diagnostics.outOfRange = true;
-        else if (condition == "ConfigurationChanged")
-            diagnostics.configurationChanged = true;
-        else if (condition == "SimulationActive")
-            diagnostics.simulationActive = true;
-        else if (condition == "WriteProtected")
+        const DiagnosticConditionInfo* info = FindDiagnosticCondition(condition);
+        if (info == nullptr)
+            continue;
+        if (info->condition == DiagnosticCondition::WriteProtected)
             writeProtected = true;
+        else
+            diagnostics.set(info->condition, true);
     }
     diagnostics_ = diagnostics;
     writeProtected_ = writeProtected;
@@ -393,13 +348,14 @@ void ModbusTcpLink::finishNow() {
     if (!transferRunning_)
         return;
     // The transfer's outcome arrives through the event loop; wait for it.
-    const std::shared_ptr<bool> alive = alive_;
+    const CallbackGuard::Ticket ticket = generation_.ticket();
     QEventLoop loop;
     QEventLoop* const outer = waiting_;
     waiting_ = &loop;
-    while (transferRunning_ && *alive)
+    // A link that went meanwhile is asked nothing more.
+    while (ticket.ownerAlive() && transferRunning_)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (*alive)
+    if (ticket.ownerAlive())
         waiting_ = outer;
 }
 

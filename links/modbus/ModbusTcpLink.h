@@ -1,17 +1,14 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
-#include <QObject>
 #include <QTimer>
 
+#include "dtm/CallbackGuard.h"
 #include "dtm/DeviceLink.h"
+#include "dtm/WorkerThread.h"
 #include "modbus/DeviceClient.h"
 #include "modbus/DeviceDescription.h"
 
@@ -85,34 +82,28 @@ private:
     void poll();
     void takeMeasured(const modbus::MeasuredValues& measured);
 
-    // The link's thread: takes the jobs in turn until the link goes.
-    void work();
-
     ModbusTcpConnection connection_;
     std::shared_ptr<const modbus::DeviceDescription> description_;
     Timing timing_;
-    std::unique_ptr<Worker> worker_;
-    std::mutex jobsMutex_;
-    std::condition_variable jobsChanged_;
-    std::deque<std::function<void()>> jobs_; // guarded by jobsMutex_
-    bool stopping_ = false;                  // guarded by jobsMutex_
-    QObject context_;                        // lives on this thread: outcomes are posted to it
+    std::unique_ptr<Worker> worker_; // only the link's thread touches it
     QTimer pollTimer_;
     bool polling_ = false; // a poll is under way
-    int generation_ = 0;   // counts connections; an outcome of an older one is dropped
+    // Renewed with every connection change: an outcome of an older one is dropped, and a wait
+    // learns from it whether the link went meanwhile.
+    CallbackGuard generation_;
     bool online_ = false;
     bool silent_ = false; // the last poll got no answer
     // A transfer under way: how to end it now, if asked to.
     bool transferRunning_ = false;
     QEventLoop* waiting_ = nullptr; // the wait of runAndWait, if one runs
-    std::shared_ptr<bool> alive_;   // false once the link is gone; waits hold it
 
     std::optional<DeviceIdentity> identity_;
     bool writeProtected_ = false;
     DeviceDiagnostics diagnostics_;
     std::vector<DeviceParameter> held_;            // the device's set as last read or written
     std::vector<modbus::ParameterValue> measured_; // as last read
-    std::thread thread_; // last: it starts once everything it uses is there
+    // Last: it goes first, waiting for the request under way before the rest goes.
+    WorkerThread thread_;
 };
 
 } // namespace calden::pluginframe

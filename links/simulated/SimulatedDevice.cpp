@@ -7,6 +7,7 @@
 #include <map>
 
 #include "device/LoopCurrent.h"
+#include "dtm/DeviceConditions.h"
 #include "dtm/EngineeringUnits.h"
 
 namespace calden::pluginframe {
@@ -153,7 +154,7 @@ double SimulatedDevice::outputCurrent(std::chrono::milliseconds elapsed) const {
     if (loopTestCurrent_)
         return *loopTestCurrent_;
     // A failing sensor drives the output to where the loop's alarm sees it.
-    if (diagnostics.sensorFault)
+    if (ReportsFailure(diagnostics))
         return parameterValue("FailSafe") == "Low" ? kFailureCurrentLow : kFailureCurrentHigh;
     return LoopCurrent(measuredValue(elapsed), numberParameter("RangeLower", 0),
                        numberParameter("RangeUpper", 1));

@@ -6,18 +6,12 @@ namespace calden::pluginframe {
 
 SimulatedLink::SimulatedLink(const ProjectDevice& device, SimulatedPlant& plant,
                              Scheduler& scheduler)
-    : device_(plant.deviceFor(device)), plant_(plant), scheduler_(scheduler),
-      self_(std::make_shared<SimulatedLink*>(this)) {}
+    : device_(plant.deviceFor(device)), plant_(plant), scheduler_(scheduler) {}
 
 SimulatedLink::~SimulatedLink() = default;
 
 void SimulatedLink::later(std::chrono::milliseconds delay, std::function<void()> task) {
-    scheduler_.runAfter(delay, [weak = std::weak_ptr<SimulatedLink*>(self_),
-                                generation = generation_, task = std::move(task)] {
-        const auto alive = weak.lock();
-        if (alive && (*alive)->generation_ == generation)
-            task();
-    });
+    scheduler_.runAfter(delay, generation_.guard(std::move(task)));
 }
 
 std::string SimulatedLink::address() const {
@@ -25,9 +19,9 @@ std::string SimulatedLink::address() const {
 }
 
 void SimulatedLink::connect(std::function<void(Outcome)> done) {
-    ++generation_;
+    generation_.renew();
     later(device_.connectTime, [this, done = std::move(done)] {
-        ++generation_;
+        generation_.renew();
         Outcome outcome;
         outcome.done = device_.reachable;
         if (!device_.reachable) {
@@ -44,7 +38,7 @@ void SimulatedLink::connect(std::function<void(Outcome)> done) {
 }
 
 void SimulatedLink::disconnect() {
-    ++generation_;
+    generation_.renew();
     // A loop test holds the plant's output: it never outlives the connection.
     device_.endLoopTest();
     online_ = false;
@@ -61,7 +55,7 @@ void SimulatedLink::readParameters(Progress progress, std::function<void(ReadOut
         done(std::move(read));
     };
     steps_ = 0;
-    ++generation_;
+    generation_.renew();
     later(kTransferStep, [this] { transferStep(); });
 }
 
@@ -76,7 +70,7 @@ void SimulatedLink::writeParameters(std::vector<DeviceParameter> set, Progress p
         done(std::move(outcome));
     };
     steps_ = 0;
-    ++generation_;
+    generation_.renew();
     later(kTransferStep, [this] { transferStep(); });
 }
 
@@ -96,7 +90,7 @@ void SimulatedLink::finishNow() {
 }
 
 void SimulatedLink::finishTransfer() {
-    ++generation_; // the pending step is dropped
+    generation_.renew(); // the pending step is dropped
     const std::function<void()> finish = std::move(finish_);
     finish_ = nullptr;
     progress_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "dtm/CallbackGuard.h"
 #include "dtm/DeviceLink.h"
 #include "dtm/Scheduler.h"
 #include "links/simulated/SimulatedPlant.h"
@@ -46,7 +47,8 @@ public:
     Outcome resetToFactorySettings(std::string_view today) override;
 
 private:
-    // Runs `task` after `delay` unless this link is gone or `generation` is no longer current.
+    // Runs `task` after `delay` unless this link is gone or a connection or transfer began
+    // meanwhile.
     void later(std::chrono::milliseconds delay, std::function<void()> task);
     void transferStep();
     void finishTransfer();
@@ -58,12 +60,12 @@ private:
     Scheduler& scheduler_;
     bool online_ = false;
     std::chrono::milliseconds onlineSince_{0};
-    int generation_ = 0; // counts connections and transfers; older pending steps are dropped
     // The running transfer: its steps done, and what finishes it.
     int steps_ = 0;
     Progress progress_;
     std::function<void()> finish_;
-    std::shared_ptr<SimulatedLink*> self_; // pending tasks hold it weakly
+    // Renewed with every connection and transfer: older pending steps are dropped.
+    CallbackGuard generation_;
 };
 
 } // namespace calden::pluginframe

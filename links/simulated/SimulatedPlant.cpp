@@ -1,7 +1,6 @@
 #include "links/simulated/SimulatedPlant.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <filesystem>
 
@@ -40,22 +39,14 @@ SimulatedPlant::StoredDevice storedForm(const std::string& tag, const SimulatedD
     return stored;
 }
 
-// The conditions a store file names, as a list of words.
-constexpr std::array<std::pair<std::string_view, bool DeviceDiagnostics::*>, 3> kStoredConditions =
-    {{
-        {"SensorFault", &DeviceDiagnostics::sensorFault},
-        {"OutOfRange", &DeviceDiagnostics::outOfRange},
-        {"ConfigurationChanged", &DeviceDiagnostics::configurationChanged},
-    }};
-
+// The conditions a store file names (those the table marks as stored), as a list of words.
 DeviceDiagnostics readConditions(std::string_view words) {
     DeviceDiagnostics diagnostics;
     while (!words.empty()) {
         const std::size_t end = std::min(words.find(' '), words.size());
-        for (const auto& [name, flag] : kStoredConditions) {
-            if (words.substr(0, end) == name)
-                diagnostics.*flag = true;
-        }
+        const DiagnosticConditionInfo* info = FindDiagnosticCondition(words.substr(0, end));
+        if (info != nullptr && info->stored)
+            diagnostics.set(info->condition, true);
         words.remove_prefix(std::min(end + 1, words.size()));
     }
     return diagnostics;
@@ -63,9 +54,9 @@ DeviceDiagnostics readConditions(std::string_view words) {
 
 std::string writeConditions(const DeviceDiagnostics& diagnostics) {
     std::string words;
-    for (const auto& [name, flag] : kStoredConditions) {
-        if (diagnostics.*flag)
-            words += (words.empty() ? "" : " ") + std::string(name);
+    for (const DiagnosticConditionInfo& info : kDiagnosticConditions) {
+        if (info.stored && diagnostics.has(info.condition))
+            words += (words.empty() ? "" : " ") + std::string(info.id);
     }
     return words;
 }
