@@ -126,8 +126,9 @@ private:
     // Tells the form what every editor shows now.
     void pullShown();
     // Shows what the form holds now in every editor; `afresh` puts each field's cursor at its
-    // start, as for a value shown anew. Then reports the values the form took.
+    // start, as for a value shown anew.
     void showForm(bool afresh);
+    // Reports the values the form took, in its order (after the editors show them).
     void reportEdits();
     void showRow(const Row& row, Editors& editors, bool afresh);
     void showConversionNote();
