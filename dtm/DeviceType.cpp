@@ -1,11 +1,11 @@
 #include "dtm/DeviceType.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 
 #include "dtm/EngineeringUnits.h"
+#include "platform/DecimalText.h"
 
 namespace calden::pluginframe {
 
@@ -38,13 +38,10 @@ std::optional<double> DeviceType::convert(double value, std::string_view from,
 }
 
 bool ParseParameterNumber(std::string_view text, double* value) {
-    double parsed = 0;
-    if (text.empty())
+    const std::optional<double> parsed = ParseDecimalText(text, DecimalExponent::Taken);
+    if (!parsed)
         return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed))
-        return false;
-    *value = parsed;
+    *value = *parsed;
     return true;
 }
 

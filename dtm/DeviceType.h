@@ -57,7 +57,8 @@ struct DeviceType {
 // Other.
 std::string_view GroupCaptionId(ParameterDefinition::Group group);
 
-// Reads a number parameter's text: plain decimal notation, all of the text, finite.
+// Reads a number parameter's text by the rule of ParseDecimalText, an exponent taken; all of
+// the text, finite.
 bool ParseParameterNumber(std::string_view text, double* value);
 
 // The limits of a number parameter when the set's unit is `unit` (values in the measuring unit

@@ -29,12 +29,6 @@ namespace {
 
 const char* const kInvalidProperty = "invalid";
 
-// The ends of the measuring range (the type names their parameters) are given in the unit the
-// unit parameter holds.
-bool isRangeEnd(const DeviceType& type, std::string_view name) {
-    return name == type.rangeLower || name == type.rangeUpper;
-}
-
 // Number fields hold about ten characters: wide enough for any value of a range, narrow
 // enough to stay beside their unit on a wide window.
 constexpr qsizetype kNumberFieldCharacters = 12;
@@ -57,8 +51,8 @@ QFormLayout* captionedForm(QWidget* owner) {
 
 OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, DeviceType type,
                                                const DtmTexts& texts, QWidget* parent)
-    : QWidget(parent), tag_(device.tag), type_(std::move(type)), address_(device.address),
-      connection_(device.connection), texts_(texts), numbers_(texts.language()),
+    : QWidget(parent), tag_(device.tag), form_(std::move(type), texts.language()),
+      address_(device.address), connection_(device.connection), texts_(texts),
       body_(new ScrolledColumns(ScrolledColumns::Width::OwnWidths, this)),
       caption_(PlainLabel(this)), tagCaption_(PlainLabel(this)), typeCaption_(PlainLabel(this)),
       typeName_(PlainLabel(this)), addressCaption_(PlainLabel(this)),
@@ -105,7 +99,7 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, Devi
     conditionNote_->hide();
 
     // A type without definitions: its parameters are shown read-only, and the note says why.
-    const std::vector<ParameterDefinition>& definitions = type_.parameters;
+    const std::vector<ParameterDefinition>& definitions = form_.type().parameters;
     unknownTypeNote_->setObjectName(QStringLiteral("unknownTypeNote"));
     unknownTypeNote_->setWordWrap(true);
     unknownTypeNote_->setVisible(definitions.empty());
@@ -134,8 +128,8 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, Devi
     body_->second()->addWidget(identity_);
     body_->second()->addStretch();
 
-    for (const ParameterDefinition& definition : definitions)
-        addRow(definition.name, &definition);
+    for (const Row& row : form_.rows())
+        addRow(row.name, row.definition);
     orderTabs();
 
     applyTexts();
@@ -145,8 +139,8 @@ OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, Devi
 OfflineParameterDialog::~OfflineParameterDialog() {
     // A window closing as it goes takes the focus from its field, which would then report the
     // end of its editing to a form already half gone.
-    for (const Row& row : rows_)
-        editorOf(row)->disconnect(this);
+    for (const Editors& editors : editors_)
+        editorOf(editors)->disconnect(this);
 }
 
 OfflineParameterDialog::Section&
@@ -171,9 +165,7 @@ void OfflineParameterDialog::addRow(const std::string& name,
     Section& section = sectionFor(definition);
     section.box->show();
     QWidget* owner = section.box;
-    Row& row = rows_.emplace_back();
-    row.name = name;
-    row.definition = definition;
+    Editors& row = editors_.emplace_back();
     row.caption = PlainLabel(owner);
     row.caption->setObjectName(ToQString(name + ".caption"));
     row.caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -199,16 +191,15 @@ void OfflineParameterDialog::addRow(const std::string& name,
         row.list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         for (const std::string& choice : definition->choices)
             row.list->addItem(QString(), ToQString(choice));
-        connect(row.list, &QComboBox::activated, this, [this, &row](int index) {
-            const std::string chosen = row.list->itemData(index).toString().toStdString();
-            const bool unitChosen = row.name == type_.unitParameter;
+        connect(row.list, &QComboBox::activated, this, [this, &row, name](int index) {
+            pullShown();
             const bool converted =
-                unitChosen && editable_ && chosen != row.value && convertRange(row.value, chosen);
-            commit(row, chosen);
-            if (unitChosen) {
-                updateUnitLabels();
-                remarkRange();
-            }
+                form_.choose(name, row.list->itemData(index).toString().toStdString());
+            showForm(false);
+            updateUnitLabels();
+            if (converted)
+                showConversionNote();
+            reportEdits();
             // Told once the whole change is reported, so that it is the last word.
             if (converted)
                 Q_EMIT rangeConverted(conversionNote_->text());
@@ -238,14 +229,17 @@ void OfflineParameterDialog::addRow(const std::string& name,
                             row.line->textMargins().left() + row.line->textMargins().right() + 12);
     editorLine->addWidget(row.line);
     row.line->installEventFilter(this);
-    connect(row.line, &QLineEdit::editingFinished, this, [this, &row] {
-        if (typedInto(row) && !row.notConverted)
-            commit(row, shownValue(row));
+    connect(row.line, &QLineEdit::editingFinished, this, [this, name] {
+        pullShown();
+        form_.leave(name);
+        showForm(false);
+        reportEdits();
     });
     // Typing into an entry left unconverted is answering for it.
-    connect(row.line, &QLineEdit::textEdited, this, [&row] { row.notConverted = false; });
+    connect(row.line, &QLineEdit::textEdited, this,
+            [this, name](const QString& text) { form_.type(name, text); });
     row.line->setReadOnly(definition->readOnly);
-    if (definition->inMeasuringUnit && !type_.unitParameter.empty()) {
+    if (definition->inMeasuringUnit && !form_.type().unitParameter.empty()) {
         row.unit = PlainLabel(owner);
         row.unit->setObjectName(ToQString(name + ".unit"));
         editorLine->addWidget(row.unit);
@@ -261,10 +255,10 @@ void OfflineParameterDialog::addRow(const std::string& name,
 void OfflineParameterDialog::orderTabs() {
     QWidget* previous = nullptr;
     for (const Section* section : {&range_, &output_, &damping_, &other_}) {
-        for (const Row& row : rows_) {
-            if (&sectionFor(row.definition) != section)
+        for (std::size_t i = 0; i < editors_.size(); ++i) {
+            if (&sectionFor(form_.rows()[i].definition) != section)
                 continue;
-            QWidget* editor = editorOf(row);
+            QWidget* editor = editorOf(editors_[i]);
             if (previous != nullptr)
                 setTabOrder(previous, editor);
             previous = editor;
@@ -272,163 +266,76 @@ void OfflineParameterDialog::orderTabs() {
     }
 }
 
-const OfflineParameterDialog::Row* OfflineParameterDialog::findRow(std::string_view name) const {
-    const auto found =
-        std::find_if(rows_.begin(), rows_.end(), [&](const Row& row) { return row.name == name; });
-    return found == rows_.end() ? nullptr : &*found;
+QWidget* OfflineParameterDialog::editorOf(const Editors& editors) const {
+    return editors.list != nullptr ? static_cast<QWidget*>(editors.list) : editors.line;
 }
 
-OfflineParameterDialog::Row* OfflineParameterDialog::findRow(std::string_view name) {
-    return const_cast<Row*>(std::as_const(*this).findRow(name));
+void OfflineParameterDialog::pullShown() {
+    for (std::size_t i = 0; i < editors_.size(); ++i) {
+        const Row& row = form_.rows()[i];
+        const Editors& editors = editors_[i];
+        if (editors.list != nullptr)
+            form_.showChoice(row.name, editors.list->currentData().toString().toStdString());
+        else if (row.isNumber())
+            form_.showText(row.name, editors.line->text());
+    }
 }
 
-const OfflineParameterDialog::Row* OfflineParameterDialog::otherRangeEnd(const Row& row) const {
-    if (row.definition == nullptr || !isRangeEnd(type_, row.name))
-        return nullptr;
-    const Row* other = findRow(row.name == type_.rangeLower ? type_.rangeUpper : type_.rangeLower);
-    return other != nullptr && other->line != nullptr && other->definition != nullptr ? other
-                                                                                      : nullptr;
+void OfflineParameterDialog::showForm(bool afresh) {
+    for (std::size_t i = 0; i < editors_.size(); ++i)
+        showRow(form_.rows()[i], editors_[i], afresh);
 }
 
-OfflineParameterDialog::Row* OfflineParameterDialog::otherRangeEnd(const Row& row) {
-    return const_cast<Row*>(std::as_const(*this).otherRangeEnd(row));
+void OfflineParameterDialog::reportEdits() {
+    for (const DeviceParameter& edit : form_.takeEdits())
+        Q_EMIT parameterEdited(ToQString(edit.name), ToQString(edit.value));
 }
 
-QWidget* OfflineParameterDialog::editorOf(const Row& row) const {
-    return row.list != nullptr ? static_cast<QWidget*>(row.list) : row.line;
+void OfflineParameterDialog::showRow(const Row& row, Editors& editors, bool afresh) {
+    if (editors.line != nullptr) {
+        // A read-only value is shown in words, as the language writes them.
+        const QString text =
+            row.isNumber()
+                ? row.text
+                : ToQString(ShownUndefinedValue(form_.type().id, {row.name, row.value}, texts_));
+        if (afresh || editors.line->text() != text)
+            editors.line->setText(text);
+        if (afresh)
+            editors.line->setCursorPosition(0);
+    } else {
+        // A value that is no choice gets an entry of its own, so that it is shown as it is.
+        const int choices = static_cast<int>(row.definition->choices.size());
+        while (editors.list->count() > choices)
+            editors.list->removeItem(choices);
+        int index = editors.list->findData(ToQString(row.choice));
+        if (index < 0 && !row.choice.empty()) {
+            editors.list->addItem(ToQString(row.choice), ToQString(row.choice));
+            index = choices;
+        }
+        editors.list->setCurrentIndex(index);
+    }
+    setMark(editors, row.mark ? ToQString(texts_.message(*row.mark)) : QString());
 }
 
 void OfflineParameterDialog::setParameters(const std::vector<DeviceParameter>& parameters) {
-    // Rows the set does not name show nothing.
-    for (Row& row : rows_) {
-        const auto given = std::find_if(
-            parameters.begin(), parameters.end(),
-            [&](const DeviceParameter& parameter) { return parameter.name == row.name; });
-        showValue(row, given == parameters.end() ? std::string() : given->value);
-    }
-    for (const DeviceParameter& parameter : parameters) {
-        if (findRow(parameter.name) != nullptr)
-            continue;
-        addRow(parameter.name, nullptr);
-        showUnsavedMark(rows_.back());
-        showValue(rows_.back(), parameter.value);
+    pullShown();
+    for (const std::string& name : form_.setParameters(parameters)) {
+        addRow(name, nullptr);
+        showUnsavedMark(form_.rows()[editors_.size() - 1], editors_.back());
         orderTabs();
     }
-    // Each end of the range was checked before the other one was shown.
-    remarkRange();
+    showForm(true);
     updateUnitLabels();
-    // A new set says nothing about an earlier conversion.
-    conversion_.reset();
     showConversionNote();
     alignCaptions(); // rows may have been added
 }
 
-void OfflineParameterDialog::showValue(Row& row, const std::string& value) {
-    if (value != row.value)
-        row.origin.reset();
-    row.value = value;
-    row.notConverted = false;
-    if (row.line != nullptr) {
-        row.line->setText(shownText(row));
-        row.line->setCursorPosition(0);
-    } else {
-        // A value that is no choice gets an entry of its own, so that it is shown as it is.
-        const int choices = static_cast<int>(row.definition->choices.size());
-        while (row.list->count() > choices)
-            row.list->removeItem(choices);
-        int index = row.list->findData(ToQString(value));
-        if (index < 0 && !value.empty()) {
-            row.list->addItem(ToQString(value), ToQString(value));
-            index = choices;
-        }
-        row.list->setCurrentIndex(index);
-    }
-    // A parameter the set does not name is missing, not wrong.
-    setMark(row, value.empty() ? QString() : invalidReason(row, value));
-}
-
-std::string OfflineParameterDialog::shownValue(const Row& row) const {
-    if (row.list != nullptr)
-        return row.list->currentData().toString().toStdString();
-    // A read-only value is shown in words, never typed.
-    return row.definition != nullptr ? numbers_.fromScreen(row.line->text()) : row.value;
-}
-
-QString OfflineParameterDialog::shownText(const Row& row) const {
-    return row.definition != nullptr
-               ? numbers_.toScreen(row.value)
-               : ToQString(ShownUndefinedValue(type_.id, {row.name, row.value}, texts_));
-}
-
-bool OfflineParameterDialog::typedInto(const Row& row) const {
-    return row.line != nullptr && row.definition != nullptr &&
-           row.line->text() != numbers_.toScreen(row.value);
-}
-
-void OfflineParameterDialog::commit(Row& row, const std::string& value) {
-    if (!editable_) {
-        showValue(row, row.value);
-        return;
-    }
-    settle(row, value);
-    // An end of the range held back for the other end may be valid now, or no longer.
-    if (Row* other = otherRangeEnd(row); other != nullptr) {
-        if (typedInto(*other) && !other->notConverted)
-            settle(*other, shownValue(*other));
-        else if (!other->value.empty())
-            setMark(*other, invalidReason(*other, other->value));
-    }
-}
-
-void OfflineParameterDialog::settle(Row& row, const std::string& value) {
-    if (row.line != nullptr)
-        row.line->setText(numbers_.toScreen(value));
-    row.notConverted = false;
-    const QString reason = invalidReason(row, value);
-    setMark(row, reason);
-    if (!reason.isEmpty() || value == row.value)
-        return;
-    row.value = value;
-    row.origin.reset();
-    Q_EMIT parameterEdited(ToQString(row.name), ToQString(value));
-}
-
-QString OfflineParameterDialog::invalidReason(const Row& row, const std::string& value) const {
-    if (row.definition == nullptr)
-        return {};
-    // The ends of the range have their limits in the unit the form shows.
-    const std::string unit = shownUnit();
-    if (!IsValidParameterValue(*row.definition, value, type_, unit)) {
-        if (row.list != nullptr)
-            return ToQString(texts_.message("InvalidChoice", {value}));
-        const ParameterLimits limits = LimitsIn(*row.definition, type_, unit);
-        return ToQString(texts_.message(
-            "InvalidNumber", {numbers_.format(limits.minimum), numbers_.format(limits.maximum)}));
-    }
-    // The ends of the measuring range are checked against each other as the user sees them;
-    // an other end that is empty or not valid itself says nothing about this one.
-    const Row* other = otherRangeEnd(row);
-    if (other == nullptr)
-        return {};
-    const std::string otherValue = shownValue(*other);
-    double own = 0;
-    double theirs = 0;
-    if (!IsValidParameterValue(*other->definition, otherValue, type_, unit) ||
-        !ParseParameterNumber(value, &own) || !ParseParameterNumber(otherValue, &theirs))
-        return {};
-    const bool ordered = row.name == type_.rangeLower ? own < theirs : theirs < own;
-    return ordered ? QString() : ToQString(texts_.message("RangeOrder"));
-}
-
-QString OfflineParameterDialog::markReason(const Row& row, const std::string& value) const {
-    const QString reason = invalidReason(row, value);
-    return reason.isEmpty() && row.notConverted ? ToQString(texts_.message("EntryNotConverted"))
-                                                : reason;
-}
-
-void OfflineParameterDialog::setMark(Row& row, const QString& reason) {
+void OfflineParameterDialog::setMark(Editors& editors, const QString& reason) {
     const bool invalid = !reason.isEmpty();
-    QWidget& editor = *editorOf(row);
+    QWidget& editor = *editorOf(editors);
+    // A field that stays unmarked keeps its look as it is.
+    if (!invalid && !editor.property(kInvalidProperty).toBool())
+        return;
     editor.setProperty(kInvalidProperty, invalid);
     editor.setToolTip(reason);
     editor.setStyleSheet(invalid ? QStringLiteral("border: 2px solid #c62828;") : QString());
@@ -436,89 +343,75 @@ void OfflineParameterDialog::setMark(Row& row, const QString& reason) {
     // needs there: the whole reason shows under the field, whatever the layout asks of it.
     const int editorWidth =
         editor.maximumWidth() < QWIDGETSIZE_MAX ? editor.maximumWidth() : editor.sizeHint().width();
-    ShowWrapped(*row.reason, reason,
-                std::max(editorWidth + (row.unit != nullptr ? row.unit->sizeHint().width() : 0),
-                         kReasonCharacters * row.reason->fontMetrics().averageCharWidth()));
-    row.reason->setVisible(invalid);
-}
-
-void OfflineParameterDialog::remarkRange() {
-    for (Row& row : rows_) {
-        if (row.line == nullptr || row.definition == nullptr || !isRangeEnd(type_, row.name))
-            continue;
-        // An empty field that was never typed into is missing, not wrong.
-        const std::string shown = shownValue(row);
-        if (shown.empty() && !typedInto(row))
-            continue;
-        setMark(row, markReason(row, shown));
-    }
+    ShowWrapped(
+        *editors.reason, reason,
+        std::max(editorWidth + (editors.unit != nullptr ? editors.unit->sizeHint().width() : 0),
+                 kReasonCharacters * editors.reason->fontMetrics().averageCharWidth()));
+    editors.reason->setVisible(invalid);
 }
 
 std::optional<OfflineParameterDialog::InvalidEntry> OfflineParameterDialog::commitShown() {
     if (!editable_)
         return std::nullopt;
-    for (Row& row : rows_) {
-        if (typedInto(row) && !row.notConverted)
-            commit(row, shownValue(row));
-    }
-    for (const Row& row : rows_) {
-        const QWidget& editor = *editorOf(row);
-        if (editor.property(kInvalidProperty).toBool())
-            return InvalidEntry{ToQString(texts_.name(row.name)), editor.toolTip()};
-    }
-    return std::nullopt;
+    pullShown();
+    const Row* invalid = form_.takeShown();
+    showForm(false);
+    std::optional<InvalidEntry> entry;
+    if (invalid != nullptr)
+        entry = InvalidEntry{ToQString(texts_.name(invalid->name)),
+                             ToQString(texts_.message(*invalid->mark))};
+    reportEdits();
+    return entry;
 }
 
 bool OfflineParameterDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
-    const auto found = std::find_if(rows_.begin(), rows_.end(),
-                                    [&](const Row& row) { return row.line == watched; });
+    const auto found = std::find_if(editors_.begin(), editors_.end(), [&](const Editors& editors) {
+        return editors.line == watched;
+    });
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (found == rows_.end() ||
+    if (found == editors_.end() ||
         (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape))
         return QWidget::eventFilter(watched, event);
     // The keys belong to the form: taken here, they never reach a window around it.
     event->accept();
+    const Row& row = form_.rows()[static_cast<std::size_t>(found - editors_.begin())];
+    pullShown();
     if (key == Qt::Key_Escape) {
-        showValue(*found, found->value);
-        remarkRange();
+        form_.revert(row.name);
+        showRow(row, *found, true);
+        showForm(false);
     } else {
-        commit(*found, shownValue(*found));
+        form_.confirm(row.name);
+        showForm(false);
     }
+    reportEdits();
     return true;
 }
 
 void OfflineParameterDialog::updateUnitLabels() {
     // Types without a unit parameter have no unit labels (and may even have a read-only
     // parameter with an empty name, which is no unit row).
-    const std::string unit = shownUnit();
+    const std::string unit = form_.shownUnit();
     const QString unitText =
-        unit.empty() ? QString() : ToQString(texts_.choice(type_.unitParameter, unit));
-    for (const Row& row : rows_) {
-        if (row.unit != nullptr)
-            row.unit->setText(unitText);
+        unit.empty() ? QString() : ToQString(texts_.choice(form_.type().unitParameter, unit));
+    for (const Editors& editors : editors_) {
+        if (editors.unit != nullptr)
+            editors.unit->setText(unitText);
     }
 }
 
 void OfflineParameterDialog::retranslate(const DtmTexts& texts) {
     // Numbers shown follow the new language; what was typed and not committed stays typed.
-    std::vector<std::optional<std::string>> typed;
-    for (const Row& row : rows_)
-        typed.push_back(typedInto(row) ? std::optional(shownValue(row)) : std::nullopt);
+    pullShown();
+    std::vector<bool> typed;
+    for (const Row& row : form_.rows())
+        typed.push_back(form_.typedInto(row));
     texts_ = texts;
-    numbers_ = FormNumbers(texts.language());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        Row& row = rows_[i];
-        if (row.line == nullptr)
-            continue;
-        if (typed[i]) {
-            row.line->setText(numbers_.toScreen(*typed[i]));
-        } else {
-            row.line->setText(shownText(row));
-            row.line->setCursorPosition(0);
-        }
-    }
+    form_.setLanguage(texts.language());
+    for (std::size_t i = 0; i < editors_.size(); ++i)
+        showRow(form_.rows()[i], editors_[i], !typed[i]);
     applyTexts();
 }
 
@@ -527,11 +420,11 @@ void OfflineParameterDialog::applyTexts() {
     updateTitle();
     tagCaption_->setText(ToQString(texts_.name("DeviceTag")));
     typeCaption_->setText(ToQString(texts_.name("DeviceType")));
-    typeName_->setText(ToQString(texts_.name(type_.id)));
+    typeName_->setText(ToQString(texts_.name(form_.type().id)));
     addressCaption_->setText(ToQString(texts_.name("Address")));
     addressValue_->setText(ToQString(ShownAddress(address_, connection_, texts_)));
     unknownTypeNote_->setText(
-        ToQString(texts_.message("UnknownDeviceType", {texts_.name(type_.id)})));
+        ToQString(texts_.message("UnknownDeviceType", {texts_.name(form_.type().id)})));
     connectionCaption_->setText(ToQString(texts_.name("Connection")));
     connectionLine_->retranslate(texts_);
 
@@ -543,16 +436,18 @@ void OfflineParameterDialog::applyTexts() {
     showConversionNote();
     showCondition();
 
-    for (Row& row : rows_) {
-        showUnsavedMark(row);
-        if (row.list != nullptr) {
-            for (int i = 0; i < static_cast<int>(row.definition->choices.size()); ++i)
-                row.list->setItemText(
-                    i, ToQString(texts_.choice(row.name, row.definition->choices[i])));
+    for (std::size_t i = 0; i < editors_.size(); ++i) {
+        const Row& row = form_.rows()[i];
+        Editors& editors = editors_[i];
+        showUnsavedMark(row, editors);
+        if (editors.list != nullptr) {
+            for (int choice = 0; choice < static_cast<int>(row.definition->choices.size());
+                 ++choice)
+                editors.list->setItemText(
+                    choice, ToQString(texts_.choice(row.name, row.definition->choices[choice])));
         }
         // The reason of a mark in the new language.
-        if (editorOf(row)->property(kInvalidProperty).toBool())
-            setMark(row, markReason(row, shownValue(row)));
+        setMark(editors, row.mark ? ToQString(texts_.message(*row.mark)) : QString());
     }
     updateUnitLabels();
     alignCaptions();
@@ -560,6 +455,7 @@ void OfflineParameterDialog::applyTexts() {
 
 void OfflineParameterDialog::setEditable(bool editable) {
     editable_ = editable;
+    form_.setEditable(editable);
     formArea_->setEnabled(editable);
 }
 
@@ -587,116 +483,50 @@ void OfflineParameterDialog::setConnection(const QString& state, bool canConnect
     connectionLine_->showConnection(state, canConnect, writeProtected);
 }
 
-std::string OfflineParameterDialog::shownUnit() const {
-    const Row* unitRow = findRow(type_.unitParameter);
-    return unitRow == nullptr || unitRow->list == nullptr
-               ? std::string()
-               : unitRow->list->currentData().toString().toStdString();
-}
-
-bool OfflineParameterDialog::convertRange(const std::string& from, const std::string& to) {
-    struct End {
-        Row* row;
-        std::string before;
-        std::string converted;
-        Row::Origin origin;
-        bool typed; // shows an entry of the user's not yet taken (an invalid one, say)
-    };
-    std::vector<End> ends;
-    for (const std::string_view name : {type_.rangeLower, type_.rangeUpper}) {
-        Row* row = findRow(name);
-        if (row == nullptr || row->line == nullptr || row->definition == nullptr ||
-            row->value.empty())
-            continue;
-        // Converted from the value as it was written, so that back and forth changes nothing.
-        const Row::Origin origin = row->origin.value_or(Row::Origin{row->value, from});
-        std::string converted = origin.value;
-        if (origin.unit != to) {
-            double number = 0;
-            const std::optional<double> value = ParseParameterNumber(origin.value, &number)
-                                                    ? type_.convert(number, origin.unit, to)
-                                                    : std::nullopt;
-            if (!value)
-                continue;
-            converted = FormatConvertedValue(*value);
-        }
-        ends.push_back({row, row->value, converted, origin, typedInto(*row)});
-    }
-    // Both fields show their new values before either is checked against the other.
-    for (const End& end : ends) {
-        if (!end.typed)
-            end.row->line->setText(numbers_.toScreen(end.converted));
-    }
-    for (const End& end : ends) {
-        Row& row = *end.row;
-        if (!end.typed) {
-            settle(row, end.converted);
-        } else if (end.converted != row.value) {
-            // The set stays in one unit; what the user typed stays to be checked (see
-            // notConverted), since it was meant in the old unit.
-            row.value = end.converted;
-            Q_EMIT parameterEdited(ToQString(row.name), ToQString(row.value));
-        }
-        row.origin = end.origin;
-        row.notConverted = end.typed;
-    }
-    if (ends.size() != 2)
-        return false;
-    conversion_ = Conversion{ends[0].before,     ends[1].before,     from,
-                             ends[0].row->value, ends[1].row->value, to};
-    showConversionNote();
-    return true;
-}
-
 void OfflineParameterDialog::showConversionNote() {
-    conversionNote_->setVisible(conversion_.has_value());
-    if (!conversion_) {
+    const std::optional<ParameterForm::Conversion>& conversion = form_.conversion();
+    conversionNote_->setVisible(conversion.has_value());
+    if (!conversion) {
         conversionNote_->clear();
         return;
     }
-    const std::string_view unitParameter = type_.unitParameter;
-    const Conversion& c = *conversion_;
+    const std::string_view unitParameter = form_.type().unitParameter;
+    const FormNumbers& numbers = form_.numbers();
+    const ParameterForm::Conversion& c = *conversion;
     conversionNote_->setText(ToQString(texts_.message(
         "RangeConverted",
-        {numbers_.toScreen(c.lowerFrom).toStdString(), numbers_.toScreen(c.upperFrom).toStdString(),
-         texts_.choice(unitParameter, c.unitFrom), numbers_.toScreen(c.lowerTo).toStdString(),
-         numbers_.toScreen(c.upperTo).toStdString(), texts_.choice(unitParameter, c.unitTo)})));
+        {numbers.toScreen(c.lowerFrom).toStdString(), numbers.toScreen(c.upperFrom).toStdString(),
+         texts_.choice(unitParameter, c.unitFrom), numbers.toScreen(c.lowerTo).toStdString(),
+         numbers.toScreen(c.upperTo).toStdString(), texts_.choice(unitParameter, c.unitTo)})));
 }
 
 void OfflineParameterDialog::setUnsaved(const std::vector<std::string>& notSaved,
                                         const std::vector<std::string>& notStored) {
-    const auto names = [](const std::vector<std::string>& list, const std::string& name) {
-        return std::find(list.begin(), list.end(), name) != list.end();
-    };
-    for (Row& row : rows_) {
-        row.notSaved = names(notSaved, row.name);
-        row.notStored = names(notStored, row.name);
-        showUnsavedMark(row);
-    }
+    form_.setUnsaved(notSaved, notStored);
+    for (std::size_t i = 0; i < editors_.size(); ++i)
+        showUnsavedMark(form_.rows()[i], editors_[i]);
     updateTitle();
 }
 
-void OfflineParameterDialog::showUnsavedMark(Row& row) {
+void OfflineParameterDialog::showUnsavedMark(const Row& row, Editors& editors) {
     const bool unsaved = row.notSaved || row.notStored;
-    QFont font = row.caption->font();
+    QFont font = editors.caption->font();
     font.setBold(unsaved);
-    row.caption->setFont(font);
+    editors.caption->setFont(font);
     const QString name = ToQString(texts_.name(row.name));
-    row.caption->setText(unsaved ? name + QLatin1String(kUnsavedMarker) : name);
-    editorOf(row)->setAccessibleName(name);
+    editors.caption->setText(unsaved ? name + QLatin1String(kUnsavedMarker) : name);
+    editorOf(editors)->setAccessibleName(name);
     QStringList where;
     if (row.notSaved)
         where << ToQString(texts_.message("NotSavedInProject"));
     if (row.notStored)
         where << ToQString(texts_.message("NotStoredInDevice"));
-    row.caption->setToolTip(where.join(QLatin1Char('\n')));
+    editors.caption->setToolTip(where.join(QLatin1Char('\n')));
 }
 
 void OfflineParameterDialog::updateTitle() {
-    const bool unsaved = std::any_of(rows_.begin(), rows_.end(),
-                                     [](const Row& row) { return row.notSaved || row.notStored; });
     QString title = ToQString(texts_.title(tag_, "OfflineDialog"));
-    if (unsaved)
+    if (form_.anyUnsaved())
         title += QLatin1String(kUnsavedMarker);
     setWindowTitle(title);
 }
@@ -704,15 +534,17 @@ void OfflineParameterDialog::updateTitle() {
 void OfflineParameterDialog::alignCaptions() {
     // Wide enough for every caption in bold with its marker, so that marking one moves no field.
     int widest = 0;
-    for (const Row& row : rows_) {
-        QFont bold = row.caption->font();
+    for (std::size_t i = 0; i < editors_.size(); ++i) {
+        const QLabel& caption = *editors_[i].caption;
+        QFont bold = caption.font();
         bold.setBold(true);
-        const QString marked = ToQString(texts_.name(row.name)) + QLatin1String(kUnsavedMarker);
-        widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(marked) +
-                                      2 * row.caption->margin() + 2);
+        const QString marked =
+            ToQString(texts_.name(form_.rows()[i].name)) + QLatin1String(kUnsavedMarker);
+        widest = std::max(widest,
+                          QFontMetrics(bold).horizontalAdvance(marked) + 2 * caption.margin() + 2);
     }
-    for (const Row& row : rows_)
-        row.caption->setMinimumWidth(widest);
+    for (const Editors& editors : editors_)
+        editors.caption->setMinimumWidth(widest);
 }
 
 } // namespace calden::pluginframe

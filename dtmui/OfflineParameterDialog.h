@@ -13,6 +13,7 @@
 #include "dtm/DeviceType.h"
 #include "dtm/DtmTexts.h"
 #include "dtm/FormNumbers.h"
+#include "dtm/ParameterForm.h"
 #include "dtm/files/ProjectDataFile.h"
 
 class QComboBox;
@@ -43,10 +44,10 @@ class ScrolledColumns;
 // appended, its caption with ".caption". Assistive technology names each editor by its caption
 // (without the marker of unsaved changes).
 //
-// The form checks the set as the user sees it: the lower end of the measuring range must lie
-// below the upper end shown beside it, both within the limits in the unit chosen. Choosing
-// another unit converts the ends of the range into it (reported before the unit), and a note
-// under the range says so (also given with rangeConverted). Numbers are shown and taken as the
+// The form (see ParameterForm) checks the set as the user sees it: the lower end of the measuring
+// range must lie below the upper end shown beside it, both within the limits in the unit chosen.
+// Choosing another unit converts the ends of the range into it (reported before the unit), and a
+// note under the range says so (also given with rangeConverted). Numbers are shown and taken as the
 // language of the texts writes them (see FormNumbers). Keys typed into the form stay in it:
 // Return and Enter commit the field, Escape brings back its last committed value.
 //
@@ -102,38 +103,19 @@ Q_SIGNALS:
     void rangeConverted(const QString& note);
 
 private:
-    // One parameter of the form.
-    struct Row {
-        std::string name;
-        const ParameterDefinition* definition = nullptr; // null: shown read-only
+    // The widgets of one row of the form (the row itself is the form's, at the same index).
+    struct Editors {
         QLabel* caption = nullptr;
         QLineEdit* line = nullptr; // numbers and read-only values
         QComboBox* list = nullptr; // enumerations
         QLabel* unit = nullptr;    // beside the ends of the measuring range
         QLabel* reason = nullptr;  // under the editor: why its entry is not valid
-        std::string value;         // as last shown or reported, as the project file writes it
-        // For an end of the range converted into another unit: the value as it was written and
-        // its unit, so that converting back gives it exactly as written.
-        struct Origin {
-            std::string value;
-            std::string unit;
-        };
-        std::optional<Origin> origin;
-        // An invalid entry left as typed when the unit changed: it is taken only when the user
-        // confirms it with Return.
-        bool notConverted = false;
-        bool notSaved = false;
-        bool notStored = false;
     };
+    using Row = ParameterForm::Row;
     // A group of the form: its box and its form.
     struct Section {
         QGroupBox* box = nullptr;
         QFormLayout* form = nullptr;
-    };
-    // The last conversion of the range, for the note under it.
-    struct Conversion {
-        std::string lowerFrom, upperFrom, unitFrom;
-        std::string lowerTo, upperTo, unitTo;
     };
 
     void addRow(const std::string& name, const ParameterDefinition* definition);
@@ -141,49 +123,30 @@ private:
     // parameters came in.
     void orderTabs();
     Section& sectionFor(const ParameterDefinition* definition);
-    // Converts the ends of the range from unit `from` into `to` and reports them; true when
-    // both were converted and the note says so.
-    bool convertRange(const std::string& from, const std::string& to);
-    // The unit the form shows (empty for types without a unit).
-    std::string shownUnit() const;
+    // Tells the form what every editor shows now.
+    void pullShown();
+    // Shows what the form holds now in every editor; `afresh` puts each field's cursor at its
+    // start, as for a value shown anew.
+    void showForm(bool afresh);
+    // Reports the values the form took, in its order (after the editors show them).
+    void reportEdits();
+    void showRow(const Row& row, Editors& editors, bool afresh);
     void showConversionNote();
-    void showUnsavedMark(Row& row);
+    void showUnsavedMark(const Row& row, Editors& editors);
     void updateTitle();
     void showCondition();
     // Gives the captions of all groups one width, so that the fields line up.
     void alignCaptions();
-    Row* findRow(std::string_view name);
-    const Row* findRow(std::string_view name) const;
-    void showValue(Row& row, const std::string& value);
-    // What the row's editor shows, as the project file would write it.
-    std::string shownValue(const Row& row) const;
-    // The row's value as its line shows it when nothing is typed into it.
-    QString shownText(const Row& row) const;
-    // Whether the user typed into the row's line since it was last shown or committed.
-    bool typedInto(const Row& row) const;
-    void commit(Row& row, const std::string& value);
-    void settle(Row& row, const std::string& value);
-    // Why `value` is not valid for the row (empty when it is), the other end of the measuring
-    // range taken as shown.
-    QString invalidReason(const Row& row, const std::string& value) const;
-    // The other end of the measuring range for one of its ends, else nullptr.
-    const Row* otherRangeEnd(const Row& row) const;
-    Row* otherRangeEnd(const Row& row);
-    // What a mark on the row says: why `value` is not valid, or that an entry left as typed
-    // when the unit changed waits to be confirmed.
-    QString markReason(const Row& row, const std::string& value) const;
-    void setMark(Row& row, const QString& reason);
-    void remarkRange();
+    void setMark(Editors& editors, const QString& reason);
     void updateUnitLabels();
     void applyTexts();
-    QWidget* editorOf(const Row& row) const;
+    QWidget* editorOf(const Editors& editors) const;
 
     const std::string tag_;
-    const DeviceType type_;
+    ParameterForm form_;
     const std::uint32_t address_;
     const std::optional<DeviceConnection> connection_; // how the device is reached
     DtmTexts texts_;
-    FormNumbers numbers_;
     bool editable_ = true;
     std::optional<DeviceDiagnostics> condition_;
 
@@ -205,11 +168,10 @@ private:
     Section damping_;
     Section other_;
     QLabel* conversionNote_;
-    std::optional<Conversion> conversion_;
     DeviceIdentityBox* identity_;
     // A deque, so that rows added for unexpected parameters leave the others where they are
     // (the editors' handlers refer to them).
-    std::deque<Row> rows_;
+    std::deque<Editors> editors_;
 };
 
 } // namespace calden::pluginframe

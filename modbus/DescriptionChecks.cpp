@@ -10,6 +10,7 @@
 
 #include "device/DiagnosticConditions.h"
 #include "modbus/RawLimits.h"
+#include "platform/DecimalText.h"
 
 namespace calden::modbus {
 
@@ -33,10 +34,12 @@ constexpr std::string_view typeName(DataType type) {
     return "";
 }
 
+// A default is sent to the registers as it stands, so it is written as a register takes it.
 bool parseDefault(std::string_view text, double* value) {
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), *value);
-    return !text.empty() && failure == std::errc() && end == text.data() + text.size() &&
-           std::isfinite(*value);
+    const std::optional<double> parsed = ParseDecimalText(text);
+    if (parsed)
+        *value = *parsed;
+    return parsed.has_value();
 }
 
 // Whether a number in the set's terms is held by the registers: its raw value, rounded as it

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "modbus/RawLimits.h"
+#include "platform/DecimalText.h"
 
 namespace calden::modbus {
 
@@ -19,27 +20,10 @@ bool Fail(CodecError* error, CodecError::Kind kind, std::string value) {
     return false;
 }
 
-// A plain decimal number as people type it: an optional minus, digits, an optional point with
-// digits. No plus, exponent, group separators, "inf" or "nan".
+// A number as the set keeps it, in plain point form (see ParseDecimalText): never an exponent,
+// so that what a register is sent is written as it reads back.
 std::optional<double> ParseDecimal(std::string_view text) {
-    std::string_view digits = text;
-    if (!digits.empty() && digits.front() == '-')
-        digits.remove_prefix(1);
-    const auto point = digits.find('.');
-    const std::string_view whole = digits.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
-    const auto allDigits = [](std::string_view part) {
-        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (whole.empty() || !allDigits(whole) || !allDigits(fraction) ||
-        (point != std::string_view::npos && fraction.empty()))
-        return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return ParseDecimalText(text, DecimalExponent::Refused);
 }
 
 bool Is32Bit(DataType type) {

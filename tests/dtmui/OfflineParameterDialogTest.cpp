@@ -451,6 +451,22 @@ TEST_F(OfflineParameterDialogTest, ReturnCommitsAndEscapeRevertsWithoutLettingTh
     EXPECT_THAT(edits, ElementsAre("DampingTime=7"));
 }
 
+TEST_F(OfflineParameterDialogTest, ANumberWithoutDigitsOnBothSidesOfItsPointIsRefusedAsNoNumber) {
+    // What the form takes, a device takes: the same spellings are refused in every language.
+    DtmTexts texts = shippedTexts();
+    for (const char* typed : {",5", "5,", "+5", "-,5"}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(texts.selectLanguage(1031));
+        auto dialog = open(pressureTransmitter(), texts);
+        QLineEdit& damping = line(*dialog, "DampingTime");
+        type(damping, typed);
+        EXPECT_TRUE(marked(damping));
+        EXPECT_EQ(reason(*dialog, "DampingTime"),
+                  QStringLiteral("Geben Sie eine Zahl zwischen 0 und 60 ein."));
+        EXPECT_THAT(edits, IsEmpty());
+    }
+}
+
 TEST_F(OfflineParameterDialogTest, NewParameterSetsAreShownWithoutBeingReported) {
     auto dialog = open(pressureTransmitter());
     dialog->setParameters({{"RangeLower", "1e-3"},
