@@ -52,4 +52,17 @@ std::optional<double> ParseDecimalText(std::string_view text, DecimalExponent ex
     return value;
 }
 
+std::string PlainDecimalText(std::string_view text) {
+    if (ParseDecimalText(text, DecimalExponent::Refused))
+        return std::string(text);
+    const std::optional<double> value = ParseDecimalText(text, DecimalExponent::Taken);
+    if (!value)
+        return std::string(text);
+    // The shortest plain text that reads back as the same double.
+    char buffer[400];
+    const auto [end, error] =
+        std::to_chars(std::begin(buffer), std::end(buffer), *value, std::chars_format::fixed);
+    return error == std::errc() ? std::string(std::begin(buffer), end) : std::string(text);
+}
+
 } // namespace calden

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace calden {
@@ -19,5 +20,9 @@ enum class DecimalExponent { Refused, Taken };
 // The finite number `text` writes, all of it read; nothing when it is no such number.
 std::optional<double> ParseDecimalText(std::string_view text,
                                        DecimalExponent exponent = DecimalExponent::Refused);
+
+// `text` as a register is sent it: a number with an exponent ("1.5e1") in the plain form of the
+// same value ("15"); anything else as it is, for whoever reads it to take or refuse.
+std::string PlainDecimalText(std::string_view text);
 
 } // namespace calden

@@ -7,6 +7,7 @@
 #include "device/LoopCurrent.h"
 #include "dtm/ParameterTexts.h"
 #include "links/modbus/ModbusFailures.h"
+#include "platform/DecimalText.h"
 
 namespace calden::pluginframe {
 
@@ -15,8 +16,10 @@ namespace {
 std::vector<modbus::ParameterValue> valuesOf(const std::vector<DeviceParameter>& set) {
     std::vector<modbus::ParameterValue> values;
     values.reserve(set.size());
+    // A number the set keeps as the user typed it with an exponent goes to the device in its
+    // plain form, the only one a register takes.
     for (const DeviceParameter& parameter : set)
-        values.push_back({parameter.name, parameter.value});
+        values.push_back({parameter.name, PlainDecimalText(parameter.value)});
     return values;
 }
 

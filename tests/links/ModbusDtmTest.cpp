@@ -130,6 +130,24 @@ TEST_F(ModbusDtmTest, ConnectsLoadsEditsStoresAndMeasuresLikeASimulatedDevice) {
     EXPECT_FALSE(device.reading());
 }
 
+TEST_F(ModbusDtmTest, ANumberTypedWithAnExponentIsStoredAsItsValue) {
+    DeviceDtm& device = openOnline();
+    device.setParameter("Damping", "1.275e1"); // as the form takes "1,275e1"
+    device.setParameter("Gain", "5E-1");
+    ASSERT_TRUE(device.download());
+    ASSERT_TRUE(transferEnded());
+    EXPECT_EQ(observer.lastNotice(), "GD-1: parameters stored in the device.");
+    ASSERT_TRUE(device.asLeft());
+    const auto held = [&](const std::string& name) {
+        for (const DeviceParameter& parameter : *device.asLeft())
+            if (parameter.name == name)
+                return parameter.value;
+        return std::string();
+    };
+    EXPECT_EQ(held("Damping"), "12.75");
+    EXPECT_EQ(held("Gain"), "0.5");
+}
+
 TEST_F(ModbusDtmTest, ARefusedBlockNamesTheParameterRefusedAndWhatTheDeviceHolds) {
     DeviceDtm& device = openOnline();
     const std::vector<std::uint16_t> damping = held("Damping");

@@ -48,5 +48,25 @@ TEST(DecimalText, TakesThePlainPointFormAndAnExponentOnlyWhereAsked) {
     }
 }
 
+TEST(DecimalText, AnExponentIsSentInThePlainFormOfItsValue) {
+    const struct {
+        const char* text;
+        const char* plain;
+    } cases[] = {
+        {"1.5e1", "15"},    {"5E-1", "0.5"},    {"-2.5e-3", "-0.0025"},
+        {"1e+2", "100"},    {"12.50", "12.50"}, // plain already: kept as written
+        {"1,5e1", "1,5e1"},                     // no number: left for the codec to refuse
+        {"1e400", "1e400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PlainDecimalText(c.text), c.plain);
+        if (ParseDecimalText(c.text, DecimalExponent::Taken)) {
+            EXPECT_EQ(ParseDecimalText(PlainDecimalText(c.text)),
+                      ParseDecimalText(c.text, DecimalExponent::Taken));
+        }
+    }
+}
+
 } // namespace
 } // namespace calden
