@@ -163,7 +163,7 @@ LocalServer::LocalServer(QDBusConnection connection, ClassObjectTable& classes,
     watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     // A client that goes away, crashed or not, lets go of everything it held.
     connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this,
-            [this](const QString& owner) { releaseAllOf(owner); });
+            [this](const QString& owner) { releaseClient(owner); });
 }
 
 LocalServer::~LocalServer() {
@@ -185,7 +185,7 @@ const char* LocalServer::BusName(Class which) {
 const char* LocalServer::RootPath(Class which) {
     switch (which) {
     case Class::TranslateObj:
-        return "/Calden/TranlateObj";
+        return "/Calden/TranlateObj"; // Compatibility: the bus name's spelling (app/BusNames.h)
     case Class::Callback:
         return "/Calden/Callback";
     case Class::Application:
@@ -226,7 +226,7 @@ void LocalServer::Stop() {
     registered_ = false;
 }
 
-bool LocalServer::Serves(Class which) const {
+bool LocalServer::HoldsBusName(Class which) const {
     return claims_->holds(QString::fromLatin1(BusName(which)));
 }
 
@@ -277,9 +277,9 @@ bool LocalServer::handleMessage(const QDBusMessage& message, const QDBusConnecti
             continue;
         if (member != QLatin1String("CreateInstance") ||
             (!interface.isEmpty() && interface != QLatin1String(kClassObjectInterface)))
-            refuse(message, kUnknownMethod, QStringLiteral("No method %1 here.").arg(member));
+            sendError(message, kUnknownMethod, QStringLiteral("No method %1 here.").arg(member));
         else if (!message.signature().isEmpty())
-            refuse(message, kInvalidArgs, QStringLiteral("CreateInstance takes no arguments."));
+            sendError(message, kInvalidArgs, QStringLiteral("CreateInstance takes no arguments."));
         else
             createInstance(which, message);
         return true;
@@ -287,22 +287,22 @@ bool LocalServer::handleMessage(const QDBusMessage& message, const QDBusConnecti
 
     const auto found = instances_.find(path);
     if (found == instances_.end()) {
-        refuse(message, kUnknownObject, QStringLiteral("No instance %1.").arg(path));
+        sendError(message, kUnknownObject, QStringLiteral("No instance %1.").arg(path));
         return true;
     }
     if (found->second.owner != message.service()) {
-        refuse(message, kAccessDenied,
-               QStringLiteral("The instance %1 belongs to another client.").arg(path));
+        sendError(message, kAccessDenied,
+                  QStringLiteral("The instance %1 belongs to another client.").arg(path));
         return true;
     }
     if (member == QLatin1String("Release") &&
         (interface.isEmpty() || interface == QLatin1String(kInstanceInterface))) {
         if (!message.signature().isEmpty()) {
-            refuse(message, kInvalidArgs, QStringLiteral("Release takes no arguments."));
+            sendError(message, kInvalidArgs, QStringLiteral("Release takes no arguments."));
             return true;
         }
-        reply(message, {});
-        release(path);
+        sendReply(message, {});
+        releaseInstance(path);
         return true;
     }
     // The call may release the instance meanwhile (a listener's window, a nested loop): the
@@ -310,19 +310,19 @@ bool LocalServer::handleMessage(const QDBusMessage& message, const QDBusConnecti
     const std::shared_ptr<ComObject> object = found->second.object;
     switch (found->second.kind) {
     case Class::TranslateObj:
-        callTranslation(path, found->second, message);
+        callTranslationInstance(path, found->second, message);
         break;
     case Class::Callback:
-        callListener(*object, message);
+        callListenerInstance(*object, message);
         break;
     case Class::Application:
-        refuse(message, kUnknownMethod, QStringLiteral("No method %1 here.").arg(member));
+        sendError(message, kUnknownMethod, QStringLiteral("No method %1 here.").arg(member));
         break;
     }
     return true;
 }
 
-bool LocalServer::admitInstance(const QString& owner, const QDBusMessage& message) {
+bool LocalServer::checkInstanceBounds(const QString& owner, const QDBusMessage& message) {
     const auto held = heldBy_.find(owner);
     QString reason;
     if (held != heldBy_.end() && held->second >= bounds_.instancesPerClient)
@@ -333,13 +333,13 @@ bool LocalServer::admitInstance(const QString& owner, const QDBusMessage& messag
         reason = tooMuch(message.member(), "instances of all clients at most", bounds_.instances);
     if (reason.isEmpty())
         return true;
-    refuse(message, kLimitExceeded, reason);
+    sendError(message, kLimitExceeded, reason);
     return false;
 }
 
 void LocalServer::createInstance(Class kind, const QDBusMessage& message) {
     const QString owner = message.service();
-    if (!admitInstance(owner, message))
+    if (!checkInstanceBounds(owner, message))
         return;
     if (kind == Class::TranslateObj) {
         createTranslation(message);
@@ -358,8 +358,8 @@ void LocalServer::createInstance(Class kind, const QDBusMessage& message) {
             claims_->release(QString::fromLatin1(BusName(Class::Application)));
     }
     if (!object) {
-        refuse(message, kNotAvailable,
-               QStringLiteral("%1 cannot make an instance.").arg(QLatin1String(BusName(kind))));
+        sendError(message, kNotAvailable,
+                  QStringLiteral("%1 cannot make an instance.").arg(QLatin1String(BusName(kind))));
         return;
     }
     addInstance(kind, owner, std::move(object), 0, message);
@@ -370,8 +370,9 @@ void LocalServer::createInstance(Class kind, const QDBusMessage& message) {
 void LocalServer::createTranslation(const QDBusMessage& message) {
     const std::size_t caches = 2 * bounds_.cacheBytes;
     if (heldBytes_ + caches > bounds_.heldBytes) {
-        refuse(message, kLimitExceeded,
-               tooMuch(message.member(), "bytes held by all instances at most", bounds_.heldBytes));
+        sendError(
+            message, kLimitExceeded,
+            tooMuch(message.member(), "bytes held by all instances at most", bounds_.heldBytes));
         return;
     }
     const QString owner = message.service();
@@ -389,9 +390,9 @@ void LocalServer::createTranslation(const QDBusMessage& message) {
                 heldBytes_ -= caches;
                 forget(&heldBy_, owner);
                 if (heldBytes_ + caches + bytes > bounds_.heldBytes) {
-                    refuse(message, kLimitExceeded,
-                           tooMuch(message.member(), "bytes held by all instances at most",
-                                   bounds_.heldBytes));
+                    sendError(message, kLimitExceeded,
+                              tooMuch(message.member(), "bytes held by all instances at most",
+                                      bounds_.heldBytes));
                     return;
                 }
                 addInstance(Class::TranslateObj, owner, std::move(object), caches + bytes, message);
@@ -412,14 +413,14 @@ void LocalServer::addInstance(Class kind, const QString& owner, std::shared_ptr<
         // A client that went away before the watch began is not reported by it.
         const QDBusConnectionInterface* bus = connection_.interface();
         if (bus != nullptr && !bus->isServiceRegistered(owner).value()) {
-            releaseAllOf(owner);
+            releaseClient(owner);
             return;
         }
     }
-    reply(message, {QVariant::fromValue(QDBusObjectPath(path))});
+    sendReply(message, {QVariant::fromValue(QDBusObjectPath(path))});
 }
 
-void LocalServer::release(const QString& path) {
+void LocalServer::releaseInstance(const QString& path) {
     const auto found = instances_.find(path);
     if (found == instances_.end())
         return;
@@ -435,36 +436,36 @@ void LocalServer::release(const QString& path) {
     }
 }
 
-void LocalServer::releaseAllOf(const QString& owner) {
+void LocalServer::releaseClient(const QString& owner) {
     std::vector<QString> paths;
     for (const auto& [path, instance] : instances_) {
         if (instance.owner == owner)
             paths.push_back(path);
     }
     for (const QString& path : paths)
-        release(path);
+        releaseInstance(path);
     heldBy_.erase(owner);
     watcher_->removeWatchedService(owner);
 }
 
-void LocalServer::callTranslation(const QString& path, const Instance& instance,
-                                  const QDBusMessage& message) {
+void LocalServer::callTranslationInstance(const QString& path, const Instance& instance,
+                                          const QDBusMessage& message) {
     const QString member = message.member();
     const Method* const method = translationMethod(message);
     if (method == nullptr) {
-        refuse(message, kUnknownMethod, QStringLiteral("No method %1 here.").arg(member));
+        sendError(message, kUnknownMethod, QStringLiteral("No method %1 here.").arg(member));
         return;
     }
     if (message.signature() != QLatin1String(method->signature)) {
-        refuse(message, kInvalidArgs,
-               QStringLiteral("%1 takes the arguments \"%2\".")
-                   .arg(member, QLatin1String(method->signature)));
+        sendError(message, kInvalidArgs,
+                  QStringLiteral("%1 takes the arguments \"%2\".")
+                      .arg(member, QLatin1String(method->signature)));
         return;
     }
     const auto waiting = waiting_.find(instance.owner);
     if (waiting != waiting_.end() && waiting->second >= bounds_.callsWaiting) {
-        refuse(message, kLimitExceeded,
-               tooMuch(member, "calls of a client waiting at most", bounds_.callsWaiting));
+        sendError(message, kLimitExceeded,
+                  tooMuch(member, "calls of a client waiting at most", bounds_.callsWaiting));
         return;
     }
     const QList<QVariant> arguments = message.arguments();
@@ -474,7 +475,7 @@ void LocalServer::callTranslation(const QString& path, const Instance& instance,
         const std::size_t bound = xml ? bounds_.xmlBytes : bounds_.pathBytes;
         text = arguments.at(0).toString().toStdString();
         if (text.size() > bound) {
-            refuse(message, kLimitExceeded, tooMuch(member, "bytes at most", bound));
+            sendError(message, kLimitExceeded, tooMuch(member, "bytes at most", bound));
             return;
         }
     }
@@ -489,14 +490,14 @@ void LocalServer::callTranslation(const QString& path, const Instance& instance,
     };
 
     if (member == QLatin1String("GetTranslatedText")) {
-        runForClient(path, instance, 0, [=](CTranslateObj& translation) {
+        runOnClientQueue(path, instance, 0, [=](CTranslateObj& translation) {
             std::string found;
             VARIANT_BOOL flag = VARIANT_FALSE;
             const std::optional<HRESULT> hr = translation.LookUpText(text, budget, &found, &flag);
             return hr ? answer({qint32{*hr}, fromUtf8(found), fromVariant(flag)}) : overBudget();
         });
     } else if (member == QLatin1String("HasEntry")) {
-        runForClient(path, instance, 0, [=](CTranslateObj& translation) {
+        runOnClientQueue(path, instance, 0, [=](CTranslateObj& translation) {
             VARIANT_BOOL flag = VARIANT_FALSE;
             const std::optional<HRESULT> hr = translation.LookUpEntry(text, budget, &flag);
             return hr ? answer({qint32{*hr}, fromVariant(flag)}) : overBudget();
@@ -506,7 +507,7 @@ void LocalServer::callTranslation(const QString& path, const Instance& instance,
         const std::size_t left =
             bounds_.heldBytes - std::min(bounds_.heldBytes, heldBytes_ + text.size());
         const std::size_t allowed = std::min(bounds_.documentBytes, left);
-        runForClient(path, instance, allowed + text.size(), [=](CTranslateObj& translation) {
+        runOnClientQueue(path, instance, allowed + text.size(), [=](CTranslateObj& translation) {
             VARIANT_BOOL flag = VARIANT_FALSE;
             const std::optional<HRESULT> hr =
                 translation.LoadTranslationXmlWithin(text, allowed, &flag);
@@ -519,22 +520,23 @@ void LocalServer::callTranslation(const QString& path, const Instance& instance,
     } else if (member == QLatin1String("Initialize")) {
         // Loads the translation files again: room for a document is kept meanwhile.
         if (heldBytes_ + bounds_.documentBytes > bounds_.heldBytes) {
-            refuse(message, kLimitExceeded,
-                   tooMuch(member, "bytes held by all instances at most", bounds_.heldBytes));
+            sendError(message, kLimitExceeded,
+                      tooMuch(member, "bytes held by all instances at most", bounds_.heldBytes));
             return;
         }
-        runForClient(path, instance, bounds_.documentBytes, [=](CTranslateObj& translation) {
+        runOnClientQueue(path, instance, bounds_.documentBytes, [=](CTranslateObj& translation) {
             return answer(callSmall(translation, member, arguments));
         });
     } else {
-        runForClient(path, instance, 0, [=](CTranslateObj& translation) {
+        runOnClientQueue(path, instance, 0, [=](CTranslateObj& translation) {
             return answer(callSmall(translation, member, arguments));
         });
     }
 }
 
-void LocalServer::runForClient(const QString& path, const Instance& instance, std::size_t reserved,
-                               std::function<QDBusMessage(CTranslateObj&)> work) {
+void LocalServer::runOnClientQueue(const QString& path, const Instance& instance,
+                                   std::size_t reserved,
+                                   std::function<QDBusMessage(CTranslateObj&)> work) {
     heldBytes_ += reserved;
     ++waiting_[instance.owner];
     const std::shared_ptr<ComObject> object = instance.object;
@@ -546,14 +548,14 @@ void LocalServer::runForClient(const QString& path, const Instance& instance, st
             this,
             [this, owner, path, object, reserved, outcome = std::move(outcome)] {
                 forget(&waiting_, owner);
-                finishCall(path, object.get(), reserved, outcome);
+                finishQueuedCall(path, object.get(), reserved, outcome);
             },
             Qt::QueuedConnection);
     });
 }
 
-void LocalServer::finishCall(const QString& path, const ComObject* object, std::size_t reserved,
-                             const Outcome& outcome) {
+void LocalServer::finishQueuedCall(const QString& path, const ComObject* object,
+                                   std::size_t reserved, const Outcome& outcome) {
     heldBytes_ -= reserved;
     const auto found = instances_.find(path);
     // A call of an instance that has gone meanwhile changes no account.
@@ -565,34 +567,35 @@ void LocalServer::finishCall(const QString& path, const ComObject* object, std::
     connection_.send(outcome.reply);
 }
 
-void LocalServer::callListener(ComObject& object, const QDBusMessage& message) {
+void LocalServer::callListenerInstance(ComObject& object, const QDBusMessage& message) {
     std::shared_ptr<IEventListener> listener;
     const bool onEvent =
         message.member() == QLatin1String("OnEvent") &&
         (message.interface().isEmpty() || message.interface() == QLatin1String(kListenerInterface));
     if (!onEvent || Failed(QueryInterface(object.shared_from_this(), &listener))) {
-        refuse(message, kUnknownMethod, QStringLiteral("No method %1 here.").arg(message.member()));
+        sendError(message, kUnknownMethod,
+                  QStringLiteral("No method %1 here.").arg(message.member()));
         return;
     }
     if (message.signature() != QLatin1String("s")) {
-        refuse(message, kInvalidArgs, QStringLiteral("OnEvent takes one text."));
+        sendError(message, kInvalidArgs, QStringLiteral("OnEvent takes one text."));
         return;
     }
     const QByteArray event = message.arguments().at(0).toString().toUtf8();
     if (static_cast<std::size_t>(event.size()) > bounds_.eventBytes) {
-        refuse(message, kLimitExceeded,
-               QStringLiteral("OnEvent takes at most %1 bytes.").arg(bounds_.eventBytes));
+        sendError(message, kLimitExceeded,
+                  QStringLiteral("OnEvent takes at most %1 bytes.").arg(bounds_.eventBytes));
         return;
     }
     const HRESULT hr = listener->OnEvent(std::string_view(event.constData(), event.size()));
-    reply(message, {qint32{hr}});
+    sendReply(message, {qint32{hr}});
 }
 
-void LocalServer::reply(const QDBusMessage& message, const QList<QVariant>& values) {
+void LocalServer::sendReply(const QDBusMessage& message, const QList<QVariant>& values) {
     connection_.send(message.createReply(values));
 }
 
-void LocalServer::refuse(const QDBusMessage& message, const char* error, const QString& text) {
+void LocalServer::sendError(const QDBusMessage& message, const char* error, const QString& text) {
     connection_.send(message.createErrorReply(QString::fromLatin1(error), text));
 }
 

@@ -80,8 +80,8 @@ public:
 
     static const char* BusName(Class which);
     static const char* RootPath(Class which);
-    // Whether this process holds the class's name.
-    bool Serves(Class which) const;
+    // Whether this process holds the class's bus name (another may hold it while this one waits).
+    bool HoldsBusName(Class which) const;
     // The processes that hold names this server waits for.
     std::vector<NameHolder> NameHolders() const { return claims_->holders(); }
     std::size_t InstanceCount() const { return instances_.size(); }
@@ -111,24 +111,25 @@ private:
         std::size_t documentBytes = 0;
     };
 
-    // Whether `owner` may have one more instance; refuses the call when not.
-    bool admitInstance(const QString& owner, const QDBusMessage& message);
+    // Whether `owner` may have one more instance within the bounds; answers the call with
+    // Calden.Error.LimitExceeded when not.
+    bool checkInstanceBounds(const QString& owner, const QDBusMessage& message);
     void createInstance(Class kind, const QDBusMessage& message);
     void createTranslation(const QDBusMessage& message);
     void addInstance(Class kind, const QString& owner, std::shared_ptr<ComObject> object,
                      std::size_t bytes, const QDBusMessage& message);
-    void release(const QString& path);
-    void releaseAllOf(const QString& owner);
-    void callTranslation(const QString& path, const Instance& instance,
-                         const QDBusMessage& message);
+    void releaseInstance(const QString& path);
+    void releaseClient(const QString& owner);
+    void callTranslationInstance(const QString& path, const Instance& instance,
+                                 const QDBusMessage& message);
     // Runs `work` on the owner's queue; `reserved` bytes are counted until it has ended.
-    void runForClient(const QString& path, const Instance& instance, std::size_t reserved,
-                      std::function<QDBusMessage(CTranslateObj&)> work);
-    void finishCall(const QString& path, const ComObject* object, std::size_t reserved,
-                    const Outcome& outcome);
-    void callListener(ComObject& object, const QDBusMessage& message);
-    void reply(const QDBusMessage& message, const QList<QVariant>& values);
-    void refuse(const QDBusMessage& message, const char* error, const QString& text);
+    void runOnClientQueue(const QString& path, const Instance& instance, std::size_t reserved,
+                          std::function<QDBusMessage(CTranslateObj&)> work);
+    void finishQueuedCall(const QString& path, const ComObject* object, std::size_t reserved,
+                          const Outcome& outcome);
+    void callListenerInstance(ComObject& object, const QDBusMessage& message);
+    void sendReply(const QDBusMessage& message, const QList<QVariant>& values);
+    void sendError(const QDBusMessage& message, const char* error, const QString& text);
 
     QDBusConnection connection_;
     ClassObjectTable& classes_;

@@ -25,10 +25,6 @@ struct PlugInFrame {
 // Makes the plug-in frame inside `parent`, which owns the widget.
 using PlugInFrameFactory = std::function<PlugInFrame(QWidget* parent)>;
 
-// What the window embeds when no working control is at hand: an empty sunken panel and a control
-// that answers no interface at all, so every step that needs the control does nothing.
-PlugInFrame CreatePlaceholderPlugInFrame(QWidget* parent);
-
 // Asks the control of `frame` for interface I anew; nullptr when there is no control or it does
 // not offer I (the caller then skips the step). The result keeps the control alive.
 template <typename I>

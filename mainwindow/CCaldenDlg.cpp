@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "device/CCallback.h"
+#include "device/PlaceholderPlugInFrame.h"
 #include "mainwindow/CDlgToolBar.h"
 #include "mainwindow/CommandIds.h"
 #include "mainwindow/MainMenu.h"

@@ -18,6 +18,8 @@ inline constexpr const char* kCurrentProjectValue = "CurrentProject";
 // The catalogue file inside the base directory.
 inline constexpr const char* kCatalogueFileName = "projects.xml";
 // "ProjectPath" is taken only when it fits this many bytes together with its terminator.
+// Compatibility: the 500-byte buffer of the first releases; a longer path was ignored then, so
+// installations set up for them get the same catalogue now.
 inline constexpr std::size_t kProjectPathBytes = 500;
 
 // Data values of project tree items: -1 for "No Project" (and for folders made by a backslash

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages listed in scripts/packages.txt that are not yet installed.
-# Works as root and through sudo; does nothing when everything is present.
+# Works as root and through sudo; does nothing when everything is present, or when the caller
+# has set everything up already in this run (CALDEN_SET_UP=1, as .ci/run does after its setup).
 set -euo pipefail
+if [ "${CALDEN_SET_UP:-}" = 1 ]; then
+    exit 0
+fi
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mapfile -t wanted < <(grep -v '^\s*#' "$here/packages.txt" | sed 's/\s.*//' | grep -v '^$')

@@ -7,6 +7,8 @@ namespace calden {
 namespace {
 
 constexpr const char* kSchemaDirectoryValue = "value0";
+// Compatibility: a schema folder longer than the 512-byte buffer of the first releases is
+// ignored, as they ignored it; machine settings written for them keep working unchanged.
 constexpr std::size_t kSchemaDirectoryBytes = 512;
 constexpr std::array<const char*, 1> kSchemaFiles = {"FDTDataTypesSchema.xml"};
 

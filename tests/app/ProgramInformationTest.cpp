@@ -4,7 +4,11 @@
 #include "app/ProgramInformation.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -39,6 +43,35 @@ TEST(ProgramInformationTest, UsageNamesEverySwitchSettingsFileAndVariable) {
     for (std::string line; std::getline(lines, line);)
         EXPECT_LE(line.size(), 80u) << line;
     EXPECT_EQ(usage.back(), '\n');
+}
+
+// The manual page is written by hand (it says more than the usage: files, exit status), so it
+// is held to the usage here: every switch the usage lists is one the program takes, and the
+// manual page names it.
+TEST(ProgramInformationTest, ManualPageNamesEverySwitchTheUsageLists) {
+    std::ifstream file(CALDEN_SOURCE_DIR "/packaging/calden.1");
+    ASSERT_TRUE(file) << "packaging/calden.1";
+    std::string manual{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    for (std::size_t at = 0; (at = manual.find("\\-", at)) != std::string::npos;)
+        manual.erase(at, 1); // the page's "\-" is a "-"
+
+    std::vector<std::string> switches;
+    std::istringstream lines(UsageText());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  -", 0) != 0)
+            continue;
+        std::istringstream words(line.substr(0, line.find("   ", 2)));
+        for (std::string word; words >> word;)
+            switches.push_back(word.back() == ',' ? word.substr(0, word.size() - 1) : word);
+    }
+    ASSERT_EQ(switches.size(), 12u);
+    for (const std::string& name : switches) {
+        SCOPED_TRACE(name);
+        const CommandLine line = CommandLine::Parse({"calden", name});
+        EXPECT_TRUE(line.embedding || line.automation || line.registerServer ||
+                    line.unregisterServer || line.version || line.help);
+        EXPECT_THAT(manual, HasSubstr(name));
+    }
 }
 
 TEST(ProgramInformationTest, OnlyVersionAndHelpEndTheRunWithText) {

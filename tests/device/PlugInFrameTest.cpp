@@ -1,5 +1,3 @@
-#include "device/PlugInFrame.h"
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +9,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "device/PlaceholderPlugInFrame.h"
 #include "support/ScriptedPlugInFrame.h"
 
 namespace calden {

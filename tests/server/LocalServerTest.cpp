@@ -75,9 +75,9 @@ protected:
 TEST_F(LocalServerTest, ATranslationInstanceAnswersAsTheObjectDoesInProcess) {
     ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
     startServer();
-    EXPECT_TRUE(server->Serves(LocalServer::Class::TranslateObj));
-    EXPECT_TRUE(server->Serves(LocalServer::Class::Callback));
-    EXPECT_FALSE(server->Serves(LocalServer::Class::Application));
+    EXPECT_TRUE(server->HoldsBusName(LocalServer::Class::TranslateObj));
+    EXPECT_TRUE(server->HoldsBusName(LocalServer::Class::Callback));
+    EXPECT_FALSE(server->HoldsBusName(LocalServer::Class::Application));
     QDBusConnection client = bus.connect();
     const QString instance = create(client, LocalServer::Class::TranslateObj);
     ASSERT_FALSE(instance.isEmpty());
@@ -479,7 +479,7 @@ TEST_F(LocalServerTest, TheApplicationObjectServesOneClientAndHoldsTheWindow) {
     ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
     auto window = makeWindow();
     startServer([&] { return std::make_shared<CCaldenDlgAutoProxy>(setup.lock, window.get()); });
-    ASSERT_TRUE(server->Serves(LocalServer::Class::Application));
+    ASSERT_TRUE(server->HoldsBusName(LocalServer::Class::Application));
     QDBusConnection client = bus.connect();
     QDBusConnection next = bus.connect();
 
@@ -489,7 +489,7 @@ TEST_F(LocalServerTest, TheApplicationObjectServesOneClientAndHoldsTheWindow) {
         EXPECT_FALSE(proxy.isEmpty());
         EXPECT_NE(window->automationProxy(), nullptr);
         // Single use: the name goes, so that the next client starts another program.
-        EXPECT_FALSE(server->Serves(LocalServer::Class::Application));
+        EXPECT_FALSE(server->HoldsBusName(LocalServer::Class::Application));
         EXPECT_TRUE(create(next, LocalServer::Class::Application).isEmpty());
 
         window->close();
@@ -511,9 +511,9 @@ TEST_F(LocalServerTest, ASecondProgramNamesTheHolderAndTakesTheNamesWhenTheyAreF
     startServer();
     LocalServer second(bus.connect(), classes, setup.context());
     EXPECT_TRUE(second.Start()) << "a second program runs all the same";
-    EXPECT_FALSE(second.Serves(LocalServer::Class::TranslateObj));
-    EXPECT_FALSE(second.Serves(LocalServer::Class::Callback));
-    EXPECT_TRUE(server->Serves(LocalServer::Class::TranslateObj));
+    EXPECT_FALSE(second.HoldsBusName(LocalServer::Class::TranslateObj));
+    EXPECT_FALSE(second.HoldsBusName(LocalServer::Class::Callback));
+    EXPECT_TRUE(server->HoldsBusName(LocalServer::Class::TranslateObj));
 
     // The holder is this test's own process, which the system names after its program.
     const std::vector<NameHolder> holders = second.NameHolders();
@@ -531,8 +531,8 @@ TEST_F(LocalServerTest, ASecondProgramNamesTheHolderAndTakesTheNamesWhenTheyAreF
     // The first one ends: the bus hands the names over, and clients reach the second.
     server->Stop();
     EXPECT_TRUE(test::ProcessEventsUntil([&] {
-        return second.Serves(LocalServer::Class::TranslateObj) &&
-               second.Serves(LocalServer::Class::Callback);
+        return second.HoldsBusName(LocalServer::Class::TranslateObj) &&
+               second.HoldsBusName(LocalServer::Class::Callback);
     }));
     EXPECT_TRUE(second.NameHolders().empty());
     QDBusConnection client = bus.connect();
@@ -573,7 +573,7 @@ TEST(LocalServerWithoutBus, DoesNotStart) {
     test::TranslationSetup setup;
     LocalServer server(QDBusConnection(QString()), classes, setup.context());
     EXPECT_FALSE(server.Start());
-    EXPECT_FALSE(server.Serves(LocalServer::Class::TranslateObj));
+    EXPECT_FALSE(server.HoldsBusName(LocalServer::Class::TranslateObj));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "device/PlugInFrame.h"
+#include "device/PlaceholderPlugInFrame.h"
 
 #include <QFrame>
 
