@@ -58,7 +58,7 @@ QFormLayout* captionedForm(QWidget* owner) {
 OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, DeviceType type,
                                                const DtmTexts& texts, QWidget* parent)
     : QWidget(parent), tag_(device.tag), type_(std::move(type)), address_(device.address),
-      connection_(device.connection), texts_(texts), numbers_(texts.language()),
+      connection_(device.connection), texts_(texts), numbers_(texts.conventions()),
       body_(new ScrolledColumns(ScrolledColumns::Width::OwnWidths, this)),
       caption_(PlainLabel(this)), tagCaption_(PlainLabel(this)), typeCaption_(PlainLabel(this)),
       typeName_(PlainLabel(this)), addressCaption_(PlainLabel(this)),
@@ -507,7 +507,7 @@ void OfflineParameterDialog::retranslate(const DtmTexts& texts) {
     for (const Row& row : rows_)
         typed.push_back(typedInto(row) ? std::optional(shownValue(row)) : std::nullopt);
     texts_ = texts;
-    numbers_ = FormNumbers(texts.language());
+    numbers_ = FormNumbers(texts.conventions());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         Row& row = rows_[i];
         if (row.line == nullptr)

@@ -13,6 +13,8 @@ namespace calden {
 
 namespace {
 
+// Deliberately untranslated: the box tells that the translation files themselves cannot be read,
+// so there is no translated text to show it in; the parser's position and reason follow.
 constexpr const char* kInvalidTranslationFile = "Invalid translation file:\r\n%s";
 constexpr const char* kAboutFileItem = "localization/StringList/AboutFile";
 constexpr const char* kDefaultAboutFile = "AboutFile.htm";
@@ -93,6 +95,7 @@ HRESULT CTranslateObj::LoadTranslationFiles(bool* loaded) {
             languageFiles.push_back(directory + name);
     }
     LanguageMerger(*master).mergeFiles(languageFiles);
+    ListEachLanguageOnce(*master);
 
     IZetFdtTranslation* controlling = controllingTranslation();
     if (controlling == nullptr) {

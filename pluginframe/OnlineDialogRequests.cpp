@@ -39,7 +39,7 @@ void PlugInFrameControl::connectOnlineDialog(OnlineValuesDialog& page, const std
     QObject::connect(
         &page, &OnlineValuesDialog::loopTestStartRequested, &context_,
         [this, tag](double milliamps) {
-            const std::string current = FormNumbers(texts_.language()).format(milliamps);
+            const std::string current = FormNumbers(texts_.conventions()).format(milliamps);
             runServiceFunction(tag, "LoopTest", texts_.message("ConfirmLoopTest", {tag, current}),
                                [milliamps](DeviceDtm& dtm) { dtm.startLoopTest(milliamps); });
         });
