@@ -13,8 +13,9 @@ namespace calden {
 
 namespace {
 
-// Deliberately untranslated: the box tells that the translation files themselves cannot be read,
-// so there is no translated text to show it in; the parser's position and reason follow.
+// Deliberately untranslated: the box tells that translation data cannot be read, and when it is
+// the files loaded at creation there is no translated text at all to show it in; the parser's
+// position and reason follow, for whoever mends the file.
 constexpr const char* kInvalidTranslationFile = "Invalid translation file:\r\n%s";
 constexpr const char* kAboutFileItem = "localization/StringList/AboutFile";
 constexpr const char* kDefaultAboutFile = "AboutFile.htm";
