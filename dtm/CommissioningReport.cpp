@@ -76,7 +76,7 @@ QString headerCell(const std::string& text) {
 QString factsTable(const CommissioningRecord& record, const DtmTexts& texts) {
     QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\">");
     html += factRow(texts.name("ReportDateTime"),
-                    FormNumbers(texts.language()).dateTime(record.printedAt).toStdString());
+                    FormNumbers(texts.conventions()).dateTime(record.printedAt).toStdString());
     html += factRow(texts.name("Project"), record.projectName);
     html += factRow(texts.name("ProjectDescription"), record.projectDescription);
     html += factRow(texts.name("DeviceTag"), record.device.tag);
@@ -93,7 +93,7 @@ QString identityTable(const CommissioningRecord& record, const DtmTexts& texts) 
     std::string lastConfigured = notRead;
     if (record.identity)
         lastConfigured =
-            FormNumbers(texts.language()).date(record.identity->lastConfigured).toStdString();
+            FormNumbers(texts.conventions()).date(record.identity->lastConfigured).toStdString();
 
     QString html = QStringLiteral("<h3>") + escaped(texts.name("Identity")) +
                    QStringLiteral("</h3><table cellspacing=\"0\" cellpadding=\"3\">");

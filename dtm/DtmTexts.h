@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dtm/DtmMessage.h"
+#include "localization/LanguageConventions.h"
 #include "localization/TranslationInterfaces.h"
 
 namespace calden::pluginframe {
@@ -29,6 +30,9 @@ public:
     // The locale identifier last selected; 0 until one is (the texts are then the service's
     // default or the built-in English).
     std::uint32_t language() const { return language_; }
+    // The selected language's code, number and date locale and singular counts, as its
+    // translation file declares them; English's until a language is selected.
+    const LanguageConventions& conventions() const { return conventions_; }
 
     // "localization/DTM/ParameterList/Parameter[@id='<id>']": names of parameters, device
     // types, measured variables and dialogs ("OfflineDialog", "OnlineDialog").
@@ -48,14 +52,16 @@ public:
 
     // Texts a device description brings for the names and choices of its own: used where the
     // translation files and the built-in English know no text for the id. By language code
-    // ("en", "de", "fr"); a language without a text of its own shows the English one.
+    // (the code the language's translation file declares, e.g. "en", "de"); a language without a
+    // text of its own shows the English one.
     using LanguageTexts = std::map<std::string, std::string, std::less<>>;
     void addDescribedName(const std::string& id, const LanguageTexts& texts);
     void addDescribedChoice(const std::string& parameterId, const std::string& choiceId,
                             const LanguageTexts& texts);
 
     // The id of the form of message `id` that fits `count`: "<id>One" where the language puts
-    // the count's noun in the singular (1 in English and German, 0 and 1 in French), else `id`.
+    // the count's noun in the singular (its translation file's singular counts: 1 in English and
+    // German, 0 and 1 in French), else `id`.
     std::string countedId(std::string_view id, std::uint64_t count) const;
 
 private:
@@ -70,6 +76,7 @@ private:
 
     std::shared_ptr<IZetFdtTranslation> translator_;
     std::uint32_t language_ = 0;
+    LanguageConventions conventions_;
     // Described texts by name id, or by "<parameter id>\n<choice id>".
     std::map<std::string, LanguageTexts, std::less<>> described_;
 };

@@ -12,20 +12,17 @@ namespace calden::pluginframe {
 
 namespace {
 
-QLocale localeOf(std::uint32_t lcid) {
-    // The primary language is the low ten bits of a locale identifier.
-    switch (lcid & 0x3FFU) {
-    case 0x07:
-        return QLocale(QLocale::German, QLocale::Germany);
-    case 0x0C:
-        return QLocale(QLocale::French, QLocale::France);
-    default:
-        return QLocale::c();
-    }
+// A language that writes the decimal point keeps the C locale's numbers, with no group
+// separator that a typed comma could be taken for; one that writes the decimal comma writes
+// numbers as its locale does.
+QLocale numberLocaleOf(const LanguageConventions& language) {
+    const QLocale locale = language.locale();
+    return locale.decimalPoint() == QStringLiteral(".") ? QLocale::c() : locale;
 }
 
-// German (DIN 5008) and French group an integer part of five digits or more, with a narrow
-// no-break space so that a wrapping line never parts a number; four digits stay together
+// Languages that write the decimal comma (German after DIN 5008, French, ...) group an integer part
+// of five digits or more, with a narrow no-break space so that a wrapping line never parts a
+// number; four digits stay together
 // ("2500", not "2 500"), as a year or a bus address does.
 constexpr qsizetype kFewestGroupedDigits = 5;
 constexpr qsizetype kGroupDigits = 3;
@@ -39,15 +36,15 @@ bool isDigit(QChar character) {
     return character >= QLatin1Char('0') && character <= QLatin1Char('9');
 }
 
-QLocale dateLocaleOf(std::uint32_t lcid) {
-    const QLocale locale = localeOf(lcid);
+QLocale dateLocaleOf(const LanguageConventions& language) {
+    const QLocale locale = language.locale();
     return locale == QLocale::c() ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
 }
 
 } // namespace
 
-FormNumbers::FormNumbers(std::uint32_t lcid)
-    : locale_(localeOf(lcid)), dateLocale_(dateLocaleOf(lcid)),
+FormNumbers::FormNumbers(const LanguageConventions& language)
+    : locale_(numberLocaleOf(language)), dateLocale_(dateLocaleOf(language)),
       groupSeparator_(groupSeparatorOf(locale_)) {
     // The locale's own group separators are neither shown nor taken: "1.000" in German would
     // otherwise be a thousand, while a user who types a point means the decimal point (see

@@ -8,21 +8,23 @@
 #include <QLocale>
 #include <QString>
 
+#include "localization/LanguageConventions.h"
+
 namespace calden::pluginframe {
 
 // Numbers (and dates) in the language the user chose: files and devices write them with a decimal
 // point ("12500.5"), the form, the online values, the trend and the printout show them (and the
-// form takes them) as the language writes them. German and French write the decimal comma and
-// group an integer part of five digits or more by three with a narrow no-break space
-// ("12 500,5"); English writes the point and no group separator ("12500.5"): a comma typed by
-// someone used to the decimal comma is then refused, never read as a thousand times the value.
+// form takes them) as the language writes them. A language that writes the decimal comma
+// (German, French) groups an integer part of five digits or more by three with a narrow
+// no-break space ("12 500,5"); one that writes the point (English) has no group separator
+// ("12500.5"): a comma typed by someone used to the decimal comma is then refused, never read as
+// a thousand times the value.
 // Texts that are no number pass through unchanged, so that an invalid value is shown, and
 // marked, exactly as it came.
 class FormNumbers {
 public:
-    // `lcid` is a Windows locale identifier; 0 or a language without its own rules gives the
-    // point.
-    explicit FormNumbers(std::uint32_t lcid = 0);
+    // English, or a language its translation file names, by its conventions.
+    explicit FormNumbers(const LanguageConventions& language = {});
 
     // A value as the project file holds it, as the form shows it.
     QString toScreen(const std::string& fileText) const;

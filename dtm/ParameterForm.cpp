@@ -21,7 +21,7 @@ bool names(const std::vector<std::string>& list, const std::string& name) {
 
 } // namespace
 
-ParameterForm::ParameterForm(DeviceType type, std::uint32_t language)
+ParameterForm::ParameterForm(DeviceType type, const LanguageConventions& language)
     : type_(std::move(type)), numbers_(language) {
     for (const ParameterDefinition& definition : type_.parameters) {
         Row& row = rows_.emplace_back();
@@ -96,7 +96,7 @@ ParameterForm::setParameters(const std::vector<DeviceParameter>& parameters) {
     return added;
 }
 
-void ParameterForm::setLanguage(std::uint32_t language) {
+void ParameterForm::setLanguage(const LanguageConventions& language) {
     // What was typed and not taken stays typed, written as the new language writes it.
     std::vector<std::optional<std::string>> typed;
     for (const Row& row : rows_)

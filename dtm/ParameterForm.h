@@ -68,9 +68,9 @@ public:
         friend bool operator==(const Conversion&, const Conversion&) = default;
     };
 
-    // A row for each parameter the type defines, all empty; `language` is a Windows locale
-    // identifier (FormNumbers).
-    ParameterForm(DeviceType type, std::uint32_t language);
+    // A row for each parameter the type defines, all empty; numbers written as `language`
+    // writes them (FormNumbers).
+    ParameterForm(DeviceType type, const LanguageConventions& language);
     ParameterForm(const ParameterForm&) = delete;
     ParameterForm& operator=(const ParameterForm&) = delete;
 
@@ -92,7 +92,7 @@ public:
     // Gives the names of the rows added for parameters the type does not define.
     std::vector<std::string> setParameters(const std::vector<DeviceParameter>& parameters);
     // Numbers are shown anew in `language`, typed ones included, and marks say why in it.
-    void setLanguage(std::uint32_t language);
+    void setLanguage(const LanguageConventions& language);
     // While not editable, every change the user tries is undone.
     void setEditable(bool editable);
     void setUnsaved(const std::vector<std::string>& notSaved,

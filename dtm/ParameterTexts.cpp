@@ -22,7 +22,7 @@ std::string ShownUndefinedValue(std::string_view typeId, const DeviceParameter& 
     double number = 0;
     if (definition != nullptr && definition->kind == ParameterDefinition::Kind::Number &&
         ParseParameterNumber(parameter.value, &number))
-        return FormNumbers(texts.language()).toScreen(parameter.value).toStdString();
+        return FormNumbers(texts.conventions()).toScreen(parameter.value).toStdString();
     // A choice the texts know (else the choice's id itself, the value as it is).
     if (definition == nullptr || std::find(definition->choices.begin(), definition->choices.end(),
                                            parameter.value) != definition->choices.end())
@@ -41,7 +41,7 @@ std::string ShownParameterValue(const DeviceType& type, const std::vector<Device
         return parameter.value;
     if (definition->kind == ParameterDefinition::Kind::Enumeration)
         return texts.choice(parameter.name, parameter.value);
-    return FormNumbers(texts.language()).toScreen(parameter.value).toStdString();
+    return FormNumbers(texts.conventions()).toScreen(parameter.value).toStdString();
 }
 
 std::string ParameterUnit(const DeviceType& type, const std::vector<DeviceParameter>& set,
@@ -87,7 +87,7 @@ std::string ShownValueWithUnit(const DeviceType& type, const std::vector<DeviceP
     const std::string unit = ShownParameterUnit(type, set, parameter.name, texts);
     // A value that is not valid is shown as written, without claiming a unit for it.
     if (unit.empty() ||
-        value != FormNumbers(texts.language()).toScreen(parameter.value).toStdString())
+        value != FormNumbers(texts.conventions()).toScreen(parameter.value).toStdString())
         return value;
     return value + " " + unit;
 }

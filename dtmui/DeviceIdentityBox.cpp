@@ -65,7 +65,7 @@ void DeviceIdentityBox::applyTexts() {
 void DeviceIdentityBox::showValues() {
     unknownNote_->setVisible(!identity_);
     values_->setVisible(identity_.has_value());
-    const FormNumbers numbers(texts_.language());
+    const FormNumbers numbers(texts_.conventions());
     for (Item& item : items_) {
         const std::string value = identity_ ? (*identity_).*item.value : std::string();
         // An item the device leaves empty is shown as a dash rather than as a gap.

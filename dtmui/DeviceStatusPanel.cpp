@@ -62,10 +62,10 @@ void DeviceStatusPanel::showStatus(const OnlineDeviceStatus& status) {
         status.writeProtected
             ? ToQString(texts_.choice("WriteProtection", *status.writeProtected ? "On" : "Off"))
             : QString());
-    outputCurrent_->setText(status.outputCurrent
-                                ? FormNumbers(texts_.language()).fixed(*status.outputCurrent, 2) +
-                                      QStringLiteral(" mA")
-                                : QString());
+    outputCurrent_->setText(
+        status.outputCurrent ? FormNumbers(texts_.conventions()).fixed(*status.outputCurrent, 2) +
+                                   QStringLiteral(" mA")
+                             : QString());
     identityBox_->setIdentity(status.identity);
 }
 

@@ -51,7 +51,7 @@ QFormLayout* captionedForm(QWidget* owner) {
 
 OfflineParameterDialog::OfflineParameterDialog(const ProjectDevice& device, DeviceType type,
                                                const DtmTexts& texts, QWidget* parent)
-    : QWidget(parent), tag_(device.tag), form_(std::move(type), texts.language()),
+    : QWidget(parent), tag_(device.tag), form_(std::move(type), texts.conventions()),
       address_(device.address), connection_(device.connection), texts_(texts),
       body_(new ScrolledColumns(ScrolledColumns::Width::OwnWidths, this)),
       caption_(PlainLabel(this)), tagCaption_(PlainLabel(this)), typeCaption_(PlainLabel(this)),
@@ -409,7 +409,7 @@ void OfflineParameterDialog::retranslate(const DtmTexts& texts) {
     for (const Row& row : form_.rows())
         typed.push_back(form_.typedInto(row));
     texts_ = texts;
-    form_.setLanguage(texts.language());
+    form_.setLanguage(texts.conventions());
     for (std::size_t i = 0; i < editors_.size(); ++i)
         showRow(form_.rows()[i], editors_[i], !typed[i]);
     applyTexts();

@@ -137,7 +137,7 @@ void OnlineValuesDialog::showLatest() {
 }
 
 void OnlineValuesDialog::showValue() {
-    const FormNumbers numbers(texts_.language());
+    const FormNumbers numbers(texts_.conventions());
     const std::optional<OnlineSample>& newest = readings_->newest();
     // Before the first reading the trend's axis shows the range the project sets.
     const std::string unitId = newest ? newest->unit : [&] {
@@ -152,7 +152,7 @@ void OnlineValuesDialog::showValue() {
         newest ? newest->rangeLower : projectNumber(projectDevice_, "RangeLower", 0);
     const double upper =
         newest ? newest->rangeUpper : projectNumber(projectDevice_, "RangeUpper", 1);
-    trend_->setScale(lower, upper, unit, texts_.language());
+    trend_->setScale(lower, upper, unit, texts_.conventions());
     if (!newest) {
         value_->clear();
         valueStateIcon_->hide();

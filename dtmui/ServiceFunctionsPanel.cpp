@@ -41,7 +41,7 @@ ServiceFunctionsPanel::ServiceFunctionsPanel(const DtmTexts& texts, QWidget* par
     layout->addWidget(box_);
 
     loopCurrent_->setObjectName(QStringLiteral("loopCurrent"));
-    loopCurrent_->setText(FormNumbers(texts_.language()).toScreen(kDefaultLoopCurrent));
+    loopCurrent_->setText(FormNumbers(texts_.conventions()).toScreen(kDefaultLoopCurrent));
     loopCurrent_->setAlignment(Qt::AlignRight);
     // Room for "23,00" and no more.
     loopCurrent_->setMaximumWidth(
@@ -101,7 +101,7 @@ void ServiceFunctionsPanel::setWriteProtected(bool writeProtected) {
 void ServiceFunctionsPanel::startLoopTest() {
     double milliamps = 0;
     const bool valid =
-        ParseParameterNumber(FormNumbers(texts_.language()).fromScreen(loopCurrent_->text()),
+        ParseParameterNumber(FormNumbers(texts_.conventions()).fromScreen(loopCurrent_->text()),
                              &milliamps) &&
         milliamps >= kMinimumLoopTestCurrent && milliamps <= kMaximumLoopTestCurrent;
     showRefusal(!valid);
@@ -111,7 +111,7 @@ void ServiceFunctionsPanel::startLoopTest() {
 
 void ServiceFunctionsPanel::showRefusal(bool refused) {
     entryRefused_ = refused;
-    const FormNumbers numbers(texts_.language());
+    const FormNumbers numbers(texts_.conventions());
     ShowWrapped(*loopCurrentReason_,
                 refused ? ToQString(texts_.message("InvalidNumber",
                                                    {numbers.format(kMinimumLoopTestCurrent),
@@ -123,9 +123,9 @@ void ServiceFunctionsPanel::showRefusal(bool refused) {
 
 void ServiceFunctionsPanel::retranslate(const DtmTexts& texts) {
     // The entry goes over into the new language's way of writing numbers.
-    const std::string entry = FormNumbers(texts_.language()).fromScreen(loopCurrent_->text());
+    const std::string entry = FormNumbers(texts_.conventions()).fromScreen(loopCurrent_->text());
     texts_ = texts;
-    loopCurrent_->setText(FormNumbers(texts_.language()).toScreen(entry));
+    loopCurrent_->setText(FormNumbers(texts_.conventions()).toScreen(entry));
     applyTexts();
 }
 

@@ -51,11 +51,12 @@ void TrendWidget::restart() {
     update();
 }
 
-void TrendWidget::setScale(double lower, double upper, const QString& unit, std::uint32_t lcid) {
+void TrendWidget::setScale(double lower, double upper, const QString& unit,
+                           const LanguageConventions& language) {
     lower_ = lower;
     upper_ = upper;
     unit_ = unit;
-    lcid_ = lcid;
+    language_ = language;
     update();
 }
 
@@ -70,7 +71,7 @@ void TrendWidget::setPaused(bool paused) {
 }
 
 QString TrendWidget::valueLabel(double value, int decimals) const {
-    return FormNumbers(lcid_).fixed(value, decimals) + unit_;
+    return FormNumbers(language_).fixed(value, decimals) + unit_;
 }
 
 std::optional<TimeAxis> TrendWidget::timeAxis() const {

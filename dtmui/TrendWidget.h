@@ -10,6 +10,7 @@
 
 #include "dtm/TrendAxes.h"
 #include "dtm/TrendLog.h"
+#include "localization/LanguageConventions.h"
 
 class QPainter;
 
@@ -36,9 +37,10 @@ public:
     void logChanged();
     // The log started anew: a paused picture of the old one goes too.
     void restart();
-    // The measuring range and how values are written: in the language `lcid` (FormNumbers),
+    // The measuring range and how values are written: in `language` (FormNumbers),
     // followed by `unit` (" bar"; may be empty).
-    void setScale(double lower, double upper, const QString& unit, std::uint32_t lcid);
+    void setScale(double lower, double upper, const QString& unit,
+                  const LanguageConventions& language);
     void setPaused(bool paused);
     bool paused() const { return frozen_.has_value(); }
 
@@ -80,7 +82,7 @@ private:
     double lower_ = 0;
     double upper_ = 1;
     QString unit_;
-    std::uint32_t lcid_ = 0;
+    LanguageConventions language_;
 };
 
 } // namespace calden::pluginframe

@@ -13,6 +13,9 @@ namespace calden {
 
 namespace {
 
+// Deliberately untranslated: the box tells that translation data cannot be read, and when it is
+// the files loaded at creation there is no translated text at all to show it in; the parser's
+// position and reason follow, for whoever mends the file.
 constexpr const char* kInvalidTranslationFile = "Invalid translation file:\r\n%s";
 constexpr const char* kAboutFileItem = "localization/StringList/AboutFile";
 constexpr const char* kDefaultAboutFile = "AboutFile.htm";
@@ -93,6 +96,7 @@ HRESULT CTranslateObj::LoadTranslationFiles(bool* loaded) {
             languageFiles.push_back(directory + name);
     }
     LanguageMerger(*master).mergeFiles(languageFiles);
+    ListEachLanguageOnce(*master);
 
     IZetFdtTranslation* controlling = controllingTranslation();
     if (controlling == nullptr) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <string>
 
 #include "xml/ElementSelection.h"
 #include "xml/FirstMatchReader.h"
@@ -60,6 +62,18 @@ void LanguageMerger::mergeFiles(const std::vector<std::string>& paths) {
 
 HRESULT MergeLanguageFile(const std::string& path, XmlDocument& master) {
     return LanguageMerger(master).mergeFile(path);
+}
+
+void ListEachLanguageOnce(XmlDocument& merged) {
+    std::set<std::string> listed;
+    XmlNodeList languages;
+    if (Failed(merged.selectNodes("localization/general/languages/language[@lcid]", &languages)))
+        return;
+    for (std::size_t i = 0; i < languages.length(); ++i) {
+        XmlNode language = languages.item(i);
+        if (!listed.insert(language.attribute("lcid").value_or("")).second)
+            language.remove();
+    }
 }
 
 } // namespace calden

@@ -24,6 +24,11 @@ HRESULT BuildNodePath(const XmlNode& element, std::string* path);
 // S_FALSE, without message, when the file is not merged (see LanguageMerger).
 HRESULT MergeLanguageFile(const std::string& path, XmlDocument& master);
 
+// Drops every language of the merged list whose identifier an earlier one has: the master
+// names the languages the program ships, and each language file adds its own after them, so
+// that a language added as nothing but its file is offered too, and a shipped one once.
+void ListEachLanguageOnce(XmlDocument& merged);
+
 // Merges language files one after the other into one master. Each file is merged for the
 // English entries of the master as it stands ("//*[@code='en']"): every English entry gets,
 // under its parent, a copy of the first element of the file on the entry's BuildNodePath.

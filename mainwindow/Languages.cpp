@@ -1,6 +1,8 @@
 // The language menu, and applying a language to the whole window.
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -9,6 +11,8 @@
 #include <QMenu>
 #include <QTranslator>
 
+#include "localization/DeclaredLanguages.h"
+#include "localization/LanguageConventions.h"
 #include "localization/TranslationMerge.h"
 #include "localization/TranslationPath.h"
 #include "mainwindow/CCaldenDlg.h"
@@ -31,16 +35,19 @@ void CCaldenDlg::BuildLanguageMenu() {
     language.checkedLanguageCommand = 0;
 
     // Identifiers from the merged data, names from the master at the same position, ordered by
-    // identifier; the first name given for an identifier is kept.
+    // identifier; the first name given for an identifier is kept. A language the master does not
+    // list takes the name its own translation file gives it, so that adding a language takes
+    // nothing but its file.
     std::map<std::uint32_t, std::string> languages;
     if (translator) {
         std::int32_t count = 0;
         translator->GetLanguageCount(&count);
+        const std::string directory = GetTranslationPath(settings(), DefaultTranslationDirectory());
         XmlDocument master;
         XmlNodeList names;
-        if (master.load(GetTranslationPath(settings(), DefaultTranslationDirectory()) +
-                        kMasterTranslationFile))
+        if (master.load(directory + kMasterTranslationFile))
             master.selectNodes(kLanguageListPath, &names);
+        std::vector<std::uint32_t> unnamed;
         for (std::int32_t i = 0; i < count; ++i) {
             std::uint32_t lcid = 0;
             if (Failed(translator->GetLanguageLcid(i, &lcid)))
@@ -49,6 +56,17 @@ void CCaldenDlg::BuildLanguageMenu() {
             if (!name.isNull()) {
                 languages.emplace(lcid, name.text());
                 languageCodes_.emplace(lcid, name.attribute("code").value_or(""));
+            } else {
+                unnamed.push_back(lcid);
+            }
+        }
+        std::erase_if(unnamed, [&](std::uint32_t lcid) { return languages.contains(lcid); });
+        // Only then are the language files read again: the master names the shipped ones.
+        if (!unnamed.empty()) {
+            for (const DeclaredLanguage& own : ReadLanguageFilesOwnLanguages(directory)) {
+                if (std::find(unnamed.begin(), unnamed.end(), own.lcid) != unnamed.end() &&
+                    !own.name.empty() && languages.emplace(own.lcid, own.name).second)
+                    languageCodes_.emplace(own.lcid, own.code);
             }
         }
     }
@@ -89,8 +107,9 @@ void CCaldenDlg::applyQtTranslation(std::uint32_t lcid) {
         return;
     if (!localeBefore_)
         localeBefore_ = QLocale();
-    QLocale::setDefault(QLocale(QString::fromStdString(code->second)));
-    if (code->second == "en")
+    const LanguageConventions chosen(code->second, {});
+    QLocale::setDefault(chosen.locale());
+    if (chosen.isEnglish())
         return;
     auto translation = std::make_unique<QTranslator>();
     if (translation->load(QStringLiteral("qtbase_") + QString::fromStdString(code->second),

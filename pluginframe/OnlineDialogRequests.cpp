@@ -39,7 +39,7 @@ void OnlineDialogRequests::connect(OnlineValuesDialog& page, const std::string& 
         &page, &OnlineValuesDialog::loopTestStartRequested, &connections_,
         [this, tag](double milliamps) {
             const DtmTexts& texts = context_.texts();
-            const std::string current = FormNumbers(texts.language()).format(milliamps);
+            const std::string current = FormNumbers(texts.conventions()).format(milliamps);
             runServiceFunction(tag, "LoopTest", texts.message("ConfirmLoopTest", {tag, current}),
                                [milliamps](DeviceDtm& dtm) { dtm.startLoopTest(milliamps); });
         });

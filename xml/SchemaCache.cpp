@@ -29,6 +29,9 @@ HRESULT CXMLHandlerImpl::InitSchemaCache(SettingsStore& settings, UserServices& 
     for (const char* name : kSchemaFiles) {
         hr = schemaCache->add(std::string("x-schema:") + name, directory + "/" + name);
         if (Failed(hr)) {
+            // Deliberately untranslated: this box's text is required word for word as it
+            // stands, and the schemas are loaded while the window is made, before it has a
+            // translation service to ask.
             services.showMessage({.owner = nullptr,
                                   .caption = "Warning",
                                   .text = std::string("Problems while loading schema: ") + name,

@@ -30,6 +30,9 @@ HRESULT CZetFDTXMLHandlerImpl::GetParseError(const XmlDocument* document, std::s
     XmlParseError error;
     const HRESULT hr = document->getParseError(&error);
     if (Failed(hr)) {
+        // Deliberately untranslated: this handler serves the translation service itself, which
+        // has no text to give while its own document is what failed, and the box names the
+        // failing call for whoever takes up the report.
         ShowTranslationError(services_,
                              "CZetFDTXMLHandlerImpl::GetParseError\nget_parseError on "
                              "IXMLDOMDocument failed!\n(CODE == %08X)",

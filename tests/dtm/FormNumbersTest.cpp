@@ -8,12 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include "dtm/DtmTexts.h"
+#include "support/TranslationSetup.h"
+
 namespace calden::pluginframe {
 namespace {
 
 constexpr std::uint32_t kEnglish = 1033;
 constexpr std::uint32_t kGerman = 1031;
 constexpr std::uint32_t kFrench = 1036;
+
+// The numbers of a shipped language, as its translation file declares the language.
+FormNumbers numbersIn(std::uint32_t lcid) {
+    test::TranslationSetup setup;
+    setup.setTranslationPath(CALDEN_SOURCE_DIR "/Translation/");
+    DtmTexts texts(setup.create());
+    EXPECT_TRUE(texts.selectLanguage(lcid)) << lcid;
+    return FormNumbers(texts.conventions());
+}
 
 // The narrow no-break space between groups, spelt out so that the tables read plainly.
 QString screen(const char* text) {
@@ -41,7 +53,7 @@ TEST(FormNumbers, FileValuesAreShownAsTheLanguageWritesThemAndReadBackExactly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.lcid) + " " + c.file);
-        const FormNumbers numbers(c.lcid);
+        const FormNumbers numbers = numbersIn(c.lcid);
         EXPECT_EQ(numbers.toScreen(c.file), screen(c.shown));
         // What the form shows, taken back as it stands, is what the file held.
         EXPECT_EQ(numbers.fromScreen(numbers.toScreen(c.file)), c.file);
@@ -77,7 +89,7 @@ TEST(FormNumbers, EntriesAreTakenGroupedOrNotAndKeptAsTypedWhenTheyAreNoNumber) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.lcid) + " " + c.typed);
-        EXPECT_EQ(FormNumbers(c.lcid).fromScreen(screen(c.typed)), c.file);
+        EXPECT_EQ(numbersIn(c.lcid).fromScreen(screen(c.typed)), c.file);
     }
 }
 
@@ -97,7 +109,7 @@ TEST(FormNumbers, MessagesAndMeasuredValuesGroupAsTheFormDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.lcid) + " " + std::to_string(c.value));
-        const FormNumbers numbers(c.lcid);
+        const FormNumbers numbers = numbersIn(c.lcid);
         EXPECT_EQ(c.decimals < 0 ? QString::fromStdString(numbers.format(c.value))
                                  : numbers.fixed(c.value, c.decimals),
                   screen(c.shown));

@@ -15,8 +15,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr std::uint32_t kEnglish = 1033;
-constexpr std::uint32_t kGerman = 1031;
+// How English and German write numbers, as their translation files declare them.
+const LanguageConventions kEnglish;
+const LanguageConventions kGerman{"de", "1"};
 
 const std::vector<DeviceParameter> kSet = {{"RangeLower", "0"},     {"RangeUpper", "16"},
                                            {"PressureUnit", "bar"}, {"Damping", "On"},
@@ -43,7 +44,7 @@ std::vector<std::string> edits(ParameterForm& form) {
 
 TEST(ParameterForm, TakesValidEntriesAndMarksOthersWithTheirReason) {
     const struct {
-        std::uint32_t language;
+        LanguageConventions language;
         const char* field;
         const char* typed;
         const char* taken; // reported for the file; empty: marked

@@ -337,7 +337,7 @@ TEST(TrendWidget, DrawsEachReadingAtItsTrueHeightAgainstTheRange) {
         TrendLog log(100);
         TrendWidget trend(log, kRead);
         trend.resize(240, 160);
-        trend.setScale(0, 10, QStringLiteral(" bar"), 0);
+        trend.setScale(0, 10, QStringLiteral(" bar"), {});
         for (int i = 0; i < 10; ++i)
             log.add({kMorning + i * kRead, c.reading});
         trend.logChanged();
@@ -358,7 +358,7 @@ TEST(TrendWidget, LeavesReadingsTheDeviceDidNotVouchForOutOfTheLine) {
     TrendLog log(100);
     TrendWidget trend(log, kRead);
     trend.resize(240, 160);
-    trend.setScale(0, 10, QString(), 0);
+    trend.setScale(0, 10, QString(), {});
     for (int i = 0; i < 10; ++i)
         log.add({kMorning + i * kRead, 5, false});
     trend.logChanged();

@@ -646,8 +646,9 @@ TEST_F(PlugInFrameControlTest, CommissioningReportShowsWhatWasFoundAndWhatWasLef
     EXPECT_EQ(status(), "PT-102: commissioning report printed.");
     ASSERT_EQ(host.printTarget.files.size(), 1U);
     const std::string report = test::PdfText(host.printTarget.files[0]);
-    const std::string printedAt =
-        FormNumbers(1033).dateTime(host.scheduler.wallClock()).toStdString();
+    const std::string printedAt = FormNumbers(LanguageConventions("en", "1"))
+                                      .dateTime(host.scheduler.wallClock())
+                                      .toStdString();
     for (const char* text :
          {"Commissioning report", "Project description", "Main steam header pressure",
           "Serial number", "As found", "As left", "Signature"})
@@ -680,7 +681,9 @@ TEST_F(PlugInFrameControlTest, CommissioningReportShowsWhatWasFoundAndWhatWasLef
     ASSERT_TRUE(command("PrintSel", Variant()));
     const std::string german = test::PdfText(host.printTarget.files.back());
     EXPECT_THAT(test::Words(test::LineStartingWith(german, "Datum und Uhrzeit")),
-                HasSubstr(FormNumbers(1031).dateTime(host.scheduler.wallClock()).toStdString()));
+                HasSubstr(FormNumbers(LanguageConventions("de", "1"))
+                              .dateTime(host.scheduler.wallClock())
+                              .toStdString()));
     for (const char* text : {"Inbetriebnahmeprotokoll", "Projektbeschreibung", "Seriennummer",
                              "Vor dem Eingriff", "Nach dem Eingriff", "Unterschrift",
                              "Geändert: Der hinterlassene Wert weicht vom vorgefundenen ab."})
