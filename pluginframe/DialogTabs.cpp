@@ -8,9 +8,9 @@
 #include "dtm/ParameterTexts.h"
 #include "dtm/UnsavedChanges.h"
 #include "dtmui/DialogParts.h"
-#include "dtmui/ProjectWindowIcons.h"
 #include "dtmui/OfflineParameterDialog.h"
 #include "dtmui/OnlineValuesDialog.h"
+#include "dtmui/ProjectWindowIcons.h"
 
 namespace calden::pluginframe {
 
