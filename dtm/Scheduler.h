@@ -8,7 +8,7 @@
 
 namespace calden::pluginframe {
 
-// Time as the simulated DTMs and devices see it: a monotonic clock and one-shot tasks run later
+// Time as the DTMs and the simulated devices see it: a monotonic clock and one-shot tasks run later
 // on the main thread. The running program uses Qt's timers; tests move a manual clock, so no
 // test waits on real time.
 class Scheduler {
