@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "dtm/Scheduler.h"
 #include "dtmui/ReportPrinter.h"
 #include "dtmui/TransferReviewDialog.h"
+#include "links/described/DescribedDeviceTypes.h"
 #include "links/modbus/ModbusLinkFactory.h"
 #include "links/simulated/SimulatedLinkFactory.h"
 #include "links/simulated/SimulatedPlant.h"
@@ -61,6 +63,21 @@ void seedSimulatedPlant(const std::string& path) {
         calden::RunningInstallation().dataDirectory / "demo" / "simulated-plant.xml";
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     std::filesystem::copy_file(shipped, path, error);
+}
+
+// The device types the program ships descriptions of. A folder that cannot be read, or a
+// description in it that is refused, is said on stderr: the devices of those types are then
+// shown as of a type without its DTM.
+calden::pluginframe::DeviceTypeCatalogue shippedDeviceTypes() {
+    const std::string folder = calden::ShippedDeviceDescriptions().string();
+    calden::pluginframe::DescribedDeviceTypes shipped =
+        calden::pluginframe::LoadDescribedDeviceTypes(folder);
+    if (!shipped.folderRead)
+        std::fprintf(stderr, "calden: the device descriptions in %s could not be read.\n",
+                     folder.c_str());
+    for (const std::string& refused : shipped.refused)
+        std::fprintf(stderr, "calden: the device description %s is refused.\n", refused.c_str());
+    return std::move(shipped.catalogue);
 }
 
 // "Register" and "Unregister" run without a window system, so they work from an installer or an
@@ -110,7 +127,8 @@ int main(int argc, char* argv[]) {
     calden::pluginframe::QtScheduler scheduler;
     const std::string plantPath = simulatedPlantPath();
     seedSimulatedPlant(plantPath);
-    calden::pluginframe::SimulatedPlant plant(plantPath);
+    const calden::pluginframe::DeviceTypeCatalogue shippedTypes = shippedDeviceTypes();
+    calden::pluginframe::SimulatedPlant plant(shippedTypes, plantPath);
     if (calden::pluginframe::DtmMessage reason; !plant.load(&reason)) {
         const calden::pluginframe::DtmTexts english; // the language is not chosen yet
         const std::string error =
@@ -124,7 +142,7 @@ int main(int argc, char* argv[]) {
     // described by the descriptions the program ships or their projects bring.
     calden::pluginframe::SimulatedLinkFactory simulatedLinks(plant);
     calden::pluginframe::ModbusLinkFactory modbusLinks(
-        {}, calden::ShippedDeviceDescriptions().string());
+        {}, calden::ShippedDeviceDescriptions().string(), shippedTypes);
 
     calden::CCaldenApp app(settings, services, calden::FindServerPaths());
     return app.InitInstance(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "dtm/EngineeringUnits.h"
 #include "platform/DecimalText.h"
@@ -43,6 +44,12 @@ bool ParseParameterNumber(std::string_view text, double* value) {
         return false;
     *value = *parsed;
     return true;
+}
+
+DeviceType WithoutItsDtm(DeviceType own) {
+    own.shownParameters = std::move(own.parameters);
+    own.parameters.clear();
+    return own;
 }
 
 std::string_view GroupCaptionId(Group group) {

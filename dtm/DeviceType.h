@@ -26,8 +26,8 @@ struct ParameterDefinition {
 };
 
 // A device type: its parameters in the form's order, the parameter that chooses the unit of
-// the measuring range (empty when none) and the id of what it measures. The simulated types are
-// built in (BuiltInDeviceType); a real device's type comes from its device description.
+// the measuring range (empty when none) and the id of what it measures. Every type comes from a
+// device description: the simulated plant's from those the program ships.
 struct DeviceType {
     std::string id;
     std::vector<ParameterDefinition> parameters;
@@ -45,6 +45,10 @@ struct DeviceType {
         double offset = 0;
     };
     std::vector<UnitScale> unitScales;
+    // A type without its DTM (known() false) may still know how the program's own type of its
+    // id defines the parameters, only to show a set's values in the user's words
+    // (ShownUndefinedValue); nothing is edited or checked by them.
+    std::vector<ParameterDefinition> shownParameters;
 
     const ParameterDefinition* find(std::string_view name) const;
     // `value` in unit `from` converted to unit `to`; nothing when they do not convert.
@@ -52,6 +56,9 @@ struct DeviceType {
     // Whether anything is known of the type's parameters.
     bool known() const { return !parameters.empty(); }
 };
+
+// `own` as a type without its DTM: it knows no parameters, and shows values as `own` defines them.
+DeviceType WithoutItsDtm(DeviceType own);
 
 // The DTM name id of a group's caption ("RangeGroup", "OutputGroup", "DampingGroup"); empty for
 // Other.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "dtm/BuiltInDeviceTypes.h"
 #include "dtm/DeviceType.h"
 #include "dtm/FormNumbers.h"
 
@@ -15,10 +14,12 @@ const DeviceParameter* FindParameter(const std::vector<DeviceParameter>& set,
     return found == set.end() ? nullptr : &*found;
 }
 
-std::string ShownUndefinedValue(std::string_view typeId, const DeviceParameter& parameter,
+std::string ShownUndefinedValue(const DeviceType& type, const DeviceParameter& parameter,
                                 const DtmTexts& texts) {
-    const DeviceType builtIn = BuiltInDeviceType(typeId);
-    const ParameterDefinition* definition = builtIn.find(parameter.name);
+    const auto shown =
+        std::find_if(type.shownParameters.begin(), type.shownParameters.end(),
+                     [&](const ParameterDefinition& d) { return d.name == parameter.name; });
+    const ParameterDefinition* definition = shown == type.shownParameters.end() ? nullptr : &*shown;
     double number = 0;
     if (definition != nullptr && definition->kind == ParameterDefinition::Kind::Number &&
         ParseParameterNumber(parameter.value, &number))
@@ -34,7 +35,7 @@ std::string ShownParameterValue(const DeviceType& type, const std::vector<Device
                                 const DeviceParameter& parameter, const DtmTexts& texts) {
     const ParameterDefinition* definition = type.find(parameter.name);
     if (definition == nullptr)
-        return ShownUndefinedValue(type.id, parameter, texts);
+        return ShownUndefinedValue(type, parameter, texts);
     const DeviceParameter* unit = FindParameter(set, type.unitParameter);
     if (!IsValidParameterValue(*definition, parameter.value, type,
                                unit == nullptr ? std::string_view() : unit->value))

@@ -21,10 +21,10 @@ std::string ShownParameterValue(const DeviceType& type, const std::vector<Device
                                 const DeviceParameter& parameter, const DtmTexts& texts);
 // A value of a parameter that the device's type does not define (a type without a DTM, say
 // after its device description was refused), shown read-only: a number as the language writes
-// it where the program's own type of id `typeId` defines the parameter as a number, a choice's
-// text where the texts know one (of one of the parameter's choices, if that type defines it);
-// anything else as it is.
-std::string ShownUndefinedValue(std::string_view typeId, const DeviceParameter& parameter,
+// it where the program's own type of that id (`type.shownParameters`) defines the parameter as a
+// number, a choice's text where the texts know one (of one of the parameter's choices, if that
+// type defines it); anything else as it is.
+std::string ShownUndefinedValue(const DeviceType& type, const DeviceParameter& parameter,
                                 const DtmTexts& texts);
 // The unit (its id, as in the set: "bar") that parameter `name` of `set` is given in: the
 // set's unit for values in the measuring unit, a parameter's fixed unit, or empty.

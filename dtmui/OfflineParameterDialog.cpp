@@ -297,7 +297,7 @@ void OfflineParameterDialog::showRow(const Row& row, Editors& editors, bool afre
         const QString text =
             row.isNumber()
                 ? row.text
-                : ToQString(ShownUndefinedValue(form_.type().id, {row.name, row.value}, texts_));
+                : ToQString(ShownUndefinedValue(form_.type(), {row.name, row.value}, texts_));
         if (afresh || editors.line->text() != text)
             editors.line->setText(text);
         if (afresh)

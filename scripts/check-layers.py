@@ -32,10 +32,12 @@ ARROWS = {
     "calden_devicesim": ["calden_modbus"],
     "calden_dtm": ["calden_core"],
     "calden_links_simulated": ["calden_dtm"],
-    "calden_links_modbus": ["calden_dtm", "calden_modbus"],
+    "calden_links_described": ["calden_dtm", "calden_modbus"],
+    "calden_links_modbus": ["calden_links_described"],
     "calden_dtmui": ["calden_dtm"],
     "calden_pluginframe": ["calden_dtmui"],
-    "calden": ["calden_gui", "calden_pluginframe", "calden_links_simulated", "calden_links_modbus"],
+    "calden": ["calden_gui", "calden_pluginframe", "calden_links_simulated",
+               "calden_links_described", "calden_links_modbus"],
     "calden-device-sim": ["calden_devicesim"],
 }
 

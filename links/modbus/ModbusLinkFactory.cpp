@@ -3,15 +3,16 @@
 #include <filesystem>
 #include <system_error>
 
-#include "dtm/BuiltInDeviceTypes.h"
 #include "dtm/UnavailableLink.h"
-#include "links/modbus/DescribedDeviceType.h"
+#include "links/described/DescribedDeviceType.h"
 #include "links/modbus/ModbusFailures.h"
 
 namespace calden::pluginframe {
 
-ModbusLinkFactory::ModbusLinkFactory(ModbusTcpLink::Timing timing, std::string descriptionFolder)
-    : timing_(timing), descriptionFolder_(std::move(descriptionFolder)) {}
+ModbusLinkFactory::ModbusLinkFactory(ModbusTcpLink::Timing timing, std::string descriptionFolder,
+                                     DeviceTypeCatalogue ownTypes)
+    : timing_(timing), descriptionFolder_(std::move(descriptionFolder)),
+      ownTypes_(std::move(ownTypes)) {}
 
 bool ModbusLinkFactory::serves(const ProjectDevice& device) const {
     return device.connection && std::holds_alternative<ModbusTcpConnection>(*device.connection);
@@ -47,8 +48,7 @@ DeviceLinkFactory::Made ModbusLinkFactory::make(const ProjectDevice& device,
                         texts.message(error.line > 0 ? "DescriptionRefused" : "DescriptionNotRead",
                                       {device.tag, path.string(), std::to_string(error.line),
                                        texts.message(DescriptionReason(error))})};
-            refused.type = BuiltInDeviceType(device.type);
-            refused.type.parameters.clear();
+            refused.type = WithoutItsDtm(ownTypes_.typeOf(device.type));
             refused.link = std::make_unique<UnavailableLink>(
                 connection.host + ":" + std::to_string(connection.port),
                 DtmMessage("DescriptionUnusable"), scheduler, "ConnectingTcp");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dtm/DeviceLinkFactory.h"
+#include "dtm/DeviceTypeCatalogue.h"
 #include "links/modbus/ModbusTcpLink.h"
 #include "modbus/DeviceDescription.h"
 
@@ -14,11 +15,13 @@ namespace calden::pluginframe {
 // from the device description its connection names: a relative path is found beside the
 // project file, else among the descriptions the program ships (`descriptionFolder`). A
 // description is loaded once per project; one that is refused is told, and its device cannot
-// connect.
+// connect: its type is then one without its DTM, whose values are shown as the program's own
+// type of that id (of `ownTypes`, the shipped ones) defines them.
 class ModbusLinkFactory final : public DeviceLinkFactory {
 public:
     explicit ModbusLinkFactory(ModbusTcpLink::Timing timing = {},
-                               std::string descriptionFolder = {});
+                               std::string descriptionFolder = {},
+                               DeviceTypeCatalogue ownTypes = {});
 
     // How long a device is waited for, and how often it is read while online, for the links
     // made from now on.
@@ -32,6 +35,7 @@ public:
 private:
     ModbusTcpLink::Timing timing_;
     std::string descriptionFolder_;
+    DeviceTypeCatalogue ownTypes_;
     std::map<std::string, std::shared_ptr<const modbus::DeviceDescription>, std::less<>>
         descriptions_;
 };

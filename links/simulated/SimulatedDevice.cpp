@@ -39,13 +39,13 @@ constexpr std::array kTypeIdentities = {
 
 } // namespace
 
-SimulatedDevice::SimulatedDevice(std::string type, std::uint32_t address, std::string tag)
+SimulatedDevice::SimulatedDevice(DeviceType type, std::uint32_t address, std::string tag)
     : tag_(std::move(tag)), type_(std::move(type)), address_(address) {
-    for (const ParameterDefinition& definition : ParameterDefinitions(type_))
+    for (const ParameterDefinition& definition : type_.parameters)
         parameters_.push_back({definition.name, definition.defaultValue});
     // A sensor leaves the works with a small zero offset of its own, up to 0.2 % of the default
     // span, which a zero trim removes.
-    if (const ParameterDefinition* upper = FindParameterDefinition(type_, "RangeUpper")) {
+    if (const ParameterDefinition* upper = type_.find("RangeUpper")) {
         const double span = std::max(1.0, upper->maximum - upper->minimum);
         const int step = static_cast<int>(stableHash(tag_) % 9) - 4;
         zeroOffset_ = span * 0.0005 * step;
@@ -54,13 +54,12 @@ SimulatedDevice::SimulatedDevice(std::string type, std::uint32_t address, std::s
 }
 
 std::string SimulatedDevice::firstUnit() const {
-    const DeviceType type = BuiltInDeviceType(type_);
-    const ParameterDefinition* unit = type.find(type.unitParameter);
+    const ParameterDefinition* unit = type_.find(type_.unitParameter);
     return unit == nullptr || unit->choices.empty() ? std::string() : unit->choices.front();
 }
 
 std::string SimulatedDevice::heldUnit() const {
-    return parameterValue(BuiltInDeviceType(type_).unitParameter);
+    return parameterValue(type_.unitParameter);
 }
 
 void SimulatedDevice::placeProcessInRange() {
@@ -81,14 +80,14 @@ DeviceIdentity SimulatedDevice::identity() const {
     DeviceIdentity identity;
     identity.manufacturer = "Tolvik Simulation";
     for (const TypeIdentity& known : kTypeIdentities) {
-        if (known.type == type_) {
+        if (known.type == type_.id) {
             identity.model = known.model;
             identity.hardwareRevision = known.hardwareRevision;
             identity.firmwareRevision = known.firmwareRevision;
         }
     }
     if (identity.model.empty())
-        identity.model = type_;
+        identity.model = type_.id;
     const std::string serial = std::to_string(10000000u + stableHash(tag_) % 90000000u);
     identity.serialNumber = serial;
     identity.tag = tag_;
@@ -164,7 +163,7 @@ bool SimulatedDevice::write(const std::vector<DeviceParameter>& parameters, DtmM
                             std::string_view today) {
     if (refuseWhenProtected(refusal))
         return false;
-    const DeviceType type = BuiltInDeviceType(type_);
+    const DeviceType& type = type_;
     const std::vector<ParameterDefinition>& known = type.parameters;
     // The unit as it would be after the write: the range's limits follow it.
     const std::string& unitName = type.unitParameter;

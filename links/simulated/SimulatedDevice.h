@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "device/LoopCurrent.h"
-#include "dtm/BuiltInDeviceTypes.h"
 #include "dtm/DeviceModel.h"
 #include "dtm/DeviceType.h"
 #include "dtm/DtmMessage.h"
@@ -20,12 +19,14 @@ namespace calden::pluginframe {
 // connection time unless it is unreachable, and measures a value that moves within its range.
 class SimulatedDevice {
 public:
-    SimulatedDevice(std::string type, std::uint32_t address, std::string tag = {});
+    // A device of `type`; one of a type that knows no parameters holds none and takes none.
+    SimulatedDevice(DeviceType type, std::uint32_t address, std::string tag = {});
 
     const std::string& tag() const { return tag_; }
-    const std::string& type() const { return type_; }
+    const std::string& type() const { return type_.id; }
+    const DeviceType& deviceType() const { return type_; }
     std::uint32_t address() const { return address_; }
-    bool knownType() const { return !ParameterDefinitions(type_).empty(); }
+    bool knownType() const { return type_.known(); }
 
     // The parameter set as the device holds it (what "Upload" reads).
     const std::vector<DeviceParameter>& parameters() const { return parameters_; }
@@ -96,7 +97,7 @@ private:
     void configured(std::string_view today);
 
     std::string tag_;
-    std::string type_;
+    DeviceType type_;
     std::uint32_t address_;
     std::vector<DeviceParameter> parameters_;
     // The unit the type's values are first given in, and the unit the device holds, for

@@ -132,7 +132,7 @@ std::optional<DeviceLink::Reading> SimulatedLink::reading() const {
     const std::chrono::milliseconds elapsed = scheduler_.now() - onlineSince_;
     Reading reading;
     reading.value = device_.measuredValue(elapsed);
-    reading.unit = device_.parameterValue(BuiltInDeviceType(device_.type()).unitParameter);
+    reading.unit = device_.parameterValue(device_.deviceType().unitParameter);
     reading.rangeLower = device_.numberParameter("RangeLower", 0);
     reading.rangeUpper = device_.numberParameter("RangeUpper", 1);
     reading.outputCurrent = device_.outputCurrent(elapsed);

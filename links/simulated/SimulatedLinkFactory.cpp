@@ -1,6 +1,5 @@
 #include "links/simulated/SimulatedLinkFactory.h"
 
-#include "dtm/BuiltInDeviceTypes.h"
 #include "links/simulated/SimulatedLink.h"
 
 namespace calden::pluginframe {
@@ -9,7 +8,7 @@ DeviceLinkFactory::Made SimulatedLinkFactory::make(const ProjectDevice& device,
                                                    const std::string& /*projectFile*/,
                                                    DtmTexts& /*texts*/, Scheduler& scheduler) {
     Made made;
-    made.type = BuiltInDeviceType(device.type);
+    made.type = plant_.types().typeOf(device.type);
     made.link = std::make_unique<SimulatedLink>(device, plant_, scheduler);
     return made;
 }

@@ -6,7 +6,7 @@
 namespace calden::pluginframe {
 
 // The links of devices in the simulated plant: every device of a project that names no
-// connection, of one of the built-in types.
+// connection, of one of the plant's types.
 class SimulatedLinkFactory final : public DeviceLinkFactory {
 public:
     explicit SimulatedLinkFactory(SimulatedPlant& plant) : plant_(plant) {}

@@ -149,7 +149,8 @@ void replaceElement(XmlNode& root, const XmlNode& old, const XmlNode& fresh) {
 
 } // namespace
 
-SimulatedPlant::SimulatedPlant(std::string storePath) : storePath_(std::move(storePath)) {}
+SimulatedPlant::SimulatedPlant(DeviceTypeCatalogue types, std::string storePath)
+    : types_(std::move(types)), storePath_(std::move(storePath)) {}
 
 bool SimulatedPlant::load(DtmMessage* reason) {
     if (storePath_.empty())
@@ -160,7 +161,7 @@ bool SimulatedPlant::load(DtmMessage* reason) {
         return false;
     }
     for (const auto& [tag, entry] : store.devices) {
-        SimulatedDevice device(entry.device.type, entry.device.address, tag);
+        SimulatedDevice device(types_.typeOf(entry.device.type), entry.device.address, tag);
         takeValidParameters(device, entry.device.parameters);
         device.placeProcessInRange();
         device.reachable = entry.reachable;
@@ -197,8 +198,12 @@ bool SimulatedPlant::save(DtmMessage* error) {
     }
     std::vector<std::pair<std::string, StoredDevice>> changed;
     for (const auto& [tag, device] : devices_) {
-        StoredDevice own = storedForm(tag, device);
         const auto before = stored_.find(tag);
+        // A stored device of a type this plant does not know holds none of the parameters the
+        // store keeps for it: its element stays as it is.
+        if (!device.knownType() && before != stored_.end())
+            continue;
+        StoredDevice own = storedForm(tag, device);
         if (before == stored_.end() || !(before->second == own))
             changed.emplace_back(tag, std::move(own));
     }
@@ -229,7 +234,8 @@ bool SimulatedPlant::save(DtmMessage* error) {
 SimulatedDevice& SimulatedPlant::deviceFor(const ProjectDevice& projectDevice) {
     auto found = devices_.find(projectDevice.tag);
     if (found == devices_.end()) {
-        SimulatedDevice device(projectDevice.type, projectDevice.address, projectDevice.tag);
+        SimulatedDevice device(types_.typeOf(projectDevice.type), projectDevice.address,
+                               projectDevice.tag);
         takeValidParameters(device, projectDevice.parameters);
         device.placeProcessInRange();
         // Commissioned with the project's set: nothing changed since.

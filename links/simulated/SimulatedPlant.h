@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "dtm/DeviceTypeCatalogue.h"
 #include "dtm/files/ProjectDataFile.h"
 #include "links/simulated/SimulatedDevice.h"
 
@@ -21,8 +22,11 @@ namespace calden::pluginframe {
 // every attribute after `address` is optional.
 class SimulatedPlant {
 public:
-    // `storePath` empty: the plant lives in memory only.
-    explicit SimulatedPlant(std::string storePath = {});
+    // Its devices are of the types of `types` (a device of a type it does not know holds no
+    // parameters). `storePath` empty: the plant lives in memory only.
+    explicit SimulatedPlant(DeviceTypeCatalogue types, std::string storePath = {});
+
+    const DeviceTypeCatalogue& types() const { return types_; }
 
     // Reads the store file. A missing file is an empty plant. A file that does not load gives
     // false with the reason (a message of the DTM texts that names no file, for "PlantNotRead");
@@ -34,7 +38,8 @@ public:
     // place (comments inside it move to just before it), a new device's at the end; everything
     // else in the file, comments included, stays, and the file is written indented
     // (XmlDocument::Layout::Indented). Atomic; nothing to do without a store file. A store that
-    // no longer loads is not overwritten. A failed save gives the whole message to show
+    // no longer loads is not overwritten, nor is the element of a stored device of a type the
+    // plant does not know. A failed save gives the whole message to show
     // ("PlantNotWritten").
     bool save(DtmMessage* error);
 
@@ -61,6 +66,7 @@ public:
     using StoredDevices = std::map<std::string, StoredDevice, std::less<>>;
 
 private:
+    DeviceTypeCatalogue types_;
     std::string storePath_;
     std::map<std::string, SimulatedDevice, std::less<>> devices_;
     // Each device as this plant last read or wrote it: what differs from it is this plant's

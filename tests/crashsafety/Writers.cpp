@@ -8,6 +8,7 @@
 #include "links/simulated/SimulatedPlant.h"
 #include "platform/Registry.h"
 #include "projects/ProjectFiles.h"
+#include "support/ShippedDeviceTypes.h"
 
 namespace calden::test {
 
@@ -113,7 +114,7 @@ Writer simulatedPlant() {
             "plant.xml",
             {"plant.xml.lock"},
             [pump](const std::string& folder, int version) {
-                pluginframe::SimulatedPlant plant(folder + "/plant.xml");
+                pluginframe::SimulatedPlant plant(ShippedDeviceTypes(), folder + "/plant.xml");
                 pluginframe::DtmMessage error;
                 return plant.load(&error) &&
                        plant.deviceFor(pump).write({{"RangeUpper", std::to_string(version + 1)}},
@@ -121,7 +122,7 @@ Writer simulatedPlant() {
                        plant.save(&error);
             },
             [](const std::string& folder) -> std::optional<int> {
-                pluginframe::SimulatedPlant plant(folder + "/plant.xml");
+                pluginframe::SimulatedPlant plant(ShippedDeviceTypes(), folder + "/plant.xml");
                 pluginframe::DtmMessage error;
                 const pluginframe::SimulatedDevice* device =
                     plant.load(&error) ? plant.find("PT-101") : nullptr;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dtm/BuiltInDeviceTypes.h"
 #include "links/simulated/SimulatedLink.h"
 #include "support/ManualScheduler.h"
+#include "support/ShippedDeviceTypes.h"
 
 namespace calden::pluginframe {
 namespace {
@@ -35,7 +35,7 @@ public:
 class DeviceDtmTest : public testing::Test {
 protected:
     DeviceDtm& open(ProjectDevice device) {
-        DeviceType type = BuiltInDeviceType(device.type);
+        DeviceType type = calden::test::ShippedDeviceType(device.type);
         auto link = std::make_unique<SimulatedLink>(device, plant, scheduler);
         dtms.push_back(std::make_unique<DeviceDtm>(std::move(device), std::move(type),
                                                    std::move(link), scheduler, texts, observer));
@@ -55,7 +55,7 @@ protected:
     }
 
     test::ManualScheduler scheduler;
-    SimulatedPlant plant;
+    SimulatedPlant plant{calden::test::ShippedDeviceTypes()};
     DtmTexts texts;
     RecordingObserver observer;
     std::vector<std::unique_ptr<DeviceDtm>> dtms;

@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "dtm/BuiltInDeviceTypes.h"
+#include "support/ShippedDeviceTypes.h"
 
 namespace calden::pluginframe {
 namespace {
@@ -68,7 +68,7 @@ TEST(ParameterForm, TakesValidEntriesAndMarksOthersWithTheirReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.typed);
-        ParameterForm form(BuiltInDeviceType("PressureTransmitter"), c.language);
+        ParameterForm form(calden::test::ShippedDeviceType("PressureTransmitter"), c.language);
         form.setParameters(kSet);
         enter(form, c.field, c.typed);
         EXPECT_EQ(row(form, c.field).mark, c.mark);
@@ -81,7 +81,7 @@ TEST(ParameterForm, TakesValidEntriesAndMarksOthersWithTheirReason) {
 }
 
 TEST(ParameterForm, RangeEndsAreCheckedAgainstEachOtherAsShown) {
-    ParameterForm form(BuiltInDeviceType("PressureTransmitter"), kEnglish);
+    ParameterForm form(calden::test::ShippedDeviceType("PressureTransmitter"), kEnglish);
     form.setParameters(kSet);
     // An upper end below the lower one is held back; a lower end that makes it valid takes
     // both.
@@ -124,7 +124,7 @@ TEST(ParameterForm, AnotherUnitConvertsTheRangeAndBackGivesTheTextAsWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unit);
-        ParameterForm form(BuiltInDeviceType("PressureTransmitter"), kEnglish);
+        ParameterForm form(calden::test::ShippedDeviceType("PressureTransmitter"), kEnglish);
         form.setParameters(
             {{"RangeLower", c.lower}, {"RangeUpper", c.upper}, {"PressureUnit", "bar"}});
         ASSERT_TRUE(form.choose("PressureUnit", c.unit));
@@ -154,7 +154,7 @@ TEST(ParameterForm, AnotherUnitConvertsTheRangeAndBackGivesTheTextAsWritten) {
 }
 
 TEST(ParameterForm, AnEntryTypedBeforeTheUnitChangedWaitsToBeConfirmed) {
-    ParameterForm form(BuiltInDeviceType("PressureTransmitter"), kEnglish);
+    ParameterForm form(calden::test::ShippedDeviceType("PressureTransmitter"), kEnglish);
     form.setParameters(kSet);
     form.type("RangeUpper", QStringLiteral("500")); // beyond 400 bar, not yet confirmed
     form.leave("RangeUpper");
@@ -181,7 +181,7 @@ TEST(ParameterForm, AnEntryTypedBeforeTheUnitChangedWaitsToBeConfirmed) {
 }
 
 TEST(ParameterForm, UnknownParametersAreReadOnlyRowsAndNothingIsTakenWhileNotEditable) {
-    ParameterForm form(BuiltInDeviceType("PressureTransmitter"), kGerman);
+    ParameterForm form(calden::test::ShippedDeviceType("PressureTransmitter"), kGerman);
     std::vector<DeviceParameter> set = kSet;
     set.push_back({"Vendor", "ACME"});
     EXPECT_THAT(form.setParameters(set), ElementsAre("Vendor"));
@@ -204,7 +204,7 @@ TEST(ParameterForm, UnknownParametersAreReadOnlyRowsAndNothingIsTakenWhileNotEdi
 }
 
 TEST(ParameterForm, ALanguageSwitchRewritesNumbersTypedOnesIncluded) {
-    ParameterForm form(BuiltInDeviceType("PressureTransmitter"), kEnglish);
+    ParameterForm form(calden::test::ShippedDeviceType("PressureTransmitter"), kEnglish);
     form.setParameters(kSet);
     form.type("DampingTime", QStringLiteral("99.5"));
     form.leave("DampingTime");

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dtm/BuiltInDeviceTypes.h"
+#include "support/ShippedDeviceTypes.h"
 #include "support/TranslationSetup.h"
 
 namespace calden::pluginframe {
@@ -30,7 +30,7 @@ CommissioningRecord record(std::optional<Set> found, std::optional<Set> left) {
     record.projectName = "PT-102";
     record.projectDescription = "Steam header <main> & \"spare\"";
     record.device = {"PT-102", "PressureTransmitter", 12, kFound};
-    record.type = BuiltInDeviceType("PressureTransmitter");
+    record.type = calden::test::ShippedDeviceType("PressureTransmitter");
     record.asFound = std::move(found);
     record.asLeft = std::move(left);
     record.printedAt = kPrinted;

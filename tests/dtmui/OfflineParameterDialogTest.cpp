@@ -19,7 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "dtm/BuiltInDeviceTypes.h"
+#include "support/ShippedDeviceTypes.h"
 #include "support/TranslationSetup.h"
 
 namespace calden::pluginframe {
@@ -49,7 +49,7 @@ protected:
     // The dialog with its reports recorded as "name=value".
     std::unique_ptr<OfflineParameterDialog> open(const ProjectDevice& device,
                                                  const DtmTexts& texts = DtmTexts()) {
-        return open(device, BuiltInDeviceType(device.type), texts);
+        return open(device, calden::test::ShippedDeviceType(device.type), texts);
     }
     std::unique_ptr<OfflineParameterDialog> open(const ProjectDevice& device, DeviceType type,
                                                  const DtmTexts& texts) {
@@ -118,11 +118,13 @@ TEST_F(OfflineParameterDialogTest, ShowsAnEditorPerDefinitionWithTheValuesAsGive
     for (const char* type : {"PressureTransmitter", "TemperatureTransmitter", "FlowMeter"}) {
         SCOPED_TRACE(type);
         ProjectDevice device{"<b>&", type, 7, {}};
-        for (const ParameterDefinition& definition : ParameterDefinitions(type))
+        for (const ParameterDefinition& definition :
+             calden::test::ShippedDeviceType(type).parameters)
             device.parameters.push_back({definition.name, definition.defaultValue});
         auto dialog = open(device);
 
-        for (const ParameterDefinition& definition : ParameterDefinitions(type)) {
+        for (const ParameterDefinition& definition :
+             calden::test::ShippedDeviceType(type).parameters) {
             SCOPED_TRACE(definition.name);
             const char* name = definition.name.c_str();
             if (definition.kind == ParameterDefinition::Kind::Number) {
@@ -134,13 +136,14 @@ TEST_F(OfflineParameterDialogTest, ShowsAnEditorPerDefinitionWithTheValuesAsGive
                           definition.defaultValue);
             }
         }
-        const std::string unit = list(*dialog, BuiltInDeviceType(type).unitParameter.c_str())
-                                     .currentData()
-                                     .toString()
-                                     .toStdString();
-        EXPECT_EQ(
-            label(*dialog, "RangeLower.unit"),
-            QString::fromStdString(DtmTexts().choice(BuiltInDeviceType(type).unitParameter, unit)));
+        const std::string unit =
+            list(*dialog, calden::test::ShippedDeviceType(type).unitParameter.c_str())
+                .currentData()
+                .toString()
+                .toStdString();
+        EXPECT_EQ(label(*dialog, "RangeLower.unit"),
+                  QString::fromStdString(DtmTexts().choice(
+                      calden::test::ShippedDeviceType(type).unitParameter, unit)));
         EXPECT_EQ(label(*dialog, "deviceType"), QString::fromStdString(DtmTexts().name(type)));
         // The tag is shown as it is, not as markup.
         EXPECT_EQ(label(*dialog, "deviceTag"), QStringLiteral("<b>&"));
@@ -554,7 +557,8 @@ TEST_F(OfflineParameterDialogTest, ChoosingAnotherUnitConvertsTheRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto dialog = open(c.device);
-        const std::string unitParameter = BuiltInDeviceType(c.device.type).unitParameter;
+        const std::string unitParameter =
+            calden::test::ShippedDeviceType(c.device.type).unitParameter;
         QComboBox& unit = list(*dialog, unitParameter.c_str());
         for (std::size_t i = 0; i < c.units.size(); ++i) {
             edits.clear();
@@ -689,8 +693,8 @@ TEST_F(OfflineParameterDialogTest, ParametersWithoutDefinitionAreShownReadOnly) 
 // program does not know stays as it is; nothing can be edited.
 TEST_F(OfflineParameterDialogTest, ATypeWithoutItsDtmIsShownInTheUsersWords) {
     DtmTexts texts = shippedTexts();
-    DeviceType withoutDtm = BuiltInDeviceType("PressureTransmitter");
-    withoutDtm.parameters.clear();
+    const DeviceType withoutDtm =
+        WithoutItsDtm(calden::test::ShippedDeviceType("PressureTransmitter"));
     const ProjectDevice device{"PT-103",
                                "PressureTransmitter",
                                0,

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dtm/BuiltInDeviceTypes.h"
+#include "support/ShippedDeviceTypes.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TranslationSetup.h"
 
@@ -32,7 +32,8 @@ TEST(ParameterReportHtml, ShowsEveryTextAsItIsAndEveryParameter) {
     ProjectDevice device = kDevice;
     device.tag = "<b>&";
     device.parameters.push_back({"<i>Note", "a&b \"c\""});
-    const QString html = ParameterReportHtml(device, BuiltInDeviceType(device.type), DtmTexts());
+    const QString html =
+        ParameterReportHtml(device, calden::test::ShippedDeviceType(device.type), DtmTexts());
     EXPECT_FALSE(html.contains(QStringLiteral("<b>&")));
     EXPECT_FALSE(html.contains(QStringLiteral("<i>")));
 
@@ -53,7 +54,8 @@ TEST(ParameterReportHtml, WritesNumbersAsTheLanguageDoesAndBothColumnHeadsAlike)
     setup.setTranslationPath(std::string(CALDEN_SOURCE_DIR) + "/Translation/");
     DtmTexts texts(setup.create());
     ASSERT_TRUE(texts.selectLanguage(1031));
-    const QString html = ParameterReportHtml(kDevice, BuiltInDeviceType(kDevice.type), texts);
+    const QString html =
+        ParameterReportHtml(kDevice, calden::test::ShippedDeviceType(kDevice.type), texts);
     EXPECT_TRUE(html.contains(QStringLiteral("<th align=\"left\">Parameter</th>"
                                              "<th align=\"left\">Wert</th>")))
         << html.toStdString();
@@ -68,7 +70,7 @@ TEST(ParameterReportHtml, WritesNumbersAsTheLanguageDoesAndBothColumnHeadsAlike)
     // A range beyond what the type's first unit (bar) allows is valid in the set's own unit.
     ProjectDevice wide = kDevice;
     wide.parameters[1].value = "1500.5";
-    document.setHtml(ParameterReportHtml(wide, BuiltInDeviceType(wide.type), texts));
+    document.setHtml(ParameterReportHtml(wide, calden::test::ShippedDeviceType(wide.type), texts));
     EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("1500,5 mbar")));
 }
 
@@ -142,8 +144,8 @@ class PrintParameterReportTest : public testing::Test {
 protected:
     PrintOutcome print(const std::string& path, bool accept) {
         PdfFileTarget target(path, accept);
-        return PrintParameterReport(kDevice, BuiltInDeviceType(kDevice.type), DtmTexts(), target,
-                                    nullptr, &error);
+        return PrintParameterReport(kDevice, calden::test::ShippedDeviceType(kDevice.type),
+                                    DtmTexts(), target, nullptr, &error);
     }
 
     test::TemporaryDirectory directory;

@@ -4,6 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "dtm/DtmTexts.h"
+#include "links/described/DescribedDeviceTypes.h"
 #include "links/simulated/SimulatedPlant.h"
 
 using namespace calden;
@@ -14,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.clear();
     const std::string_view input = fuzz::AsText(data, size);
     const std::string store = scratch.write("plant/store.xml", input);
+    static const DeviceTypeCatalogue types =
+        LoadDescribedDeviceTypes(CALDEN_SOURCE_DIR "/demo/descriptions").catalogue;
 
-    SimulatedPlant plant(store);
+    SimulatedPlant plant(types, store);
     DtmMessage error;
     if (!plant.load(&error)) {
         FUZZ_REQUIRE(!error.id.empty(), "a store that does not load gave no reason");
@@ -28,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(plant.save(&error), "a loaded plant could not be saved: " + error.id);
     const auto saved = fuzz::ReadWholeFile(store);
 
-    SimulatedPlant again(store);
+    SimulatedPlant again(types, store);
     FUZZ_REQUIRE(again.load(&error), "a saved plant does not load: " + DtmTexts().message(error) +
                                          "\nsaved:\n" + fuzz::Printable(saved.value_or("")));
     FUZZ_REQUIRE(again.save(&error), "a reloaded plant could not be saved: " + error.id);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dtm/DeviceDtm.h"
-#include "links/modbus/DescribedDeviceType.h"
+#include "links/described/DescribedDeviceType.h"
 #include "links/modbus/ModbusTcpLink.h"
 #include "support/FakeModbusServer.h"
 #include "support/LoopbackDevice.h"

@@ -5,20 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ShippedDeviceTypes.h"
+
 namespace calden::pluginframe {
 namespace {
 
 TEST(SimulatedDevice, KnownTypesStartWithTheirDefaults) {
     for (const char* type : {"PressureTransmitter", "TemperatureTransmitter", "FlowMeter"}) {
-        SimulatedDevice device(type, 5);
+        SimulatedDevice device(calden::test::ShippedDeviceType(type), 5);
         EXPECT_TRUE(device.knownType()) << type;
-        EXPECT_EQ(device.parameters().size(), ParameterDefinitions(type).size());
+        EXPECT_EQ(device.parameters().size(),
+                  calden::test::ShippedDeviceType(type).parameters.size());
     }
-    EXPECT_FALSE(SimulatedDevice("Valve", 1).knownType());
+    EXPECT_FALSE(SimulatedDevice(calden::test::ShippedDeviceType("Valve"), 1).knownType());
 }
 
 TEST(SimulatedDevice, TakesValidSetsExactlyAndRefusesInvalidOnes) {
-    SimulatedDevice device("PressureTransmitter", 12);
+    SimulatedDevice device(calden::test::ShippedDeviceType("PressureTransmitter"), 12);
     const std::vector<DeviceParameter> set = {{"RangeLower", "-0.500"},
                                               {"RangeUpper", "10.25"},
                                               {"PressureUnit", "mbar"},
@@ -63,7 +66,7 @@ TEST(SimulatedDevice, TakesValidSetsExactlyAndRefusesInvalidOnes) {
 
 TEST(SimulatedDevice, MeasuresAProcessThatNoRangeOrUnitChangeMoves) {
     using std::chrono::milliseconds;
-    SimulatedDevice device("TemperatureTransmitter", 3);
+    SimulatedDevice device(calden::test::ShippedDeviceType("TemperatureTransmitter"), 3);
     DtmMessage error;
     ASSERT_TRUE(device.write({{"RangeLower", "20"}, {"RangeUpper", "80"}}, &error));
     device.placeProcessInRange(); // as the plant does for a device commissioned so
@@ -103,7 +106,7 @@ TEST(SimulatedDevice, AFailingSensorDrivesTheOutputToTheCurrentSetForAFailure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failSafe);
-        SimulatedDevice device("PressureTransmitter", 12);
+        SimulatedDevice device(calden::test::ShippedDeviceType("PressureTransmitter"), 12);
         DtmMessage error;
         ASSERT_TRUE(device.write({{"FailSafe", c.failSafe}}, &error));
         device.diagnostics.sensorFault = true;
@@ -117,21 +120,30 @@ TEST(SimulatedDevice, AFailingSensorDrivesTheOutputToTheCurrentSetForAFailure) {
 }
 
 TEST(SimulatedDevice, IdentityIsTheDevicesOwnAndStaysTheSame) {
-    const DeviceIdentity first = SimulatedDevice("PressureTransmitter", 12, "PT-102").identity();
-    EXPECT_EQ(first, SimulatedDevice("PressureTransmitter", 12, "PT-102").identity());
+    const DeviceIdentity first =
+        SimulatedDevice(calden::test::ShippedDeviceType("PressureTransmitter"), 12, "PT-102")
+            .identity();
+    EXPECT_EQ(first,
+              SimulatedDevice(calden::test::ShippedDeviceType("PressureTransmitter"), 12, "PT-102")
+                  .identity());
     EXPECT_NE(first.serialNumber,
-              SimulatedDevice("PressureTransmitter", 12, "PT-103").identity().serialNumber);
+              SimulatedDevice(calden::test::ShippedDeviceType("PressureTransmitter"), 12, "PT-103")
+                  .identity()
+                  .serialNumber);
     EXPECT_EQ(first.serialNumber.size(), 8U);
     EXPECT_EQ(first.tag, "PT-102");
-    EXPECT_NE(first.model, SimulatedDevice("FlowMeter", 12, "PT-102").identity().model);
+    EXPECT_NE(first.model,
+              SimulatedDevice(calden::test::ShippedDeviceType("FlowMeter"), 12, "PT-102")
+                  .identity()
+                  .model);
     EXPECT_TRUE(first.lastConfigured.empty());
 }
 
 TEST(SimulatedDevice, RangeLimitsFollowTheUnit) {
     const ParameterDefinition& upper =
-        *FindParameterDefinition("PressureTransmitter", "RangeUpper");
+        *calden::test::ShippedDeviceType("PressureTransmitter").find("RangeUpper");
     const ParameterDefinition& lower =
-        *FindParameterDefinition("TemperatureTransmitter", "RangeLower");
+        *calden::test::ShippedDeviceType("TemperatureTransmitter").find("RangeLower");
     const struct {
         const ParameterDefinition& definition;
         const char* type;
@@ -148,13 +160,14 @@ TEST(SimulatedDevice, RangeLimitsFollowTheUnit) {
         {lower, "TemperatureTransmitter", "degF", "-328", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsValidParameterValue(c.definition, c.value, BuiltInDeviceType(c.type), c.unit),
+        EXPECT_EQ(IsValidParameterValue(c.definition, c.value,
+                                        calden::test::ShippedDeviceType(c.type), c.unit),
                   c.valid)
             << c.unit << " " << c.value;
 }
 
 TEST(SimulatedDevice, WritesAndServiceFunctionsAreWhatARealTransmitterDoes) {
-    SimulatedDevice device("PressureTransmitter", 12, "PT-102");
+    SimulatedDevice device(calden::test::ShippedDeviceType("PressureTransmitter"), 12, "PT-102");
     DtmMessage refusal;
     ASSERT_TRUE(device.write({{"RangeUpper", "20"}}, &refusal, "2026-03-02"));
     EXPECT_TRUE(device.diagnostics.configurationChanged);
@@ -191,7 +204,9 @@ TEST(SimulatedDevice, WritesAndServiceFunctionsAreWhatARealTransmitterDoes) {
     ASSERT_TRUE(device.zeroTrim(&refusal, "2026-03-03"));
     EXPECT_EQ(device.zeroOffset(), 0.0);
     ASSERT_TRUE(device.resetToFactorySettings(&refusal, "2026-03-04"));
-    EXPECT_EQ(device.parameters(), SimulatedDevice("PressureTransmitter", 12).parameters());
+    EXPECT_EQ(
+        device.parameters(),
+        SimulatedDevice(calden::test::ShippedDeviceType("PressureTransmitter"), 12).parameters());
     EXPECT_EQ(device.lastConfigured, "2026-03-04");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ShippedDeviceTypes.h"
 #include "support/TemporaryDirectory.h"
 
 namespace calden::pluginframe {
@@ -14,7 +15,7 @@ const ProjectDevice kPump{
     {{"RangeLower", "0"}, {"RangeUpper", "40"}, {"PressureUnit", "psi"}, {"DampingTime", "600"}}};
 
 TEST(SimulatedPlant, DeviceMetFirstTakesTheValidValuesOfItsProject) {
-    SimulatedPlant plant;
+    SimulatedPlant plant(calden::test::ShippedDeviceTypes());
     SimulatedDevice& device = plant.deviceFor(kPump);
     EXPECT_EQ(device.type(), "PressureTransmitter");
     EXPECT_EQ(device.address(), 5U);
@@ -39,7 +40,7 @@ TEST(SimulatedPlant, StoreKeepsWhatDevicesHold) {
     test::TemporaryDirectory directory;
     const std::string store = directory.file("plant/simulated-plant.xml");
     {
-        SimulatedPlant plant(store);
+        SimulatedPlant plant(calden::test::ShippedDeviceTypes(), store);
         DtmMessage error;
         ASSERT_TRUE(plant.load(&error)) << error.id; // no file yet: an empty plant
         SimulatedDevice& device = plant.deviceFor(kPump);
@@ -55,7 +56,7 @@ TEST(SimulatedPlant, StoreKeepsWhatDevicesHold) {
         ASSERT_TRUE(device.startLoopTest(8, &error));
         ASSERT_TRUE(plant.save(&error)) << error.id;
     }
-    SimulatedPlant reread(store);
+    SimulatedPlant reread(calden::test::ShippedDeviceTypes(), store);
     DtmMessage error;
     ASSERT_TRUE(reread.load(&error)) << error.id;
     const SimulatedDevice* device = reread.find("PT-101");
@@ -76,6 +77,34 @@ TEST(SimulatedPlant, StoreKeepsWhatDevicesHold) {
     EXPECT_FALSE(device->loopTestCurrent().has_value());
 }
 
+// Without the description of its type (the shipped descriptions missing) a device holds no
+// parameters; the store still keeps those it held, whatever this plant does with the device.
+TEST(SimulatedPlant, ADeviceOfATypeNotKnownKeepsWhatTheStoreHolds) {
+    test::TemporaryDirectory directory;
+    const std::string store = directory.file("plant/simulated-plant.xml");
+    DtmMessage error;
+    {
+        SimulatedPlant plant(calden::test::ShippedDeviceTypes(), store);
+        ASSERT_TRUE(plant.deviceFor(kPump).write({{"RangeUpper", "12.500"}}, &error)) << error.id;
+        ASSERT_TRUE(plant.save(&error)) << error.id;
+    }
+    {
+        SimulatedPlant knowingNoType(DeviceTypeCatalogue{}, store);
+        ASSERT_TRUE(knowingNoType.load(&error)) << error.id;
+        SimulatedDevice* device = knowingNoType.find("PT-101");
+        ASSERT_NE(device, nullptr);
+        EXPECT_FALSE(device->knownType());
+        EXPECT_TRUE(device->parameters().empty());
+        device->readConfiguration(); // clears "configuration changed"
+        ASSERT_TRUE(knowingNoType.save(&error)) << error.id;
+    }
+    SimulatedPlant reread(calden::test::ShippedDeviceTypes(), store);
+    ASSERT_TRUE(reread.load(&error)) << error.id;
+    const SimulatedDevice* device = reread.find("PT-101");
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->parameters()[1], (DeviceParameter{"RangeUpper", "12.500"}));
+}
+
 // Two programs on one store: each save writes its own changes into the store as it is then, so
 // neither loses the other's.
 TEST(SimulatedPlant, TwoPlantsSavingOneStoreKeepEachOthersChanges) {
@@ -84,14 +113,14 @@ TEST(SimulatedPlant, TwoPlantsSavingOneStoreKeepEachOthersChanges) {
     const ProjectDevice thermometer{"TT-201", "TemperatureTransmitter", 7, {}};
     DtmMessage error;
     {
-        SimulatedPlant first(store);
+        SimulatedPlant first(calden::test::ShippedDeviceTypes(), store);
         ASSERT_TRUE(first.load(&error));
         first.deviceFor(kPump);
         first.deviceFor(thermometer);
         ASSERT_TRUE(first.save(&error)) << error.id;
     }
-    SimulatedPlant one(store);
-    SimulatedPlant other(store);
+    SimulatedPlant one(calden::test::ShippedDeviceTypes(), store);
+    SimulatedPlant other(calden::test::ShippedDeviceTypes(), store);
     ASSERT_TRUE(one.load(&error));
     ASSERT_TRUE(other.load(&error));
 
@@ -103,7 +132,7 @@ TEST(SimulatedPlant, TwoPlantsSavingOneStoreKeepEachOthersChanges) {
     // Saving again without a change of its own writes nothing over the other's.
     ASSERT_TRUE(one.save(&error)) << error.id;
 
-    SimulatedPlant reread(store);
+    SimulatedPlant reread(calden::test::ShippedDeviceTypes(), store);
     ASSERT_TRUE(reread.load(&error)) << error.id;
     ASSERT_NE(reread.find("PT-101"), nullptr);
     ASSERT_NE(reread.find("TT-201"), nullptr);
@@ -125,7 +154,7 @@ TEST(SimulatedPlant, ASaveKeepsTheCommentsAndWritesTheStoreIndented) {
         "<Device tag=\"TT-201\" type=\"TemperatureTransmitter\" address=\"7\"\n"
         "        connectTimeMs=\"1500\"><!-- Untouched. --></Device>\n"
         "</SimulatedPlant>\n");
-    SimulatedPlant plant(store);
+    SimulatedPlant plant(calden::test::ShippedDeviceTypes(), store);
     DtmMessage error;
     ASSERT_TRUE(plant.load(&error)) << error.id;
     ASSERT_TRUE(plant.find("PT-101")->write({{"RangeUpper", "25"}}, &error)) << error.id;
@@ -142,7 +171,7 @@ TEST(SimulatedPlant, ASaveKeepsTheCommentsAndWritesTheStoreIndented) {
                              "  </Device>\n  <Device tag=\"FT-301\""})
         EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\nnot in\n" << saved;
 
-    SimulatedPlant reread(store);
+    SimulatedPlant reread(calden::test::ShippedDeviceTypes(), store);
     ASSERT_TRUE(reread.load(&error)) << error.id;
     EXPECT_EQ(reread.find("PT-101")->parameterValue("RangeUpper"), "25");
     EXPECT_EQ(reread.find("TT-201")->connectTime, std::chrono::milliseconds{1500});
@@ -162,7 +191,7 @@ TEST(SimulatedPlant, DamagedStoreIsReportedAndNeverOverwritten) {
          {Case{"<SimulatedPlant><Device", "NotValidXmlAt"}, Case{"<Other/>", "NotAPlantFile"}}) {
         const std::string content = c.content;
         const std::string store = directory.write("plant.xml", content);
-        SimulatedPlant plant(store);
+        SimulatedPlant plant(calden::test::ShippedDeviceTypes(), store);
         DtmMessage error;
         EXPECT_FALSE(plant.load(&error)) << content;
         EXPECT_EQ(error.id, c.reason);

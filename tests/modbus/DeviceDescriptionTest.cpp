@@ -7,8 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "links/simulated/SimulatedDevice.h"
 #include "modbus/DescriptionRefusal.h"
+#include "support/ShippedDeviceTypes.h"
 #include "support/TemporaryDirectory.h"
 
 using namespace calden;
@@ -68,7 +68,10 @@ TEST(DeviceDescriptionTest, ShippedTransmittersHoldTheSimulatedTypesParameters) 
         EXPECT_EQ(description.type, c.type);
         expectThreeLanguages(description.text, c.type);
 
-        const auto& definitions = pluginframe::ParameterDefinitions(c.type);
+        // The simulated plant's type of that id is the description's.
+        const pluginframe::DeviceType* type = test::ShippedDeviceTypes().find(c.type);
+        ASSERT_NE(type, nullptr);
+        const auto& definitions = type->parameters;
         ASSERT_EQ(description.parameters.size(), definitions.size());
         for (std::size_t i = 0; i < definitions.size(); ++i) {
             const ParameterDescription& parameter = description.parameters[i];

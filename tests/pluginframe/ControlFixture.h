@@ -16,6 +16,7 @@
 #include "pluginframe/PlugInFrameControl.h"
 #include "support/ManualScheduler.h"
 #include "support/RecordingUserServices.h"
+#include "support/ShippedDeviceTypes.h"
 #include "support/TemporaryDirectory.h"
 
 namespace calden::pluginframe::test {
@@ -72,13 +73,14 @@ struct ControlHost {
     std::filesystem::path projects = std::filesystem::path(directory.path()) / "projects";
     ClassObjectTable classes;
     calden::test::ManualScheduler scheduler;
-    SimulatedPlant plant;
+    SimulatedPlant plant{calden::test::ShippedDeviceTypes()};
     PdfPrintTarget printTarget{directory.path()};
     ScriptedReviewer reviewer;
     calden::test::RecordingUserServices user;
     ModbusTcpLink::Timing modbusTiming;
     SimulatedLinkFactory simulatedLinks{plant};
-    ModbusLinkFactory modbusLinks{{}, CALDEN_SOURCE_DIR "/demo/descriptions"};
+    ModbusLinkFactory modbusLinks{
+        {}, CALDEN_SOURCE_DIR "/demo/descriptions", calden::test::ShippedDeviceTypes()};
 };
 
 } // namespace calden::pluginframe::test

@@ -31,6 +31,7 @@
 #include "dtm/files/TrendExport.h"
 #include "dtmui/TrendWidget.h"
 #include "pluginframe/PlugInFrameWidget.h"
+#include "support/ShippedDeviceTypes.h"
 #include "support/TranslationSetup.h"
 
 namespace calden::pluginframe {
@@ -44,7 +45,7 @@ constexpr milliseconds kRead = PlugInFrameControl::kOnlineRefresh;
 constexpr TrendTime kMorning{std::chrono::sys_days{std::chrono::year{2026} / 3 / 2} + 8h};
 
 const ProjectDevice kPressureTransmitter{"PT-101", "PressureTransmitter", 12, {}};
-const DeviceType kPressureType = BuiltInDeviceType("PressureTransmitter");
+const DeviceType kPressureType = calden::test::ShippedDeviceType("PressureTransmitter");
 
 OnlineSample pressure(double value, const char* unit = "bar", TrendTime at = kMorning) {
     return {at, value, "PressureUnit", unit, 0, 16};

@@ -20,6 +20,7 @@
 #include "dtmui/TransferReviewDialog.h"
 #include "links/simulated/SimulatedLink.h"
 #include "pluginframe/PlugInFrameControl.h"
+#include "support/ShippedDeviceTypes.h"
 #include "support/TranslationSetup.h"
 
 namespace calden::pluginframe {
@@ -259,7 +260,7 @@ TEST(TransferReviewDialog, AWriteIsConfirmedOnlyOnceTheLoopIsInManual) {
     TransferReview review;
     review.direction = Direction::Store;
     review.tag = "PT-102";
-    review.deviceType = BuiltInDeviceType("PressureTransmitter");
+    review.deviceType = calden::test::ShippedDeviceType("PressureTransmitter");
     review.parameters =
         CompareParameterSets({{"RangeUpper", "25"}, {"PressureUnit", "bar"}, {"Damping", "On"}},
                              {{"RangeUpper", "30"}, {"PressureUnit", "bar"}, {"Damping", "Off"}});

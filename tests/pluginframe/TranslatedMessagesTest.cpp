@@ -182,7 +182,7 @@ public:
     PlugInFrameControl& control(const std::string& store = {}) {
         if (!control_) {
             control_ = std::make_unique<Control>();
-            control_->host.plant = SimulatedPlant(store);
+            control_->host.plant = SimulatedPlant(calden::test::ShippedDeviceTypes(), store);
             control_->translations.setTranslationPath(CALDEN_SOURCE_DIR "/Translation/");
             RegisterTranslateObjClass(control_->host.classes, control_->translations.context());
             control_->control =

@@ -1,4 +1,4 @@
-#include "links/modbus/DescribedDeviceType.h"
+#include "links/described/DescribedDeviceType.h"
 
 namespace calden::pluginframe {
 
