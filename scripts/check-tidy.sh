@@ -5,8 +5,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-# Configuring is enough: the one generated header a source includes (the schema of device
-# descriptions, modbus/CMakeLists.txt) is written at configure time.
+# Configuring is enough: the generated headers the sources include (the schema of device
+# descriptions, modbus/CMakeLists.txt; the DTM's built-in English, dtm/CMakeLists.txt) are written
+# at configure time.
 cmake --preset dev >/dev/null
 
 # run-clang-tidy takes regular expressions over the compile commands' file names.
