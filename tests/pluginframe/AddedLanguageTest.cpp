@@ -46,12 +46,8 @@ protected:
                                    setup.translationDirectory + "TranslationFile_it.xml");
         setup.setTranslationPath(setup.translationDirectory);
         setProjectPath(host.projects.string() + "/");
-        window = makeWindow(true, MakePlugInFrameFactory({classes,
-                                                          host.scheduler,
-                                                          {host.simulatedLinks, host.modbusLinks},
-                                                          host.printTarget,
-                                                          host.reviewer,
-                                                          setup.services}));
+        window =
+            makeWindow(true, MakePlugInFrameFactory(host.servicesWith(classes, setup.services)));
         control = std::dynamic_pointer_cast<PlugInFrameControl>(window->plugInFrame().control);
     }
 

@@ -63,9 +63,13 @@ struct ControlHost {
             std::filesystem::copy_file(entry.path(), projects / entry.path().filename());
     }
     // The services of a control made now: the Modbus links take the timing as it is then.
-    PlugInFrameServices services() {
+    PlugInFrameServices services() { return servicesWith(classes, user); }
+    // The same for a control in a main window, which brings its own class table and user
+    // services.
+    PlugInFrameServices servicesWith(ClassObjectTable& windowClasses, UserServices& windowUser) {
         modbusLinks.setTiming(modbusTiming);
-        return {classes, scheduler, {simulatedLinks, modbusLinks}, printTarget, reviewer, user};
+        return {windowClasses, scheduler, {simulatedLinks, modbusLinks},
+                printTarget,   reviewer,  windowUser};
     }
     std::string project(const std::string& file) const { return (projects / file).string(); }
 

@@ -33,12 +33,8 @@ protected:
                                    host.projects / "projects.xml",
                                    std::filesystem::copy_options::overwrite_existing);
         setProjectPath(host.projects.string() + "/");
-        window = makeWindow(true, MakePlugInFrameFactory({classes,
-                                                          host.scheduler,
-                                                          {host.simulatedLinks, host.modbusLinks},
-                                                          host.printTarget,
-                                                          host.reviewer,
-                                                          setup.services}));
+        window =
+            makeWindow(true, MakePlugInFrameFactory(host.servicesWith(classes, setup.services)));
         control = std::dynamic_pointer_cast<PlugInFrameControl>(window->plugInFrame().control);
     }
 

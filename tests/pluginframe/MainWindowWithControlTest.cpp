@@ -47,12 +47,8 @@ protected:
         setup.services.duringPause = [this](milliseconds duration) {
             host.scheduler.advance(duration);
         };
-        window = makeWindow(true, MakePlugInFrameFactory({classes,
-                                                          host.scheduler,
-                                                          {host.simulatedLinks, host.modbusLinks},
-                                                          host.printTarget,
-                                                          host.reviewer,
-                                                          setup.services}));
+        window =
+            makeWindow(true, MakePlugInFrameFactory(host.servicesWith(classes, setup.services)));
         control = std::dynamic_pointer_cast<PlugInFrameControl>(window->plugInFrame().control);
     }
 
