@@ -140,10 +140,10 @@ TEST(SimulatedDevice, IdentityIsTheDevicesOwnAndStaysTheSame) {
 }
 
 TEST(SimulatedDevice, RangeLimitsFollowTheUnit) {
-    const ParameterDefinition& upper =
-        *calden::test::ShippedDeviceType("PressureTransmitter").find("RangeUpper");
-    const ParameterDefinition& lower =
-        *calden::test::ShippedDeviceType("TemperatureTransmitter").find("RangeLower");
+    const DeviceType pressure = calden::test::ShippedDeviceType("PressureTransmitter");
+    const DeviceType temperature = calden::test::ShippedDeviceType("TemperatureTransmitter");
+    const ParameterDefinition& upper = *pressure.find("RangeUpper");
+    const ParameterDefinition& lower = *temperature.find("RangeLower");
     const struct {
         const ParameterDefinition& definition;
         const char* type;
